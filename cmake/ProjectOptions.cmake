@@ -1,0 +1,16 @@
+# One INTERFACE target carries the language level, warnings and Qt strictness; every target links it.
+add_library(dirdesk_options INTERFACE)
+target_compile_features(dirdesk_options INTERFACE cxx_std_20)
+target_compile_options(dirdesk_options INTERFACE
+    -Wall -Wextra -Wpedantic -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual
+    $<$<BOOL:${DIRDESK_WERROR}>:-Werror>)
+target_compile_definitions(dirdesk_options INTERFACE
+    QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CONTEXTLESS_CONNECT QT_NO_KEYWORDS
+    QT_USE_QSTRINGBUILDER)
+target_include_directories(dirdesk_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(DIRDESK_SANITIZE)
+    target_compile_options(dirdesk_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+    target_link_options(dirdesk_options INTERFACE -fsanitize=address,undefined)
+endif()

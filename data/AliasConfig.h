@@ -1,0 +1,49 @@
+#pragma once
+// Where the database alias is defined: the desk's INI file, looked up in $DIRDESK_CONFIG, then the user's XDG
+// configuration folder, then the system-wide XDG folders.
+
+#include "data/IniFile.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace dirdesk {
+
+struct ConfigLocation {
+    QString path;          // empty when no file was found
+    QStringList searched;  // every place looked at, for the error text
+};
+
+ConfigLocation findConfigFile();
+
+// Throws Error naming the places searched.
+QString requireConfigFile();
+
+struct AliasSettings {
+    enum class Driver { Sqlite, Postgres };
+
+    QString alias;
+    QString configFile;
+    Driver driver = Driver::Sqlite;
+    // sqlite: the data directory holding the table files (absolute)
+    QString path;
+    // postgres: libpq settings; the password comes from ~/.pgpass, never from here
+    QString host;
+    QString port;
+    QString dbname;
+    QString user;
+    QString options;
+};
+
+// Reads the alias section of an INI file; throws Error when it is missing or incomplete.
+AliasSettings aliasFromIni(const IniFile& ini, const QString& alias, const QString& configFile);
+
+// Finds the INI file and reads the alias from it; throws Error with a clear text on any failure.
+AliasSettings resolveAlias(const QString& alias);
+
+inline QString defaultAlias()
+{
+    return QStringLiteral("firms1");
+}
+
+} // namespace dirdesk

@@ -1,0 +1,43 @@
+#include "data/Directory.h"
+
+#include "data/PostgresEngine.h"
+#include "data/SqliteEngine.h"
+
+namespace dirdesk {
+
+Directory::Directory(QString alias) : m_alias(std::move(alias)) {}
+
+Directory::Directory(AliasSettings settings) : m_alias(settings.alias), m_fixedSettings(std::move(settings)) {}
+
+Directory::~Directory() = default;
+
+std::unique_ptr<DirectoryEngine> openEngine(const AliasSettings& settings)
+{
+    if (settings.driver == AliasSettings::Driver::Postgres)
+        return std::make_unique<PostgresEngine>(settings);
+    return std::make_unique<SqliteEngine>(settings);
+}
+
+DirectoryEngine& Directory::engine()
+{
+    if (!m_engine)
+        m_engine = openEngine(m_fixedSettings ? *m_fixedSettings : resolveAlias(m_alias));
+    return *m_engine;
+}
+
+std::unique_ptr<RowSource> Directory::run(const Statement& statement)
+{
+    return engine().run(statement);
+}
+
+QString Directory::explain(const Statement& statement)
+{
+    return engine().explain(statement);
+}
+
+void Directory::close()
+{
+    m_engine.reset();
+}
+
+} // namespace dirdesk

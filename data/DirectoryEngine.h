@@ -1,0 +1,23 @@
+#pragma once
+// One open connection to the directory on one engine. It runs the statements of the searches and says how it
+// runs them. The desk only reads through it.
+
+#include "data/RowSource.h"
+#include "search/SearchQuery.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace dirdesk {
+
+class DirectoryEngine {
+public:
+    virtual ~DirectoryEngine() = default;
+    // Runs a statement; throws Error with the engine's text on failure.
+    virtual std::unique_ptr<RowSource> run(const Statement& statement) = 0;
+    // The statement text, its bound values and the access path chosen for it.
+    virtual QString explain(const Statement& statement) = 0;
+};
+
+} // namespace dirdesk

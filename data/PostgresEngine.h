@@ -1,0 +1,39 @@
+#pragma once
+// The server engine for many desks on one directory: a UTF-8 PostgreSQL database under C.UTF-8, reached with
+// libpq settings from the INI file and the password from ~/.pgpass. Every session is read-only.
+
+#include "data/AliasConfig.h"
+#include "data/DirectoryEngine.h"
+#include "data/SqlRenderer.h"
+
+#include <QSqlDatabase>
+
+#include <optional>
+
+namespace dirdesk {
+
+class PostgresEngine : public DirectoryEngine {
+public:
+    explicit PostgresEngine(const AliasSettings& settings);
+    ~PostgresEngine() override;
+
+    std::unique_ptr<RowSource> run(const Statement& statement) override;
+    QString explain(const Statement& statement) override;
+
+    QSqlDatabase database() const { return QSqlDatabase::database(m_connectionName, false); }
+
+    // The libpq connection options the desk uses for these settings (no password: libpq reads ~/.pgpass).
+    static QString connectOptions(const AliasSettings& settings);
+
+private:
+    void connect();
+    void disconnect();
+    bool connectionAlive();
+    TableAccess checkTable(DirectoryTable table);
+
+    AliasSettings m_settings;
+    QString m_connectionName;
+    std::optional<SqlRenderer> m_renderer;
+};
+
+} // namespace dirdesk

@@ -1,0 +1,85 @@
+#pragma once
+// A query object with a current row, as the windows see it: replace the statement, open (positioned on the
+// first row), first, next (sticky at the end), field by name, close. Rows are read from the engine in batches
+// as the grid or the cursor reaches them.
+
+#include "data/Directory.h"
+#include "data/RowSource.h"
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+namespace dirdesk {
+
+class RowQuery : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RowQuery(Directory& directory, QObject* parent = nullptr);
+    ~RowQuery() override;
+
+    // Makes the statement the query's only statement; an open query is closed first.
+    void setStatement(const Statement& statement);
+    const Statement& statement() const { return m_statement; }
+
+    // Runs the statement and stands on the first row. Throws Error; the query then stays closed.
+    void open();
+    bool isOpen() const { return m_open; }
+    void close();
+
+    void first();
+    // Moves to the following row; on the last row it records the end and stays.
+    void next();
+    bool atEnd() const { return m_atEnd; }
+
+    // The current row, -1 on an empty or closed result.
+    qsizetype currentRow() const { return m_current; }
+    // Moves to a row that has been fetched (the grid's own moves).
+    void setCurrentRow(qsizetype row);
+
+    // The value of a named field of the current row (names compared without regard to case); null on an empty
+    // result. Throws Error when the query is closed or has no such field.
+    QVariant fieldValue(const QString& name) const;
+    // The value as text; an absent value cannot be converted and throws Error.
+    QString fieldText(const QString& name) const;
+
+    const QStringList& columns() const { return m_columns; }
+    qsizetype fetchedRowCount() const { return qsizetype(m_rows.size()); }
+    bool canFetchMore() const { return m_open && m_source != nullptr; }
+    // Reads up to n further rows; returns how many arrived.
+    qsizetype fetchMore(qsizetype n = kBatch);
+    const Row& row(qsizetype index) const { return m_rows[size_t(index)]; }
+    int columnIndex(const QString& name) const;
+
+    static constexpr qsizetype kBatch = 256;
+
+Q_SIGNALS:
+    void opened();
+    void closed();
+    void rowsFetched(qsizetype first, qsizetype last);
+    // The current row changed (bound controls and the grid follow it).
+    void currentRowChanged(qsizetype row);
+    // The record-scroll notification: after opening onto rows, after every first(), after a next() taken
+    // before the end was reached, and after the grid's own moves.
+    void afterScroll();
+
+private:
+    void moveTo(qsizetype row);
+    bool ensureFetched(qsizetype row);
+
+    Directory& m_directory;
+    Statement m_statement;
+    std::unique_ptr<RowSource> m_source;
+    QStringList m_columns;
+    std::vector<Row> m_rows;
+    qsizetype m_current = -1;
+    bool m_open = false;
+    bool m_atEnd = false;
+};
+
+// The text of a count box bound to this query: the count as digits, or empty while the query is closed.
+QString countBoxText(const RowQuery& countQuery);
+
+} // namespace dirdesk

@@ -1,0 +1,119 @@
+#include "data/SqlRenderer.h"
+
+namespace dirdesk {
+
+namespace {
+
+const QString kSeveralNamesMarker = QStringLiteral("dirdesk: several names for one phone");
+
+} // namespace
+
+SqlRenderer::SqlRenderer(SqlDialect dialect, TableAccess persons, TableAccess enterprises)
+    : m_dialect(dialect), m_persons(std::move(persons)), m_enterprises(std::move(enterprises))
+{
+}
+
+bool SqlRenderer::isSeveralNamesError(const QString& engineText, const QString& sqlState)
+{
+    // PostgreSQL: cardinality_violation, "more than one row returned by a subquery used as an expression".
+    return sqlState == QLatin1String("21000") || engineText.contains(kSeveralNamesMarker);
+}
+
+const TableAccess& SqlRenderer::access(DirectoryTable table) const
+{
+    return table == DirectoryTable::Persons ? m_persons : m_enterprises;
+}
+
+QString SqlRenderer::condition(const Condition& c) const
+{
+    QString text = c.joinedWithAnd ? QStringLiteral(" AND (") : QStringLiteral("(");
+    const QString value =
+        m_dialect == SqlDialect::Postgres ? QStringLiteral("CAST(? AS text)") : QStringLiteral("?");
+    switch (c.comparison) {
+    case Comparison::Equal:
+        text += c.column + QStringLiteral(" = ") + value;
+        break;
+    case Comparison::LowerEqual:
+        text += QStringLiteral("lower(") + c.column + QStringLiteral(") = lower(") + value + QLatin1Char(')');
+        break;
+    case Comparison::LowerLike:
+        text += QStringLiteral("lower(") + c.column + QStringLiteral(") LIKE lower(") + value + QLatin1Char(')');
+        // PostgreSQL would take the backslash as an escape character; the desk has none.
+        if (m_dialect == SqlDialect::Postgres)
+            text += QStringLiteral(" ESCAPE ''");
+        break;
+    }
+    return text + QLatin1Char(')');
+}
+
+QString SqlRenderer::sortKey(const QString& column) const
+{
+    // Code point order with absent values first, as SQLite's BINARY order gives it.
+    if (m_dialect == SqlDialect::Postgres)
+        return column + QStringLiteral(" COLLATE \"C\" NULLS FIRST");
+    return column;
+}
+
+QString SqlRenderer::orderBy(const SearchQuery& q, const TableAccess& table, bool grouped) const
+{
+    QStringList keys;
+    for (const QString& column : q.orderBy)
+        keys << sortKey(column);
+    if (!table.loadOrderColumn.isEmpty()) {
+        keys << (grouped ? QStringLiteral("min(%1)").arg(table.loadOrderColumn) : table.loadOrderColumn);
+    } else {
+        for (const QString& column : directoryColumns(q.table)) {
+            if (!q.orderBy.contains(column))
+                keys << sortKey(column);
+        }
+    }
+    return QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
+}
+
+QString SqlRenderer::ownerSubquery(const TableAccess& table) const
+{
+    const QString value =
+        m_dialect == SqlDialect::Postgres ? QStringLiteral("CAST(? AS text)") : QStringLiteral("?");
+    const QString pick = m_dialect == SqlDialect::Postgres
+                             ? QStringLiteral("DISTINCT b.name")
+                             : QString::fromLatin1(singleNameAggregate()) + QStringLiteral("(b.name)");
+    return QStringLiteral("(SELECT ") + pick + QStringLiteral(" FROM ") + table.qualifiedName +
+           QStringLiteral(" b WHERE b.phone = ") + value + QLatin1Char(')');
+}
+
+RenderedStatement SqlRenderer::render(const Statement& statement) const
+{
+    const SearchQuery& q = statement.query;
+    const TableAccess& table = access(q.table);
+    const bool count = statement.kind == StatementKind::Count;
+    const QString columns = directoryColumns(q.table).join(QStringLiteral(", "));
+
+    RenderedStatement out;
+    QString& sql = out.text;
+    // Rows equal in every column are listed once: grouping keeps them apart from the sort's load-order key.
+    const bool grouped = !count && q.distinct;
+    if (count)
+        sql = QStringLiteral("SELECT count(a.phone) AS \"") + countColumnName() + QLatin1Char('"');
+    else
+        sql = QStringLiteral("SELECT ") + columns;
+    sql += QStringLiteral(" FROM ") + table.qualifiedName + (count ? QStringLiteral(" a") : QString());
+
+    if (q.ownerOfPhone) {
+        sql += QStringLiteral(" WHERE ") + (count ? QStringLiteral("a.name") : QStringLiteral("name")) +
+               QStringLiteral(" = ") + ownerSubquery(table);
+        out.values << *q.ownerOfPhone;
+    } else if (q.hasWhere) {
+        sql += QStringLiteral(" WHERE ");
+        for (const Condition& c : q.conditions) {
+            sql += condition(c);
+            out.values << c.value;
+        }
+    }
+    if (grouped)
+        sql += QStringLiteral(" GROUP BY ") + columns;
+    if (!count)
+        sql += orderBy(q, table, grouped);
+    return out;
+}
+
+} // namespace dirdesk

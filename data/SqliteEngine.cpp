@@ -1,0 +1,159 @@
+#include "data/SqliteEngine.h"
+
+#include "data/Error.h"
+#include "data/LowerCase.h"
+#include "data/SqlExecution.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+namespace dirdesk {
+
+namespace {
+
+std::atomic<int> connectionCounter{0};
+
+QString requireTableFile(const QString& dataDir, const QString& fileName, const AliasSettings& settings)
+{
+    const QString path = QDir(dataDir).filePath(fileName);
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        throw Error(QStringLiteral("Файл таблицы %1 не найден в каталоге данных %2 (псевдоним %3, файл настроек %4)")
+                        .arg(fileName, dataDir, settings.alias, settings.configFile));
+    }
+    if (!info.isFile())
+        throw Error(QStringLiteral("Файл таблицы %1 не является обычным файлом").arg(path));
+    if (!info.isReadable())
+        throw Error(QStringLiteral("Нет прав на чтение файла таблицы %1").arg(path));
+    return path;
+}
+
+sqlite3* nativeHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+QString describe(const QSqlError& error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+} // namespace
+
+SqliteEngine::SqliteEngine(const AliasSettings& settings)
+    : m_connectionName(QStringLiteral("dirdesk-sqlite-%1").arg(connectionCounter++)), m_dataDir(settings.path)
+{
+    const QFileInfo dir(m_dataDir);
+    if (!dir.isDir()) {
+        throw Error(QStringLiteral("Каталог данных %1 не найден (псевдоним %2, файл настроек %3)")
+                        .arg(m_dataDir, settings.alias, settings.configFile));
+    }
+    const QString personsPath = requireTableFile(m_dataDir, personsFileName(), settings);
+    const QString enterprisesPath = requireTableFile(m_dataDir, enterprisesFileName(), settings);
+
+    try {
+        openConnection(personsPath, enterprisesPath);
+    } catch (...) {
+        closeConnection();
+        throw;
+    }
+}
+
+void SqliteEngine::openConnection(const QString& personsPath, const QString& enterprisesPath)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(personsPath);
+        if (!db.open())
+            throw Error(QStringLiteral("Не удалось открыть файл таблицы %1: %2").arg(personsPath, describe(db.lastError())));
+        sqlite3* handle = nativeHandle(db);
+        if (!handle || registerSqliteFunctions(handle) != SQLITE_OK)
+            throw Error(QStringLiteral("Драйвер SQLite не позволяет подключить функцию lower() справочной"));
+
+        QSqlQuery attach(db);
+        attach.prepare(QStringLiteral("ATTACH DATABASE ? AS firms"));
+        attach.addBindValue(enterprisesPath);
+        if (!attach.exec()) {
+            throw Error(QStringLiteral("Не удалось открыть файл таблицы %1: %2")
+                            .arg(enterprisesPath, describe(attach.lastError())));
+        }
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA query_only = 1"));
+    }
+
+    const TableAccess persons = checkTable(QStringLiteral("main"), DirectoryTable::Persons, personsPath);
+    const TableAccess enterprises = checkTable(QStringLiteral("firms"), DirectoryTable::Enterprises, enterprisesPath);
+    m_renderer.emplace(SqlDialect::Sqlite, persons, enterprises);
+}
+
+SqliteEngine::~SqliteEngine()
+{
+    closeConnection();
+}
+
+void SqliteEngine::closeConnection()
+{
+    m_renderer.reset();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+TableAccess SqliteEngine::checkTable(const QString& schema, DirectoryTable table, const QString& file)
+{
+    const QSqlDatabase db = database();
+    const QString name = tableName(table);
+    QSqlQuery info(db);
+    // A file that is not a database fails here, on its first read.
+    if (!info.exec(QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, name))) {
+        throw Error(QStringLiteral("Файл %1 не читается как база данных SQLite: %2").arg(file, describe(info.lastError())));
+    }
+    QStringList present;
+    while (info.next())
+        present << info.value(1).toString().toLower();
+    if (present.isEmpty())
+        throw Error(QStringLiteral("В файле %1 нет таблицы %2").arg(file, name));
+    QStringList missing;
+    for (const QString& column : directoryColumns(table)) {
+        if (!present.contains(column))
+            missing << column;
+    }
+    if (!missing.isEmpty()) {
+        throw Error(QStringLiteral("В таблице %1 (файл %2) нет полей: %3")
+                        .arg(name, file, missing.join(QStringLiteral(", "))));
+    }
+    TableAccess access{schema + QLatin1Char('.') + name, QString()};
+    // Tables without a rowid (or whose rowid is shadowed by a column of that name) sort ties by their columns.
+    QSqlQuery probe(db);
+    if (!present.contains(QStringLiteral("rowid")) &&
+        probe.exec(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(access.qualifiedName)))
+        access.loadOrderColumn = QStringLiteral("rowid");
+    return access;
+}
+
+std::unique_ptr<RowSource> SqliteEngine::run(const Statement& statement)
+{
+    const RenderedStatement rendered = m_renderer->render(statement);
+    return std::make_unique<SqlQueryRowSource>(execute(database(), rendered, statement), statement);
+}
+
+QString SqliteEngine::explain(const Statement& statement)
+{
+    const RenderedStatement rendered = m_renderer->render(statement);
+    return QStringLiteral("engine: sqlite (%1)\nstatement: %2\nvalues:\n%3")
+        .arg(m_dataDir, rendered.text, describeValues(rendered.values));
+}
+
+} // namespace dirdesk

@@ -1,0 +1,59 @@
+#pragma once
+// The two searches of the desk as statements: the texts of a window's search fields become one row statement
+// and one count statement with the same conditions.
+
+#include "editions/Edition.h"
+#include "search/ConditionBuilder.h"
+#include "search/SearchQuery.h"
+
+namespace dirdesk {
+
+struct SearchStatements {
+    Statement rows;
+    Statement count;
+};
+
+// The private persons window's fields, by what they hold.
+struct PersonsSearchFields {
+    QString phone;
+    QString body;
+    QString house;
+    QString flat;
+    QString settlement;
+    QString street;
+    QString name;
+};
+
+// Builds the private persons search; conditions stand in the order phone, body, house, flat, settlement,
+// street, name. conditions is reset first and left marked when at least one condition was built.
+SearchStatements buildPersonsSearch(const PersonsSearchFields& fields, const Edition& edition,
+                                    ConditionBuilder& conditions);
+
+// The enterprise window's fields.
+struct EnterpriseSearchFields {
+    QString phone;
+    QString body;
+    QString house;
+    QString flat;
+    QString settlement;
+    QString street;
+    QString department;
+    QString name;
+};
+
+struct EnterpriseSearch {
+    SearchStatements statements;
+    bool phonePath = false;
+    // The phone as typed: the cursor looks for the row whose phone equals it.
+    QString typedPhone;
+};
+
+// A non-empty phone selects the phone path (the whole organisation that owns the number); otherwise the
+// criteria path with conditions body, house, flat, settlement, street, department, name.
+EnterpriseSearch buildEnterpriseSearch(const EnterpriseSearchFields& fields, const Edition& edition,
+                                       ConditionBuilder& conditions);
+
+// Removes leading and trailing blanks and control characters (every character up to the space).
+QString trimBlanksAndControls(const QString& text);
+
+} // namespace dirdesk

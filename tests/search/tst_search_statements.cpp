@@ -1,0 +1,181 @@
+// What the two searches build from the window's fields: conditions in their fixed order, AND in front of all
+// but the first, the where clause exactly when a condition was built, and statement text free of operator text.
+
+#include "data/SqlRenderer.h"
+#include "search/DirectorySearch.h"
+
+#include <QTest>
+
+using namespace dirdesk;
+
+namespace {
+
+QStringList describe(const SearchQuery& q)
+{
+    QStringList out;
+    for (const Condition& c : q.conditions)
+        out << QStringLiteral("%1%2:%3").arg(c.joinedWithAnd ? u"AND "_qs : QString(), c.column, c.value);
+    return out;
+}
+
+SqlRenderer renderer(SqlDialect dialect)
+{
+    return SqlRenderer(dialect, TableAccess{u"main.chast_am"_qs, u"rowid"_qs},
+                       TableAccess{u"firms.firsttable_am"_qs, u"rowid"_qs});
+}
+
+} // namespace
+
+class SearchStatementsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void personsConditionOrder()
+    {
+        ConditionBuilder state(PatternVariant::SingleDot);
+        PersonsSearchFields f;
+        f.name = u"иван"_qs;
+        f.street = u"ленина"_qs;
+        f.flat = u"7"_qs;
+        f.phone = u"123456"_qs;
+        f.body = u"А"_qs;
+        f.house = u"12"_qs;
+        f.settlement = u"лес"_qs;
+        const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
+        QCOMPARE(describe(s.rows.query), (QStringList{u"phone:123456"_qs, u"AND body:А"_qs, u"AND house:12"_qs,
+                                                      u"AND flat:7"_qs, u"AND settlement:лес%"_qs,
+                                                      u"AND street:%ленина%"_qs, u"AND name:иван%"_qs}));
+        QVERIFY(s.rows.query.hasWhere);
+        QVERIFY(state.HasCondition && state.NeedWhere);
+        QCOMPARE(s.rows.query.orderBy, (QStringList{u"name"_qs, u"settlement"_qs, u"street"_qs, u"house"_qs,
+                                                    u"body"_qs, u"flat"_qs}));
+        QVERIFY(!s.rows.query.distinct);
+        QCOMPARE(s.count.kind, StatementKind::Count);
+        QCOMPARE(s.count.query.conditions, s.rows.query.conditions);
+    }
+
+    void personsNameAndStreet()
+    {
+        ConditionBuilder state(PatternVariant::SingleDot);
+        PersonsSearchFields f;
+        f.name = u"сидоров"_qs;
+        f.street = u"мира"_qs;
+        const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
+        QCOMPARE(describe(s.rows.query), (QStringList{u"street:%мира%"_qs, u"AND name:сидоров%"_qs}));
+    }
+
+    void emptyFieldsPerEdition()
+    {
+        ConditionBuilder stateA(Edition::a().personsPatterns);
+        const SearchStatements a = buildPersonsSearch({}, Edition::a(), stateA);
+        QVERIFY(a.rows.query.conditions.empty());
+        QVERIFY(!a.rows.query.hasWhere);
+        QVERIFY(!stateA.NeedWhere);
+
+        ConditionBuilder stateB(Edition::b().personsPatterns);
+        const SearchStatements b = buildPersonsSearch({}, Edition::b(), stateB);
+        QCOMPARE(describe(b.rows.query), QStringList{u"settlement:%%"_qs});
+        QVERIFY(b.rows.query.hasWhere);
+    }
+
+    void searchResetsThePreviousState()
+    {
+        ConditionBuilder state(PatternVariant::SingleDot);
+        PersonsSearchFields f;
+        f.name = u"а"_qs;
+        buildPersonsSearch(f, Edition::a(), state);
+        QVERIFY(state.HasCondition);
+        f.name = u"..."_qs;
+        const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
+        QVERIFY(!state.HasCondition && !state.NeedWhere);
+        QVERIFY(!s.rows.query.hasWhere);
+    }
+
+    void enterpriseCriteriaOrder()
+    {
+        ConditionBuilder state(PatternVariant::SingleDot);
+        EnterpriseSearchFields f;
+        f.name = u".завод"_qs;
+        f.department = u"бухгалтерия"_qs;
+        f.street = u"мира"_qs;
+        f.settlement = u"лес"_qs;
+        f.flat = u"3"_qs;
+        f.house = u"1"_qs;
+        f.body = u"б"_qs;
+        const EnterpriseSearch s = buildEnterpriseSearch(f, Edition::a(), state);
+        QVERIFY(!s.phonePath);
+        QCOMPARE(describe(s.statements.rows.query),
+                 (QStringList{u"body:б"_qs, u"AND house:1"_qs, u"AND flat:3"_qs, u"AND settlement:лес%"_qs,
+                              u"AND street:%мира%"_qs, u"AND comment:%бухгалтерия%"_qs, u"AND name:%завод%"_qs}));
+        QVERIFY(s.statements.rows.query.distinct);
+        QCOMPARE(s.statements.rows.query.orderBy.last(), u"phone"_qs);
+    }
+
+    void enterprisePhonePathIgnoresTheOtherFields()
+    {
+        ConditionBuilder state(PatternVariant::SingleDot);
+        EnterpriseSearchFields f;
+        f.phone = u" 123456\t"_qs;
+        f.name = u"завод"_qs;
+        f.street = u"мира"_qs;
+        const EnterpriseSearch s = buildEnterpriseSearch(f, Edition::b(), state);
+        QVERIFY(s.phonePath);
+        QCOMPARE(s.typedPhone, u" 123456\t"_qs);
+        QCOMPARE(s.statements.rows.query.ownerOfPhone, std::optional<QString>(u"123456"_qs));
+        QVERIFY(s.statements.rows.query.conditions.empty());
+        QVERIFY(!state.HasCondition && !state.NeedWhere);
+    }
+
+    void operatorTextNeverReachesTheStatementText_data()
+    {
+        QTest::addColumn<int>("dialect");
+        QTest::newRow("sqlite") << int(SqlDialect::Sqlite);
+        QTest::newRow("postgres") << int(SqlDialect::Postgres);
+    }
+
+    void operatorTextNeverReachesTheStatementText()
+    {
+        QFETCH(int, dialect);
+        const SqlRenderer r = renderer(SqlDialect(dialect));
+        const QString hostile = u"x'); DROP TABLE chast_am;--\\\"%_"_qs;
+        ConditionBuilder state(PatternVariant::SingleDot);
+        PersonsSearchFields f{hostile, hostile, hostile, hostile, hostile, hostile, hostile};
+        const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
+        for (const Statement& statement : {s.rows, s.count}) {
+            const RenderedStatement out = r.render(statement);
+            QVERIFY2(!out.text.contains(u"DROP"_qs), qPrintable(out.text));
+            QVERIFY(!QString(out.text).remove(u"ESCAPE ''"_qs).contains(u'\''));
+            QCOMPARE(out.values.size(), 7);
+            QCOMPARE(out.text.count(u'?'), 7);
+        }
+        ConditionBuilder enterpriseState(PatternVariant::SingleDot);
+        EnterpriseSearchFields e;
+        e.phone = hostile;
+        const EnterpriseSearch phone = buildEnterpriseSearch(e, Edition::a(), enterpriseState);
+        const RenderedStatement out = r.render(phone.statements.rows);
+        QCOMPARE(out.values, QVariantList{hostile});
+        QVERIFY(!out.text.contains(u"DROP"_qs));
+    }
+
+    void renderedShape()
+    {
+        ConditionBuilder state(PatternVariant::SingleDot);
+        PersonsSearchFields f;
+        f.street = u"мира"_qs;
+        f.name = u"ив"_qs;
+        const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
+        QCOMPARE(renderer(SqlDialect::Sqlite).render(s.rows).text,
+                 u"SELECT hidden, name, street, house, body, flat, phone, settlement FROM main.chast_am WHERE "
+                 "(lower(street) LIKE lower(?)) AND (lower(name) LIKE lower(?)) "
+                 "ORDER BY name, settlement, street, house, body, flat, rowid"_qs);
+        QCOMPARE(renderer(SqlDialect::Sqlite).render(s.count).text,
+                 u"SELECT count(a.phone) AS \"COUNT OF phone\" FROM main.chast_am a WHERE "
+                 "(lower(street) LIKE lower(?)) AND (lower(name) LIKE lower(?))"_qs);
+        const QString pg = renderer(SqlDialect::Postgres).render(s.rows).text;
+        QVERIFY(pg.contains(u"LIKE lower(CAST(? AS text)) ESCAPE ''"_qs));
+        QVERIFY(pg.contains(u"ORDER BY name COLLATE \"C\" NULLS FIRST"_qs));
+    }
+};
+
+QTEST_GUILESS_MAIN(SearchStatementsTest)
+#include "tst_search_statements.moc"

@@ -1,0 +1,54 @@
+#pragma once
+// Shared pieces of the tests: the servers the CTest fixtures started, throwaway directories on both engines,
+// and INI files that point the alias at them.
+
+#include "data/AliasConfig.h"
+#include "data/RowSource.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <vector>
+
+namespace dirdesk::test {
+
+// Where the server fixtures write their state (ports); empty outside CTest.
+QString stateDir();
+
+struct PostgresServer {
+    QString host;
+    QString port;
+    QString user;
+    // libpq connection string for a database on this server
+    QString conninfo(const QString& dbname) const;
+};
+
+// The throwaway server of the CTest fixture; nothing when the fixture did not run.
+std::optional<PostgresServer> postgresServer();
+
+// Creates (or re-creates) an empty UTF-8 database under C.UTF-8; throws Error.
+void createPostgresDatabase(const PostgresServer& server, const QString& dbname);
+
+struct DirectoryRows {
+    std::vector<Row> persons;     // hidden name street house body flat phone settlement
+    std::vector<Row> enterprises; // ... and comment
+};
+
+// Writes the rows through the support tool's writers.
+void writeSqliteDirectory(const QString& dataDir, const DirectoryRows& rows);
+void writePostgresDirectory(const QString& conninfo, const DirectoryRows& rows);
+
+AliasSettings sqliteAlias(const QString& dataDir);
+AliasSettings postgresAlias(const PostgresServer& server, const QString& dbname);
+
+// Writes an INI file with the alias firms1 into dir and returns its path.
+QString writeConfig(const QString& dir, const AliasSettings& alias);
+
+// A null value, for rows written in tests.
+inline QVariant null()
+{
+    return QVariant();
+}
+
+} // namespace dirdesk::test
