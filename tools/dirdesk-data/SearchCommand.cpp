@@ -1,0 +1,190 @@
+#include "tools/dirdesk-data/SearchCommand.h"
+
+#include "data/Directory.h"
+#include "data/Error.h"
+#include "data/PhoneCursor.h"
+#include "data/RowQuery.h"
+#include "search/DirectorySearch.h"
+
+#include <QCommandLineParser>
+
+namespace dirdesk::tooling {
+
+namespace {
+
+// Text in the style of a COPY file: \N for an absent value; backslash, tab and line breaks escaped so that
+// every row stays one line of tab-separated fields.
+QByteArray formatValue(const QVariant& value)
+{
+    if (value.isNull())
+        return QByteArrayLiteral("\\N");
+    QByteArray out;
+    const QByteArray text = value.toString().toUtf8();
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void printLine(FILE* out, const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), out);
+    std::fputc('\n', out);
+}
+
+void printRow(FILE* out, const Row& row)
+{
+    QByteArray line;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        if (i)
+            line += '\t';
+        line += formatValue(row[i]);
+    }
+    printLine(out, line);
+}
+
+struct Options {
+    DirectoryWindow window = DirectoryWindow::Persons;
+    const Edition* edition = nullptr;
+    QString configFile;
+    bool explain = false;
+    PersonsSearchFields persons;
+    EnterpriseSearchFields enterprise;
+};
+
+int usage(FILE* err, const QString& problem)
+{
+    std::fprintf(err, "dirdesk-data search: %s\n", problem.toUtf8().constData());
+    std::fprintf(err, "usage: dirdesk-data search --config FILE --window persons|enterprise --edition a|b\n"
+                      "       [--name T] [--street T] [--house T] [--body T] [--flat T] [--phone T]\n"
+                      "       [--settlement T] [--department T] [--explain]\n");
+    return 2;
+}
+
+AliasSettings aliasFor(const Options& options)
+{
+    if (options.configFile.isEmpty())
+        return resolveAlias(defaultAlias());
+    return aliasFromIni(IniFile::load(options.configFile), defaultAlias(), options.configFile);
+}
+
+void explain(Directory& directory, const SearchStatements& statements, FILE* err)
+{
+    std::fprintf(err, "-- rows\n%s\n-- count\n%s\n", directory.explain(statements.rows).toUtf8().constData(),
+                 directory.explain(statements.count).toUtf8().constData());
+}
+
+int run(const Options& options, FILE* out, FILE* err)
+{
+    Directory directory(aliasFor(options));
+    const DirectoryTable table =
+        options.window == DirectoryWindow::Persons ? DirectoryTable::Persons : DirectoryTable::Enterprises;
+    ConditionBuilder conditions(options.edition->patternsFor(options.window));
+
+    SearchStatements statements;
+    std::optional<QString> typedPhone;
+    if (options.window == DirectoryWindow::Persons) {
+        statements = buildPersonsSearch(options.persons, *options.edition, conditions);
+    } else {
+        const EnterpriseSearch search = buildEnterpriseSearch(options.enterprise, *options.edition, conditions);
+        statements = search.statements;
+        if (search.phonePath)
+            typedPhone = search.typedPhone;
+    }
+    if (options.explain)
+        explain(directory, statements, err);
+
+    printLine(out, directoryColumns(table).join(QLatin1Char('\t')).toUtf8());
+    RowQuery rows(directory);
+    RowQuery count(directory);
+    if (typedPhone) {
+        // The phone lookup lists one organisation; its cursor is found the way the window finds it.
+        rows.setStatement(statements.rows);
+        rows.open();
+        count.setStatement(statements.count);
+        count.open();
+        moveToTypedPhone(rows, *typedPhone);
+        for (qsizetype i = 0; i < rows.fetchedRowCount(); ++i)
+            printRow(out, rows.row(i));
+    } else {
+        // Rows are printed as they are read, so a result of a million rows needs no more memory than a batch.
+        std::unique_ptr<RowSource> source = directory.run(statements.rows);
+        std::vector<Row> batch;
+        for (bool more = true; more;) {
+            batch.clear();
+            more = source->fetch(4096, batch);
+            for (const Row& row : batch)
+                printRow(out, row);
+        }
+        count.setStatement(statements.count);
+        count.open();
+    }
+    printLine(out, (countColumnName() + QLatin1Char('\t') + countBoxText(count)).toUtf8());
+    if (typedPhone)
+        printLine(out, QByteArray("cursor\t") + QByteArray::number(rows.currentRow() + 1));
+    return 0;
+}
+
+} // namespace
+
+int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption config(u"config"_qs, u"INI file defining the alias firms1"_qs, u"FILE"_qs);
+    const QCommandLineOption window(u"window"_qs, u"persons or enterprise"_qs, u"WINDOW"_qs);
+    const QCommandLineOption edition(u"edition"_qs, u"a or b"_qs, u"EDITION"_qs);
+    const QCommandLineOption explainOption(u"explain"_qs, u"print the statements to stderr"_qs);
+    const QStringList fieldNames{u"name"_qs, u"street"_qs, u"house"_qs, u"body"_qs,
+                                 u"flat"_qs, u"phone"_qs,  u"settlement"_qs, u"department"_qs};
+    parser.addOption(config);
+    parser.addOption(window);
+    parser.addOption(edition);
+    parser.addOption(explainOption);
+    for (const QString& field : fieldNames)
+        parser.addOption(QCommandLineOption(field, field, u"TEXT"_qs));
+    if (!parser.parse(QStringList{u"dirdesk-data search"_qs} + args))
+        return usage(err, parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usage(err, u"unexpected argument "_qs + parser.positionalArguments().first());
+
+    Options options;
+    options.configFile = parser.value(config);
+    options.explain = parser.isSet(explainOption);
+    const QString windowName = parser.value(window);
+    if (windowName == u"persons")
+        options.window = DirectoryWindow::Persons;
+    else if (windowName == u"enterprise")
+        options.window = DirectoryWindow::Enterprise;
+    else
+        return usage(err, u"--window must be persons or enterprise"_qs);
+    options.edition = Edition::byName(parser.value(edition));
+    if (!options.edition)
+        return usage(err, u"--edition must be a or b"_qs);
+    if (options.window == DirectoryWindow::Persons && parser.isSet(u"department"_qs))
+        return usage(err, u"the persons window has no department field"_qs);
+
+    auto field = [&](const QString& name) { return parser.value(name); };
+    options.persons = PersonsSearchFields{field(u"phone"_qs),      field(u"body"_qs),   field(u"house"_qs),
+                                          field(u"flat"_qs),       field(u"settlement"_qs), field(u"street"_qs),
+                                          field(u"name"_qs)};
+    options.enterprise = EnterpriseSearchFields{field(u"phone"_qs),  field(u"body"_qs),   field(u"house"_qs),
+                                                field(u"flat"_qs),   field(u"settlement"_qs), field(u"street"_qs),
+                                                field(u"department"_qs), field(u"name"_qs)};
+    try {
+        return run(options, out, err);
+    } catch (const Error& error) {
+        std::fflush(out);
+        std::fprintf(err, "%s\n", error.what());
+        return 1;
+    }
+}
+
+} // namespace dirdesk::tooling
