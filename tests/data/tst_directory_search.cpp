@@ -1,0 +1,337 @@
+// The searches on a real engine: rows, order, count and the phone lookup's cursor on the fixture directory.
+// Built twice, once per engine, so that both show up in the test run.
+
+#include "data/Directory.h"
+#include "data/Error.h"
+#include "data/PhoneCursor.h"
+#include "data/RowQuery.h"
+#include "search/DirectorySearch.h"
+#include "tests/data/SearchFixture.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+using namespace dirdesk;
+using namespace dirdesk::test;
+
+Q_DECLARE_METATYPE(dirdesk::PersonsSearchFields)
+Q_DECLARE_METATYPE(dirdesk::EnterpriseSearchFields)
+Q_DECLARE_METATYPE(dirdesk::EditionId)
+
+namespace {
+
+using Indexes = QList<int>;
+
+// The fixture rows with these indexes, for comparison with what a query returned.
+std::vector<Row> expectedRows(const std::vector<Row>& fixture, const Indexes& indexes)
+{
+    std::vector<Row> rows;
+    for (int i : indexes)
+        rows.push_back(fixture[size_t(i)]);
+    return rows;
+}
+
+QString show(const std::vector<Row>& rows)
+{
+    QStringList lines;
+    for (const Row& row : rows) {
+        QStringList cells;
+        for (const QVariant& v : row)
+            cells << (v.isNull() ? u"\\N"_qs : v.toString());
+        lines << cells.join(u'|');
+    }
+    return lines.join(u'\n');
+}
+
+bool sameRows(const std::vector<Row>& a, const std::vector<Row>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (qsizetype c = 0; c < a[i].size(); ++c) {
+            if (a[i][c].isNull() != b[i][c].isNull() || a[i][c].toString() != b[i][c].toString())
+                return false;
+        }
+    }
+    return true;
+}
+
+std::vector<Row> allRows(RowQuery& query)
+{
+    while (query.canFetchMore())
+        query.fetchMore();
+    std::vector<Row> rows;
+    for (qsizetype i = 0; i < query.fetchedRowCount(); ++i)
+        rows.push_back(query.row(i));
+    return rows;
+}
+
+PersonsSearchFields persons(std::initializer_list<std::pair<const char*, const char16_t*>> fields)
+{
+    PersonsSearchFields f;
+    for (const auto& [key, value] : fields) {
+        const QString v = QString::fromUtf16(value);
+        const QByteArray k(key);
+        if (k == "phone") f.phone = v;
+        else if (k == "body") f.body = v;
+        else if (k == "house") f.house = v;
+        else if (k == "flat") f.flat = v;
+        else if (k == "settlement") f.settlement = v;
+        else if (k == "street") f.street = v;
+        else if (k == "name") f.name = v;
+        else qFatal("unknown field %s", key);
+    }
+    return f;
+}
+
+EnterpriseSearchFields enterprises(std::initializer_list<std::pair<const char*, const char16_t*>> fields)
+{
+    EnterpriseSearchFields f;
+    for (const auto& [key, value] : fields) {
+        const QString v = QString::fromUtf16(value);
+        const QByteArray k(key);
+        if (k == "phone") f.phone = v;
+        else if (k == "body") f.body = v;
+        else if (k == "house") f.house = v;
+        else if (k == "flat") f.flat = v;
+        else if (k == "settlement") f.settlement = v;
+        else if (k == "street") f.street = v;
+        else if (k == "department") f.department = v;
+        else if (k == "name") f.name = v;
+        else qFatal("unknown field %s", key);
+    }
+    return f;
+}
+
+} // namespace
+
+class DirectorySearchTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    AliasSettings m_alias;
+    std::unique_ptr<Directory> m_directory;
+
+    // Runs a search the way a window does: rows, then count.
+    void run(const SearchStatements& statements, RowQuery& rows, RowQuery& count)
+    {
+        rows.setStatement(statements.rows);
+        rows.open();
+        count.setStatement(statements.count);
+        count.open();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+#ifdef DIRDESK_TEST_POSTGRES
+        const std::optional<PostgresServer> server = postgresServer();
+        QVERIFY2(server, "the PostgreSQL fixture of the test run is not available");
+        const QString dbname = u"dirdesk_search"_qs;
+        createPostgresDatabase(*server, dbname);
+        writePostgresDirectory(server->conninfo(dbname), fixtureRows());
+        m_alias = postgresAlias(*server, dbname);
+#else
+        writeSqliteDirectory(m_dir.path(), fixtureRows());
+        m_alias = sqliteAlias(m_dir.path());
+#endif
+        m_directory = std::make_unique<Directory>(m_alias);
+    }
+
+    void personsSearch_data()
+    {
+        QTest::addColumn<EditionId>("edition");
+        QTest::addColumn<PersonsSearchFields>("fields");
+        QTest::addColumn<Indexes>("expected");
+        QTest::addColumn<QString>("count");
+
+        const auto A = EditionId::A;
+        const auto B = EditionId::B;
+        // Ties in every sort key keep the order of loading; capitals sort before small letters; space before _.
+        QTest::newRow("name prefix, any case") << A << persons({{"name", u"иванов"}}) << Indexes{0, 2, 8, 1} << u"4"_qs;
+        QTest::newRow("underscore and blank in the pattern") << A << persons({{"name", u"иванов_ "}}) << Indexes{8, 1} << u"2"_qs;
+        QTest::newRow("street contains") << A << persons({{"street", u"ленина"}}) << Indexes{0, 2, 8, 1} << u"4"_qs;
+        QTest::newRow("body any case, phone absent not counted") << A << persons({{"body", u"а"}}) << Indexes{3, 1} << u"1"_qs;
+        QTest::newRow("house exact") << A << persons({{"house", u"12"}}) << Indexes{0, 2, 8, 1} << u"4"_qs;
+        QTest::newRow("phone exact") << A << persons({{"phone", u"123456"}}) << Indexes{0} << u"1"_qs;
+        QTest::newRow("phone and name") << A << persons({{"phone", u"223344"}, {"name", u"ив"}}) << Indexes{2} << u"1"_qs;
+        QTest::newRow("flat exact") << A << persons({{"flat", u"0"}}) << Indexes{10, 1, 6} << u"3"_qs;
+        QTest::newRow("settlement shortcut A") << A << persons({{"settlement", u"Комета-2"}}) << Indexes{0, 2, 8, 1} << u"4"_qs;
+        QTest::newRow("settlement leading dot") << A << persons({{"settlement", u".комсомол"}}) << Indexes{0, 2, 8, 9, 1} << u"5"_qs;
+        QTest::newRow("all empty A") << A << persons({}) << Indexes{7, 10, 5, 0, 2, 8, 9, 3, 4, 1, 6} << u"10"_qs;
+        QTest::newRow("all empty B skips absent settlements") << B << persons({}) << Indexes{7, 10, 5, 0, 2, 8, 9, 3, 4, 1} << u"9"_qs;
+        QTest::newRow("B ам is Амурск") << B << persons({{"settlement", u"ам"}}) << Indexes{4} << u"1"_qs;
+        QTest::newRow("B амг is Амгунь") << B << persons({{"settlement", u"амг..."}}) << Indexes{5} << u"1"_qs;
+        QTest::newRow("Ё folds") << A << persons({{"name", u"ёлкин"}}) << Indexes{5} << u"1"_qs;
+        QTest::newRow("Ґ and І fold") << A << persons({{"name", u"ґалицький і"}}) << Indexes{6} << u"1"_qs;
+        QTest::newRow("percent in the data") << A << persons({{"street", u"50%"}}) << Indexes{7} << u"1"_qs;
+        QTest::newRow("apostrophe") << A << persons({{"name", u"сидоров о'брайен"}}) << Indexes{4} << u"1"_qs;
+        QTest::newRow("backslash is an ordinary character") << A << persons({{"name", u"back\\slash"}}) << Indexes{10} << u"1"_qs;
+        QTest::newRow("statement text untouched") << A << persons({{"name", u"x'); DROP TABLE chast_am;--"}}) << Indexes{} << u"0"_qs;
+        QTest::newRow("only dots ask for nothing") << A << persons({{"name", u".."}, {"phone", u"111111"}}) << Indexes{5} << u"1"_qs;
+        QTest::newRow("B repeated dots") << B << persons({{"name", u"..кузн..куз.."}}) << Indexes{9} << u"1"_qs;
+        QTest::newRow("inner dot") << A << persons({{"name", u"ив.петровна"}}) << Indexes{1} << u"1"_qs;
+    }
+
+    void personsSearch()
+    {
+        QFETCH(EditionId, edition);
+        QFETCH(PersonsSearchFields, fields);
+        QFETCH(Indexes, expected);
+        QFETCH(QString, count);
+        const Edition& e = Edition::byId(edition);
+        ConditionBuilder conditions(e.personsPatterns);
+        RowQuery rows(*m_directory);
+        RowQuery counter(*m_directory);
+        run(buildPersonsSearch(fields, e, conditions), rows, counter);
+        const std::vector<Row> got = allRows(rows);
+        const std::vector<Row> want = expectedRows(fixturePersons(), expected);
+        QVERIFY2(sameRows(got, want), qPrintable(u"got:\n"_qs + show(got) + u"\nwant:\n"_qs + show(want)));
+        QCOMPARE(countBoxText(counter), count);
+    }
+
+    void enterpriseSearch_data()
+    {
+        QTest::addColumn<EditionId>("edition");
+        QTest::addColumn<EnterpriseSearchFields>("fields");
+        QTest::addColumn<Indexes>("expected");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("cursor"); // 1-based row after the search
+
+        const auto A = EditionId::A;
+        const auto B = EditionId::B;
+        // The whole organisation, listed once per distinct row; duplicates counted, absent phones not.
+        QTest::newRow("phone lookup stands on the number") << A << enterprises({{"phone", u"111001"}, {"name", u"школа"}}) << Indexes{3, 0, 9, 1} << u"4"_qs << 4;
+        QTest::newRow("phone lookup, first of two equal") << A << enterprises({{"phone", u"111000"}}) << Indexes{3, 0, 9, 1} << u"4"_qs << 2;
+        QTest::newRow("phone with a blank finds, cursor on the last row") << B << enterprises({{"phone", u" 111000"}}) << Indexes{3, 0, 9, 1} << u"4"_qs << 4;
+        QTest::newRow("phone unknown") << A << enterprises({{"phone", u"999999"}}) << Indexes{} << u"0"_qs << 0;
+        QTest::newRow("department contains, any case") << A << enterprises({{"department", u"бухгалтерия"}}) << Indexes{5, 9, 1} << u"3"_qs << 1;
+        QTest::newRow("name contains") << A << enterprises({{"name", u".завод"}}) << Indexes{5, 4} << u"2"_qs << 1;
+        QTest::newRow("A enterprise settlement shortcut") << A << enterprises({{"settlement", u"Комета"}}) << Indexes{6} << u"1"_qs << 1;
+        QTest::newRow("all empty A, duplicates once") << A << enterprises({}) << Indexes{7, 8, 5, 4, 3, 0, 9, 1, 6} << u"9"_qs << 1;
+        QTest::newRow("all empty B skips absent settlements") << B << enterprises({}) << Indexes{7, 5, 4, 3, 0, 9, 1, 6} << u"8"_qs << 1;
+        QTest::newRow("criteria order") << A << enterprises({{"house", u"1"}, {"flat", u"10"}, {"street", u"мира"}}) << Indexes{0, 9} << u"3"_qs << 1;
+    }
+
+    void enterpriseSearch()
+    {
+        QFETCH(EditionId, edition);
+        QFETCH(EnterpriseSearchFields, fields);
+        QFETCH(Indexes, expected);
+        QFETCH(QString, count);
+        QFETCH(int, cursor);
+        const Edition& e = Edition::byId(edition);
+        ConditionBuilder conditions(e.enterprisePatterns);
+        RowQuery rows(*m_directory);
+        RowQuery counter(*m_directory);
+        const EnterpriseSearch search = buildEnterpriseSearch(fields, e, conditions);
+        run(search.statements, rows, counter);
+        if (search.phonePath)
+            moveToTypedPhone(rows, search.typedPhone);
+        QCOMPARE(rows.currentRow() + 1, cursor);
+        const std::vector<Row> got = allRows(rows);
+        const std::vector<Row> want = expectedRows(fixtureEnterprises(), expected);
+        QVERIFY2(sameRows(got, want), qPrintable(u"got:\n"_qs + show(got) + u"\nwant:\n"_qs + show(want)));
+        QCOMPARE(countBoxText(counter), count);
+    }
+
+    void phoneUnderSeveralNamesIsAnError()
+    {
+        ConditionBuilder conditions(PatternVariant::SingleDot);
+        RowQuery rows(*m_directory);
+        const EnterpriseSearch search = buildEnterpriseSearch(enterprises({{"phone", u"444000"}}), Edition::a(), conditions);
+        rows.setStatement(search.statements.rows);
+        try {
+            rows.open();
+            QFAIL("a phone listed under two names must not open");
+        } catch (const Error& error) {
+            QVERIFY2(error.text().contains(u"444000"_qs) && error.text().contains(u"нескольких абонентов"_qs),
+                     qPrintable(error.text()));
+        }
+        QVERIFY(!rows.isOpen());
+    }
+
+    void nextIsStickyAtTheEnd()
+    {
+        ConditionBuilder conditions(PatternVariant::SingleDot);
+        RowQuery rows(*m_directory);
+        RowQuery counter(*m_directory);
+        run(buildPersonsSearch(persons({{"house", u"12"}}), Edition::a(), conditions), rows, counter);
+        int scrolls = 0;
+        connect(&rows, &RowQuery::afterScroll, this, [&] { ++scrolls; });
+        for (int i = 0; i < 3; ++i)
+            rows.next();
+        QCOMPARE(rows.currentRow(), 3);
+        QCOMPARE(scrolls, 3);
+        rows.next(); // records the end
+        rows.next(); // does nothing further
+        QCOMPARE(rows.currentRow(), 3);
+        QVERIFY(rows.atEnd());
+        QCOMPARE(scrolls, 4);
+        QCOMPARE(rows.fieldValue(u"PHONE"_qs).toString(), fixturePersons()[1][6].toString());
+        rows.first();
+        QCOMPARE(rows.currentRow(), 0);
+        QCOMPARE(scrolls, 5);
+    }
+
+    void emptyResultAndClosedQuery()
+    {
+        ConditionBuilder conditions(PatternVariant::SingleDot);
+        RowQuery rows(*m_directory);
+        RowQuery counter(*m_directory);
+        QCOMPARE(countBoxText(counter), QString());
+        QVERIFY_THROWS_EXCEPTION(Error, rows.fieldValue(u"phone"_qs));
+        int scrolls = 0;
+        connect(&rows, &RowQuery::afterScroll, this, [&] { ++scrolls; });
+        run(buildPersonsSearch(persons({{"phone", u"000000"}}), Edition::a(), conditions), rows, counter);
+        QCOMPARE(scrolls, 0); // opening an empty result raises no record-scroll notification
+        QVERIFY(rows.fieldValue(u"Hidden"_qs).isNull());
+        QVERIFY_THROWS_EXCEPTION(Error, rows.fieldText(u"phone"_qs));
+        QCOMPARE(countBoxText(counter), u"0"_qs);
+        rows.first();
+        QCOMPARE(scrolls, 1);
+    }
+
+    void theConnectionCannotWrite()
+    {
+#ifdef DIRDESK_TEST_POSTGRES
+        const std::optional<PostgresServer> server = postgresServer();
+        QVERIFY(server);
+        Directory directory(m_alias);
+        RowQuery probe(directory);
+        probe.setStatement(Statement{}); // opens the connection
+        probe.open();
+        QSqlDatabase db;
+        for (const QString& name : QSqlDatabase::connectionNames()) {
+            if (name.startsWith(u"dirdesk-pg-"_qs))
+                db = QSqlDatabase::database(name, false);
+        }
+#else
+        Directory directory(m_alias);
+        RowQuery probe(directory);
+        probe.setStatement(Statement{});
+        probe.open();
+        QSqlDatabase db;
+        for (const QString& name : QSqlDatabase::connectionNames()) {
+            if (name.startsWith(u"dirdesk-sqlite-"_qs))
+                db = QSqlDatabase::database(name, false);
+        }
+#endif
+        QVERIFY(db.isOpen());
+        QSqlQuery write(db);
+        QVERIFY(!write.exec(u"DELETE FROM chast_am"_qs));
+        QVERIFY2(!write.exec(u"CREATE TABLE intruder (x text)"_qs), "a table was created");
+        QSqlQuery read(db);
+        QVERIFY(read.exec(u"SELECT count(*) FROM chast_am"_qs) && read.next());
+        QCOMPARE(read.value(0).toInt(), int(fixturePersons().size()));
+    }
+};
+
+QTEST_GUILESS_MAIN(DirectorySearchTest)
+#include "tst_directory_search.moc"
