@@ -11,11 +11,11 @@ Directory::Directory(AliasSettings settings) : m_alias(settings.alias), m_fixedS
 
 Directory::~Directory() = default;
 
-std::unique_ptr<DirectoryEngine> openEngine(const AliasSettings& settings)
+std::shared_ptr<DirectoryEngine> openEngine(const AliasSettings& settings)
 {
     if (settings.driver == AliasSettings::Driver::Postgres)
-        return std::make_unique<PostgresEngine>(settings);
-    return std::make_unique<SqliteEngine>(settings);
+        return std::make_shared<PostgresEngine>(settings);
+    return std::make_shared<SqliteEngine>(settings);
 }
 
 DirectoryEngine& Directory::engine()

@@ -31,10 +31,10 @@ private:
 
     QString m_alias;
     std::optional<AliasSettings> m_fixedSettings;
-    std::unique_ptr<DirectoryEngine> m_engine;
+    std::shared_ptr<DirectoryEngine> m_engine;
 };
 
 // Opens an engine for the settings; throws Error.
-std::unique_ptr<DirectoryEngine> openEngine(const AliasSettings& settings);
+std::shared_ptr<DirectoryEngine> openEngine(const AliasSettings& settings);
 
 } // namespace dirdesk

@@ -4,6 +4,7 @@
 #include "data/SqlExecution.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <atomic>
 
@@ -128,19 +129,97 @@ TableAccess PostgresEngine::checkTable(DirectoryTable table)
     return TableAccess{name, present.contains(QStringLiteral("id")) ? QStringLiteral("id") : QString()};
 }
 
-std::unique_ptr<RowSource> PostgresEngine::run(const Statement& statement)
+namespace {
+
+// A PostgreSQL connection serves one statement at a time while it streams rows, so a result is read in pages,
+// each a statement of its own: the count that follows the rows, or the other window's search, never cuts off
+// the rows the grid has not read yet. The order is total (load order breaks ties), so pages join seamlessly.
+class PagedRowSource : public RowSource {
+public:
+    PagedRowSource(std::shared_ptr<PostgresEngine> engine, RenderedStatement rendered, Statement statement)
+        : m_engine(std::move(engine)), m_rendered(std::move(rendered)), m_statement(std::move(statement))
+    {
+        fetchPage(kFirstPage);
+    }
+
+    const QStringList& columns() const override { return m_columns; }
+
+    bool fetch(qsizetype max, std::vector<Row>& out) override
+    {
+        while (qsizetype(m_buffer.size()) - m_taken < max && !m_exhausted)
+            fetchPage(std::max<qsizetype>(max, kFirstPage));
+        const qsizetype n = std::min<qsizetype>(max, qsizetype(m_buffer.size()) - m_taken);
+        for (qsizetype i = 0; i < n; ++i)
+            out.push_back(std::move(m_buffer[size_t(m_taken + i)]));
+        m_taken += n;
+        if (m_taken == qsizetype(m_buffer.size())) {
+            m_buffer.clear();
+            m_taken = 0;
+        }
+        return !(m_exhausted && m_buffer.empty());
+    }
+
+private:
+    static constexpr qsizetype kFirstPage = 256;
+
+    void fetchPage(qsizetype size)
+    {
+        RenderedStatement page = m_rendered;
+        page.text += QStringLiteral(" LIMIT %1 OFFSET %2").arg(size).arg(m_offset);
+        QSqlQuery query = m_engine->executeFully(page, m_statement);
+        if (m_columns.isEmpty()) {
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i)
+                m_columns << record.fieldName(i);
+        }
+        const int width = int(m_columns.size());
+        qsizetype got = 0;
+        while (query.next()) {
+            Row row(width);
+            for (int i = 0; i < width; ++i)
+                row[i] = query.value(i);
+            m_buffer.push_back(std::move(row));
+            ++got;
+        }
+        if (query.lastError().isValid())
+            throw statementError(query.lastError(), m_statement);
+        m_offset += got;
+        m_exhausted = got < size;
+    }
+
+    std::shared_ptr<PostgresEngine> m_engine;
+    RenderedStatement m_rendered;
+    Statement m_statement;
+    QStringList m_columns;
+    std::vector<Row> m_buffer;
+    qsizetype m_taken = 0;
+    qsizetype m_offset = 0;
+    bool m_exhausted = false;
+};
+
+} // namespace
+
+QSqlQuery PostgresEngine::executeFully(const RenderedStatement& rendered, const Statement& statement)
 {
-    const RenderedStatement rendered = m_renderer->render(statement);
     try {
-        return std::make_unique<SqlQueryRowSource>(execute(database(), rendered, statement), statement);
+        return execute(database(), rendered, statement);
     } catch (const Error&) {
-        // A server that was restarted since the last search: connect again and run the statement once more.
+        // A server that was restarted since the last statement: connect again and run it once more.
         if (connectionAlive())
             throw;
     }
     disconnect();
+    m_connectionName = QStringLiteral("dirdesk-pg-%1").arg(connectionCounter++);
     connect();
-    return std::make_unique<SqlQueryRowSource>(execute(database(), rendered, statement), statement);
+    return execute(database(), rendered, statement);
+}
+
+std::unique_ptr<RowSource> PostgresEngine::run(const Statement& statement)
+{
+    RenderedStatement rendered = m_renderer->render(statement);
+    if (statement.kind == StatementKind::Count)
+        return std::make_unique<SqlQueryRowSource>(executeFully(rendered, statement), statement);
+    return std::make_unique<PagedRowSource>(shared_from_this(), std::move(rendered), statement);
 }
 
 QString PostgresEngine::explain(const Statement& statement)

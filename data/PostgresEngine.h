@@ -8,11 +8,12 @@
 
 #include <QSqlDatabase>
 
+#include <memory>
 #include <optional>
 
 namespace dirdesk {
 
-class PostgresEngine : public DirectoryEngine {
+class PostgresEngine : public DirectoryEngine, public std::enable_shared_from_this<PostgresEngine> {
 public:
     explicit PostgresEngine(const AliasSettings& settings);
     ~PostgresEngine() override;
@@ -21,6 +22,10 @@ public:
     QString explain(const Statement& statement) override;
 
     QSqlDatabase database() const { return QSqlDatabase::database(m_connectionName, false); }
+
+    // Runs a rendered statement to its end, connecting again once when the server went away since the last
+    // statement (a restart between two searches). Throws Error.
+    QSqlQuery executeFully(const RenderedStatement& rendered, const Statement& statement);
 
     // The libpq connection options the desk uses for these settings (no password: libpq reads ~/.pgpass).
     static QString connectOptions(const AliasSettings& settings);
