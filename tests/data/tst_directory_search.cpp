@@ -298,6 +298,42 @@ private Q_SLOTS:
         QCOMPARE(scrolls, 1);
     }
 
+    // A result longer than the first batch stays readable after the count query and another search ran.
+    void longResultsSurviveLaterStatements()
+    {
+        DirectoryRows rows;
+        for (int i = 0; i < 700; ++i) {
+            rows.persons.push_back(Row{null(), QVariant(u"Фамилия %1"_qs.arg(i, 4, 10, QLatin1Char('0'))),
+                                       QVariant(u"ул. Длинная"_qs), QVariant(u"1"_qs), QVariant(u"0"_qs),
+                                       QVariant(QString::number(i)), QVariant(QString::number(100000 + i)),
+                                       QVariant(u"Лесной"_qs)});
+        }
+        QTemporaryDir dir;
+#ifdef DIRDESK_TEST_POSTGRES
+        const std::optional<PostgresServer> server = postgresServer();
+        QVERIFY(server);
+        createPostgresDatabase(*server, u"dirdesk_long"_qs);
+        writePostgresDirectory(server->conninfo(u"dirdesk_long"_qs), rows);
+        Directory directory(postgresAlias(*server, u"dirdesk_long"_qs));
+#else
+        writeSqliteDirectory(dir.path(), rows);
+        Directory directory(sqliteAlias(dir.path()));
+#endif
+        ConditionBuilder conditions(PatternVariant::SingleDot);
+        RowQuery first(directory);
+        RowQuery count(directory);
+        run(buildPersonsSearch(persons({{"street", u"длинная"}}), Edition::a(), conditions), first, count);
+        QVERIFY(first.fetchedRowCount() < 700);
+        RowQuery other(directory);
+        RowQuery otherCount(directory);
+        run(buildPersonsSearch(persons({{"name", u"фамилия 06"}}), Edition::a(), conditions), other, otherCount);
+        QCOMPARE(countBoxText(count), u"700"_qs);
+        const std::vector<Row> all = allRows(first);
+        QCOMPARE(all.size(), size_t(700));
+        QCOMPARE(all.back()[1].toString(), u"Фамилия 0699"_qs);
+        QCOMPARE(allRows(other).size(), size_t(100));
+    }
+
     void theConnectionCannotWrite()
     {
 #ifdef DIRDESK_TEST_POSTGRES
