@@ -80,6 +80,13 @@ void SqliteEngine::openConnection(const QString& personsPath, const QString& ent
         if (!handle || registerSqliteFunctions(handle) != SQLITE_OK)
             throw Error(QStringLiteral("Драйвер SQLite не позволяет подключить функцию lower() справочной"));
 
+        // SQLite reads a file only when first asked; ask now, so that a damaged file is named as itself and not
+        // as the file attached next.
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("SELECT count(*) FROM main.sqlite_master"))) {
+            throw Error(QStringLiteral("Файл %1 не читается как база данных SQLite: %2")
+                            .arg(personsPath, describe(check.lastError())));
+        }
         QSqlQuery attach(db);
         attach.prepare(QStringLiteral("ATTACH DATABASE ? AS firms"));
         attach.addBindValue(enterprisesPath);
