@@ -2,6 +2,7 @@
 
 #include "data/Error.h"
 #include "data/LowerCase.h"
+#include "data/RankedRowSource.h"
 #include "data/SqlExecution.h"
 
 #include <QDir>
@@ -101,6 +102,9 @@ void SqliteEngine::openConnection(const QString& personsPath, const QString& ent
     const TableAccess persons = checkTable(QStringLiteral("main"), DirectoryTable::Persons, personsPath);
     const TableAccess enterprises = checkTable(QStringLiteral("firms"), DirectoryTable::Enterprises, enterprisesPath);
     m_renderer.emplace(SqlDialect::Sqlite, persons, enterprises);
+    m_planner.emplace(m_connectionName,
+                      SqlitePlanner::inspect(database(), QStringLiteral("main"), DirectoryTable::Persons),
+                      SqlitePlanner::inspect(database(), QStringLiteral("firms"), DirectoryTable::Enterprises));
 }
 
 SqliteEngine::~SqliteEngine()
@@ -110,6 +114,7 @@ SqliteEngine::~SqliteEngine()
 
 void SqliteEngine::closeConnection()
 {
+    m_planner.reset();
     m_renderer.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -152,15 +157,38 @@ TableAccess SqliteEngine::checkTable(const QString& schema, DirectoryTable table
 
 std::unique_ptr<RowSource> SqliteEngine::run(const Statement& statement)
 {
+    if (std::shared_ptr<const SqlitePlan> plan = m_planner->plan(statement.query)) {
+        if (statement.kind == StatementKind::Count)
+            return std::make_unique<SqlQueryRowSource>(execute(database(), plan->count, statement), statement);
+        const DirectoryTable table = statement.query.table;
+        return std::make_unique<RankedRowSource>(database(), plan,
+                                                 m_planner->info(table).schema + QLatin1Char('.') + tableName(table),
+                                                 m_planner->searchTableOf(table), statement);
+    }
     const RenderedStatement rendered = m_renderer->render(statement);
     return std::make_unique<SqlQueryRowSource>(execute(database(), rendered, statement), statement);
 }
 
 QString SqliteEngine::explain(const Statement& statement)
 {
+    QString text = QStringLiteral("engine: sqlite (%1)\n").arg(m_dataDir);
     const RenderedStatement rendered = m_renderer->render(statement);
-    return QStringLiteral("engine: sqlite (%1)\nstatement: %2\nvalues:\n%3")
-        .arg(m_dataDir, rendered.text, describeValues(rendered.values));
+    text += QStringLiteral("statement: %1\nvalues:\n%2\n").arg(rendered.text, describeValues(rendered.values));
+    if (std::shared_ptr<const SqlitePlan> plan = m_planner->plan(statement.query)) {
+        const bool count = statement.kind == StatementKind::Count;
+        const RenderedStatement& planned = count ? plan->count : plan->ranks;
+        text += QStringLiteral("access path: %1\n").arg(plan->description);
+        if (!count && plan->candidates) {
+            text += QStringLiteral("candidates: %1 ranks from the name pieces\n").arg(plan->candidates->size());
+            if (!plan->confirm.text.isEmpty())
+                text += QStringLiteral("confirmed by: %1\nvalues:\n%2").arg(plan->confirm.text, describeValues(plan->confirm.values));
+        } else {
+            text += QStringLiteral("planned statement: %1\nplanned values:\n%2").arg(planned.text, describeValues(planned.values));
+        }
+    } else {
+        text += QStringLiteral("access path: the statement above (%1)").arg(m_planner->info(statement.query.table).reason);
+    }
+    return text;
 }
 
 } // namespace dirdesk

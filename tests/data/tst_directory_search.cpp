@@ -6,7 +6,11 @@
 #include "data/PhoneCursor.h"
 #include "data/RowQuery.h"
 #include "search/DirectorySearch.h"
+#include "data/SqliteEngine.h"
 #include "tests/data/SearchFixture.h"
+#include "tools/dirdesk-data/IndexCommand.h"
+
+#include <QDir>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -140,6 +144,11 @@ private Q_SLOTS:
 #else
         writeSqliteDirectory(m_dir.path(), fixtureRows());
         m_alias = sqliteAlias(m_dir.path());
+#endif
+#ifdef DIRDESK_TEST_INDEXED
+        // The same cases on table files that carry the support tool's search structures.
+        tooling::indexTableFile(QDir(m_dir.path()).filePath(SqliteEngine::personsFileName()), DirectoryTable::Persons, nullptr);
+        tooling::indexTableFile(QDir(m_dir.path()).filePath(SqliteEngine::enterprisesFileName()), DirectoryTable::Enterprises, nullptr);
 #endif
         m_directory = std::make_unique<Directory>(m_alias);
     }

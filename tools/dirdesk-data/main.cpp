@@ -1,5 +1,6 @@
 // dirdesk-data: the support tool of the desk (demo directory, CSV import, headless search).
 
+#include "tools/dirdesk-data/IndexCommand.h"
 #include "tools/dirdesk-data/SearchCommand.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    if (command == u"index")
+        return dirdesk::tooling::runIndexCommand(args, stdout, stderr);
     if (command == u"search")
         return dirdesk::tooling::runSearchCommand(args, stdout, stderr);
     return usage();

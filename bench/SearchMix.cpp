@@ -1,0 +1,54 @@
+#include "bench/SearchMix.h"
+
+namespace dirdesk::bench {
+
+namespace {
+
+MixEntry persons(const char* label, PersonsSearchFields f, EditionId edition = EditionId::A, bool twoLetter = false)
+{
+    return MixEntry{QString::fromUtf8(label), DirectoryWindow::Persons, edition, std::move(f), {}, twoLetter};
+}
+
+MixEntry enterprise(const char* label, EnterpriseSearchFields f, EditionId edition = EditionId::A)
+{
+    return MixEntry{QString::fromUtf8(label), DirectoryWindow::Enterprise, edition, {}, std::move(f), false};
+}
+
+PersonsSearchFields p(QString name, QString street = {}, QString house = {}, QString flat = {}, QString body = {},
+                      QString settlement = {}, QString phone = {})
+{
+    return PersonsSearchFields{std::move(phone), std::move(body), std::move(house), std::move(flat),
+                               std::move(settlement), std::move(street), std::move(name)};
+}
+
+} // namespace
+
+const std::vector<MixEntry>& searchMix()
+{
+    static const std::vector<MixEntry> mix{
+        persons("name prefix, common: иванов", p(u"иванов"_qs)),
+        persons("name prefix, rare: зар", p(u"зар"_qs)),
+        persons("street contains: ленина", p({}, u"ленина"_qs)),
+        persons("name contains: .петр", p(u".петр"_qs)),
+        persons("name and street: сидоров, мира", p(u"сидоров"_qs, u"мира"_qs)),
+        persons("settlement prefix: бер", p({}, {}, {}, {}, {}, u"бер"_qs)),
+        persons("no condition", p({})),
+        persons("phone: 100001", p({}, {}, {}, {}, {}, {}, u"100001"_qs)),
+        persons("name inner wildcard: ив.петр", p(u"ив.петр"_qs)),
+        persons("street, house, flat: ленина 12 5", p({}, u"ленина"_qs, u"12"_qs, u"5"_qs)),
+        persons("name and body: кузнецов, а", p(u"кузнецов"_qs, {}, {}, {}, u"а"_qs)),
+        persons("name contains, two letters: .ян", p(u".ян"_qs), EditionId::A, true),
+        persons("name contains, rare: .щук", p(u".щук"_qs)),
+        persons("edition B: settlement ам, name петров", p(u"петров"_qs, {}, {}, {}, {}, u"ам"_qs), EditionId::B),
+        persons("edition B: no condition", p({}), EditionId::B),
+        enterprise("enterprise: phone lookup", EnterpriseSearchFields{u"200003"_qs, {}, {}, {}, {}, {}, {}, {}}),
+        enterprise("enterprise: department бухгалтерия", EnterpriseSearchFields{{}, {}, {}, {}, {}, {}, u"бухгалтерия"_qs, {}}),
+        enterprise("enterprise: name contains .фирма 12", EnterpriseSearchFields{{}, {}, {}, {}, {}, {}, {}, u".фирма 12"_qs}),
+        enterprise("enterprise: no condition", EnterpriseSearchFields{}),
+        enterprise("enterprise B: settlement амг, street мира",
+                   EnterpriseSearchFields{{}, {}, {}, {}, u"амг"_qs, u"мира"_qs, {}, {}}, EditionId::B),
+    };
+    return mix;
+}
+
+} // namespace dirdesk::bench

@@ -1,0 +1,117 @@
+#include "data/RankedRowSource.h"
+
+#include "data/SqlExecution.h"
+
+#include <QHash>
+
+namespace dirdesk {
+
+namespace {
+
+constexpr qsizetype kChunk = 500;
+
+QString marks(qsizetype n)
+{
+    return QStringList(n, QStringLiteral("?")).join(QLatin1Char(','));
+}
+
+} // namespace
+
+RankedRowSource::RankedRowSource(QSqlDatabase db, std::shared_ptr<const SqlitePlan> plan, QString baseTable,
+                                 QString searchTable, Statement statement)
+    : m_db(std::move(db)),
+      m_plan(std::move(plan)),
+      m_base(std::move(baseTable)),
+      m_search(std::move(searchTable)),
+      m_statement(std::move(statement)),
+      m_columns(directoryColumns(m_statement.query.table))
+{
+    if (!m_plan->candidates)
+        m_ranks = execute(m_db, m_plan->ranks, m_statement);
+}
+
+bool RankedRowSource::nextRanks(qsizetype max, QList<qint64>& ranks)
+{
+    if (!m_plan->candidates) {
+        while (ranks.size() < max) {
+            if (!m_ranks.next()) {
+                if (m_ranks.lastError().isValid())
+                    throw statementError(m_ranks.lastError(), m_statement);
+                m_ranks.finish();
+                return false;
+            }
+            ranks << m_ranks.value(0).toLongLong();
+        }
+        return true;
+    }
+    const std::vector<qint64>& candidates = *m_plan->candidates;
+    while (ranks.size() < max && m_nextCandidate < candidates.size()) {
+        const size_t n = std::min<size_t>(size_t(kChunk), candidates.size() - m_nextCandidate);
+        if (m_plan->confirm.text.isEmpty()) {
+            const size_t take = std::min<size_t>(n, size_t(max - ranks.size()));
+            for (size_t i = 0; i < take; ++i)
+                ranks << candidates[m_nextCandidate + i];
+            m_nextCandidate += take;
+            continue;
+        }
+        // Confirmed in batches; a batch can hold more than the caller asked for, so keep the rest for later.
+        QSqlQuery confirm(m_db);
+        confirm.setForwardOnly(true);
+        confirm.prepare(m_plan->confirm.text.arg(marks(qsizetype(n))));
+        for (size_t i = 0; i < n; ++i)
+            confirm.addBindValue(candidates[m_nextCandidate + i]);
+        for (const QVariant& v : m_plan->confirm.values)
+            confirm.addBindValue(v);
+        if (!confirm.exec())
+            throw statementError(confirm.lastError(), m_statement);
+        m_nextCandidate += n;
+        while (confirm.next())
+            ranks << confirm.value(0).toLongLong();
+    }
+    return m_nextCandidate < candidates.size();
+}
+
+bool RankedRowSource::fetch(qsizetype max, std::vector<Row>& out)
+{
+    if (m_done)
+        return false;
+    QList<qint64> ranks;
+    const bool more = nextRanks(max, ranks);
+    for (qsizetype i = 0; i < ranks.size(); i += kChunk)
+        readRows(ranks.mid(i, kChunk), out);
+    m_done = !more;
+    return more;
+}
+
+void RankedRowSource::readRows(const QList<qint64>& ranks, std::vector<Row>& out)
+{
+    if (ranks.isEmpty())
+        return;
+    QStringList columns;
+    for (const QString& column : m_columns)
+        columns << QStringLiteral("c.") + column;
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT s.rank, ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                  m_search + QStringLiteral(" AS s CROSS JOIN ") + m_base +
+                  QStringLiteral(" AS c ON c.rowid = s.src WHERE s.rank IN (") + marks(ranks.size()) + QLatin1Char(')'));
+    for (qint64 rank : ranks)
+        query.addBindValue(rank);
+    if (!query.exec())
+        throw statementError(query.lastError(), m_statement);
+    const int width = int(m_columns.size());
+    QHash<qint64, Row> byRank;
+    byRank.reserve(ranks.size());
+    while (query.next()) {
+        Row row(width);
+        for (int i = 0; i < width; ++i)
+            row[i] = query.value(i + 1);
+        byRank.insert(query.value(0).toLongLong(), std::move(row));
+    }
+    if (query.lastError().isValid())
+        throw statementError(query.lastError(), m_statement);
+    for (qint64 rank : ranks)
+        out.push_back(byRank.value(rank));
+}
+
+} // namespace dirdesk

@@ -1,0 +1,40 @@
+#pragma once
+// Rows of a planned search: ranks arrive in result order (from a statement, or from a candidate list that a
+// statement confirms batch by batch), and each batch of rows is read from the table by those ranks.
+
+#include "data/RowSource.h"
+#include "data/SqlitePlanner.h"
+#include "search/SearchQuery.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace dirdesk {
+
+class RankedRowSource : public RowSource {
+public:
+    // Throws Error when the plan's rank statement fails.
+    RankedRowSource(QSqlDatabase db, std::shared_ptr<const SqlitePlan> plan, QString baseTable, QString searchTable,
+                    Statement statement);
+
+    const QStringList& columns() const override { return m_columns; }
+    bool fetch(qsizetype max, std::vector<Row>& out) override;
+
+private:
+    bool nextRanks(qsizetype max, QList<qint64>& ranks);
+    void readRows(const QList<qint64>& ranks, std::vector<Row>& out);
+
+    QSqlDatabase m_db;
+    std::shared_ptr<const SqlitePlan> m_plan;
+    QString m_base;
+    QString m_search;
+    Statement m_statement;
+    QStringList m_columns;
+    QSqlQuery m_ranks;
+    size_t m_nextCandidate = 0;
+    bool m_done = false;
+};
+
+} // namespace dirdesk

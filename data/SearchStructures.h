@@ -1,0 +1,65 @@
+#pragma once
+// The search structures the support tool builds inside a SQLite table file, and that the desk's planner reads:
+// a search table holding each row's lowered fields in the order of the search result (its rowid is the
+// rank), covering indexes on it, a table of distinct values per field with their row counts, and a trigram
+// index of the names. The names are shared by the builder and the planner so that they cannot drift apart.
+
+#include "search/SearchQuery.h"
+
+#include <QString>
+
+namespace dirdesk::structures {
+
+// Raised whenever the layout below changes; the planner ignores structures of another format.
+constexpr int kFormat = 1;
+
+inline QString metaTable()
+{
+    return QStringLiteral("dirdesk_search_meta");
+}
+
+// e.g. chast_am_search
+inline QString searchTable(DirectoryTable table)
+{
+    return tableName(table) + QStringLiteral("_search");
+}
+
+// Distinct lowered values of the fields searched by value: (field, value, rows, phones).
+inline QString valuesTable(DirectoryTable table)
+{
+    return tableName(table) + QStringLiteral("_values");
+}
+
+// Trigram index of the lowered names; its rowid is rank * 2 + (1 when the row has a phone).
+inline QString nameTrigrams(DirectoryTable table)
+{
+    return tableName(table) + QStringLiteral("_name_trigrams");
+}
+
+// Posting lists of the one- and two-letter pieces of the lowered names (see NameGrams.h).
+inline QString namePieces(DirectoryTable table)
+{
+    return tableName(table) + QStringLiteral("_name_pieces");
+}
+
+// The vocabulary of that index: every trigram with the number of rows holding it.
+inline QString nameTrigramTerms(DirectoryTable table)
+{
+    return tableName(table) + QStringLiteral("_name_terms");
+}
+
+inline QString index(DirectoryTable table, const char* field)
+{
+    return searchTable(table) + QLatin1Char('_') + QLatin1String(field);
+}
+
+// The lowered copy of a directory column in the search table (lname for name ...), or the column itself for
+// the fields compared exactly (house, flat, phone).
+inline QString searchColumn(const QString& column)
+{
+    if (column == QLatin1String("house") || column == QLatin1String("flat") || column == QLatin1String("phone"))
+        return column;
+    return QLatin1Char('l') + column;
+}
+
+} // namespace dirdesk::structures

@@ -1,0 +1,747 @@
+#include "data/SqlitePlanner.h"
+
+#include "data/Error.h"
+#include "data/LowerCase.h"
+#include "data/NameGrams.h"
+#include "data/SearchStructures.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <limits>
+
+namespace dirdesk {
+
+namespace {
+
+using namespace structures;
+
+const QString kCountAs = QStringLiteral(" AS \"COUNT OF phone\"");
+const QString kSumPhones = QStringLiteral("SELECT ifnull(sum(s.phones), 0)") + kCountAs;
+
+// A condition on a column other than the name whose matches are spread over the result order: when it still
+// matches more than this share of the table, walking the table in result order finds the first rows sooner
+// than sorting the matches.
+constexpr qint64 kWalkShare = 64;
+// Dictionary look-ups that match more values than this are used as filters, not as an IN list.
+constexpr int kMostValues = 400;
+// Index ranges are counted up to this many entries while planning.
+constexpr qint64 kProbeLimit = 300000;
+// A name prefix is answered by the result-order ranges of its spellings (Иванов, ИВАНОВ ...) up to this many.
+constexpr int kMostSpellings = 8;
+// Candidate ranks are confirmed by the statement in batches of this size.
+constexpr qsizetype kBatch = 500;
+
+Error databaseError(const QSqlQuery& q)
+{
+    return Error(QStringLiteral("Ошибка базы данных: ") + q.lastError().text());
+}
+
+struct PatternShape {
+    QString prefix;                      // literal characters before the first wildcard
+    QStringList runs;                    // literal runs between wildcards
+    bool prefixOnly = false;             // prefix followed by nothing but %
+    std::optional<QString> containsOnly; // % + run + % and nothing else
+};
+
+PatternShape shapeOf(const QString& pattern)
+{
+    PatternShape shape;
+    QString run;
+    bool wildcardSeen = false;
+    for (QChar c : pattern) {
+        if (c == u'%' || c == u'_') {
+            if (!run.isEmpty())
+                shape.runs << run;
+            run.clear();
+            wildcardSeen = true;
+        } else {
+            run += c;
+            if (!wildcardSeen)
+                shape.prefix += c;
+        }
+    }
+    if (!run.isEmpty())
+        shape.runs << run;
+    qsizetype begin = 0;
+    qsizetype end = pattern.size();
+    while (begin < end && pattern.at(begin) == u'%')
+        ++begin;
+    while (end > begin && pattern.at(end - 1) == u'%')
+        --end;
+    const QString middle = pattern.mid(begin, end - begin);
+    const bool plain = !middle.isEmpty() && !middle.contains(u'%') && !middle.contains(u'_');
+    if (begin > 0 && end < pattern.size() && plain)
+        shape.containsOnly = middle;
+    shape.prefixOnly = begin == 0 && end < pattern.size() && plain;
+    return shape;
+}
+
+QString phrase(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(u'"', u"\"\""_qs);
+    return u'"' + quoted + u'"';
+}
+
+// The upper end of the range of strings that start with prefix.
+QString prefixEnd(const QString& prefix)
+{
+    return prefix + QString::fromUcs4(U"\U0010FFFF");
+}
+
+QString marks(qsizetype n)
+{
+    return QStringList(n, u"?"_qs).join(u", "_qs);
+}
+
+struct RankRange {
+    qint64 begin;
+    qint64 end;
+};
+
+struct Access {
+    enum class Kind { Empty, Scan, Index, Walk, NameRanges, Trigrams, Candidates } kind = Kind::Scan;
+    qint64 estimate = std::numeric_limits<qint64>::max();
+    bool exact = false;                 // the access path alone decides its condition
+    std::optional<qint64> knownPhones;  // the count, when the access path alone decides the search
+    QString index;
+    QString where;                      // on s, for Index
+    QVariantList values;
+    std::vector<RankRange> ranges;      // NameRanges
+    QString match;                      // Trigrams
+    std::shared_ptr<std::vector<qint64>> candidates;
+    QString text;
+};
+
+struct Filter {
+    QString sql;
+    QVariant value;
+};
+
+class Planning {
+public:
+    Planning(const QSqlDatabase& db, const StructureInfo& info, DirectoryTable table)
+        : m_db(db), m_info(info), m_table(table)
+    {
+        const QString prefix = info.schema + u'.';
+        m_base = prefix + tableName(table);
+        m_search = prefix + searchTable(table);
+        m_values = prefix + valuesTable(table);
+        m_trigrams = prefix + nameTrigrams(table);
+        m_trigramsName = nameTrigrams(table);
+        m_terms = prefix + nameTrigramTerms(table);
+        m_pieces = prefix + namePieces(table);
+        m_meta = prefix + metaTable();
+    }
+
+    SqlitePlan plan(const SearchQuery& q)
+    {
+        if (q.ownerOfPhone)
+            return ownerPlan(*q.ownerOfPhone);
+        const std::vector<Condition> conditions = q.hasWhere ? q.conditions : std::vector<Condition>{};
+        if (conditions.empty())
+            return wholeTablePlan();
+
+        std::vector<Filter> filters;
+        std::vector<Access> accesses;
+        for (const Condition& c : conditions) {
+            const QString column = searchColumn(c.column);
+            const QString value = c.comparison == Comparison::Equal ? c.value : lowerText(c.value);
+            const QString op = c.comparison == Comparison::LowerLike ? u" LIKE ?"_qs : u" = ?"_qs;
+            filters.push_back(Filter{u"s."_qs + column + op, value});
+            accesses.push_back(accessFor(column, c.comparison, value));
+            if (accesses.back().kind == Access::Kind::Empty)
+                return emptyPlan(accesses.back().text);
+        }
+        // House and flat are asked for together on one index.
+        std::optional<size_t> coveredToo;
+        for (size_t h = 0; h < conditions.size(); ++h) {
+            if (conditions[h].column != u"house" || accesses[h].kind != Access::Kind::Index)
+                continue;
+            for (size_t f = 0; f < conditions.size(); ++f) {
+                if (conditions[f].column == u"flat") {
+                    accesses[h].where += u" AND s.flat = ?"_qs;
+                    accesses[h].values << conditions[f].value;
+                    accesses[h].estimate = std::max<qint64>(1, accesses[h].estimate * accesses[f].estimate /
+                                                                   std::max<qint64>(1, m_info.rows));
+                    accesses[h].knownPhones.reset();
+                    accesses[h].text += u" and flat"_qs;
+                    coveredToo = f;
+                    break;
+                }
+            }
+        }
+        size_t best = 0;
+        for (size_t i = 1; i < accesses.size(); ++i) {
+            if (cost(accesses[i]) < cost(accesses[best]))
+                best = i;
+        }
+        Access& driver = accesses[best];
+        std::vector<Filter> rest;
+        for (size_t i = 0; i < filters.size(); ++i) {
+            const bool covered = driver.exact && (i == best || (coveredToo && i == *coveredToo && conditions[best].column == u"house"));
+            if (!covered)
+                rest.push_back(filters[i]);
+        }
+        return drivenPlan(driver, rest, filters, conditions.size() == 1);
+    }
+
+private:
+    // What an access path costs, in rows touched: an index path the rows it yields; a walk in result order about
+    // a quarter of the table, since a count still has to read all of it.
+    qint64 cost(const Access& a) const
+    {
+        switch (a.kind) {
+        case Access::Kind::Empty:
+            return -1;
+        case Access::Kind::Walk:
+            return std::max(a.estimate, m_info.rows / 4);
+        case Access::Kind::Scan:
+            return m_info.rows;
+        default:
+            return a.estimate;
+        }
+    }
+
+    SqlitePlan emptyPlan(const QString& why)
+    {
+        SqlitePlan plan;
+        plan.ranks = {u"SELECT rank FROM "_qs + m_search + u" WHERE 0"_qs, {}};
+        plan.count = {u"SELECT 0"_qs + kCountAs, {}};
+        plan.description = u"nothing can match: "_qs + why;
+        return plan;
+    }
+
+    SqlitePlan wholeTablePlan()
+    {
+        SqlitePlan plan;
+        plan.ranks = {u"SELECT rank FROM "_qs + m_search + u" ORDER BY rank"_qs, {}};
+        plan.count = {u"SELECT phones"_qs + kCountAs + u" FROM "_qs + m_meta + u" WHERE tbl = ?"_qs, {tableName(m_table)}};
+        plan.description = u"every row in result order; count from the catalogue"_qs;
+        return plan;
+    }
+
+    SqlitePlan ownerPlan(const QString& phone)
+    {
+        const QString owner = u" FROM "_qs + m_search + u" AS s INDEXED BY "_qs + index(m_table, "owner") +
+                              u" WHERE s.name = (SELECT dirdesk_single_name(b.name) FROM "_qs + m_search +
+                              u" AS b INDEXED BY "_qs + index(m_table, "phone") + u" WHERE b.phone = ?)"_qs;
+        SqlitePlan plan;
+        plan.ranks = {u"SELECT s.rank"_qs + owner + u" ORDER BY s.rank"_qs, {phone}};
+        plan.count = {kSumPhones + owner, {phone}};
+        plan.description = u"the rows of the name that holds the phone, by "_qs + index(m_table, "owner");
+        return plan;
+    }
+
+    static QString conjunction(const std::vector<Filter>& filters, QVariantList& values)
+    {
+        QStringList parts;
+        for (const Filter& f : filters) {
+            parts << f.sql;
+            values << f.value;
+        }
+        return parts.join(u" AND "_qs);
+    }
+
+    SqlitePlan drivenPlan(Access& driver, const std::vector<Filter>& rest, const std::vector<Filter>& all, bool single)
+    {
+        SqlitePlan plan;
+        plan.description = driver.text;
+        QVariantList restValues;
+        const QString restSql = conjunction(rest, restValues);
+        const QString andRest = rest.empty() ? QString() : u" AND "_qs + restSql;
+
+        switch (driver.kind) {
+        case Access::Kind::Scan:
+        case Access::Kind::Walk: {
+            QVariantList values;
+            const QString where = conjunction(all, values);
+            plan.ranks = {u"SELECT s.rank FROM "_qs + m_search + u" AS s NOT INDEXED WHERE "_qs + where +
+                              u" ORDER BY s.rank"_qs,
+                          values};
+            plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s WHERE "_qs + where, values};
+            if (driver.kind == Access::Kind::Walk && single && driver.knownPhones)
+                plan.count = {u"SELECT ?"_qs + kCountAs, {*driver.knownPhones}};
+            plan.description = driver.kind == Access::Kind::Walk
+                                   ? u"walk in result order with the conditions as filters ("_qs + driver.text + u')'
+                                   : u"walk in result order with the conditions as filters (no access path)"_qs;
+            break;
+        }
+        case Access::Kind::Index: {
+            const QString from = u" FROM "_qs + m_search + u" AS s INDEXED BY "_qs + driver.index + u" WHERE "_qs +
+                                 driver.where + andRest;
+            QVariantList values = driver.values + restValues;
+            plan.ranks = {u"SELECT s.rank"_qs + from + u" ORDER BY s.rank"_qs, values};
+            plan.count = {kSumPhones + from, values};
+            break;
+        }
+        case Access::Kind::NameRanges: {
+            QStringList branches;
+            QStringList spans;
+            QVariantList values;
+            QVariantList spanValues;
+            for (const RankRange& r : driver.ranges) {
+                branches << u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank >= ? AND s.rank < ?"_qs + andRest;
+                values << r.begin << r.end << restValues;
+                spans << u"(s.rank >= ? AND s.rank < ?)"_qs;
+                spanValues << r.begin << r.end;
+            }
+            // The ranges are disjoint and in result order, so their union in this order is the result order.
+            plan.ranks = {branches.join(u" UNION ALL "_qs), values};
+            plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s WHERE ("_qs + spans.join(u" OR "_qs) + u')' + andRest,
+                          spanValues + restValues};
+            if (!driver.match.isEmpty()) {
+                // A pattern with a prefix and a longer piece after it: the trigram matches inside the ranges are
+                // few, so the count reads the rows of those only.
+                QString rankSpans = spans.join(u" OR "_qs);
+                rankSpans.replace(u"s.rank"_qs, m_trigrams + u".rowid >> 1"_qs);
+                plan.count = {kSumPhones + u" FROM "_qs + m_trigrams + u" CROSS JOIN "_qs + m_search +
+                                  u" AS s ON s.rank = "_qs + m_trigrams + u".rowid >> 1 WHERE "_qs + m_trigramsName +
+                                  u" MATCH ? AND ("_qs + rankSpans + u')' + andRest,
+                              QVariantList{driver.match} + spanValues + restValues};
+            }
+            break;
+        }
+        case Access::Kind::Trigrams: {
+            if (rest.empty()) {
+                plan.ranks = {u"SELECT rowid >> 1 FROM "_qs + m_trigrams + u" WHERE "_qs + m_trigramsName +
+                                  u" MATCH ? ORDER BY rowid"_qs,
+                              {driver.match}};
+            } else {
+                plan.ranks = {u"SELECT s.rank FROM "_qs + m_trigrams + u" CROSS JOIN "_qs + m_search +
+                                  u" AS s ON s.rank = "_qs + m_trigrams + u".rowid >> 1 WHERE "_qs + m_trigramsName +
+                                  u" MATCH ?"_qs + andRest + u" ORDER BY "_qs + m_trigrams + u".rowid"_qs,
+                              QVariantList{driver.match} + restValues};
+            }
+            if (rest.empty() && m_table == DirectoryTable::Persons) {
+                // The rowid carries whether the row has a phone: no look-up of the rows is needed.
+                plan.count = {u"SELECT count(*)"_qs + kCountAs + u" FROM "_qs + m_trigrams + u" WHERE "_qs +
+                                  m_trigramsName + u" MATCH ? AND (rowid & 1) = 1"_qs,
+                              {driver.match}};
+            } else {
+                plan.count = {kSumPhones + u" FROM "_qs + m_trigrams + u" CROSS JOIN "_qs + m_search +
+                                  u" AS s ON s.rank = "_qs + m_trigrams + u".rowid >> 1 WHERE "_qs + m_trigramsName +
+                                  u" MATCH ?"_qs + andRest,
+                              QVariantList{driver.match} + restValues};
+            }
+            break;
+        }
+        case Access::Kind::Candidates: {
+            plan.candidates = driver.candidates;
+            if (!rest.empty()) {
+                plan.confirm = {u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank IN (%1)"_qs + andRest +
+                                    u" ORDER BY s.rank"_qs,
+                                restValues};
+                plan.count = {u"SELECT ?"_qs + kCountAs, {confirmedPhones(*driver.candidates, andRest, restValues)}};
+            } else {
+                plan.count = {u"SELECT ?"_qs + kCountAs, {driver.knownPhones.value_or(0)}};
+            }
+            break;
+        }
+        case Access::Kind::Empty:
+            return emptyPlan(driver.text);
+        }
+        if (rest.empty() && driver.knownPhones && driver.kind != Access::Kind::Trigrams)
+            plan.count = {u"SELECT ?"_qs + kCountAs, {*driver.knownPhones}};
+        return plan;
+    }
+
+    qint64 confirmedPhones(const std::vector<qint64>& candidates, const QString& andRest, const QVariantList& restValues)
+    {
+        qint64 phones = 0;
+        for (size_t i = 0; i < candidates.size(); i += kBatch) {
+            const size_t n = std::min<size_t>(kBatch, candidates.size() - i);
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            q.prepare(u"SELECT ifnull(sum(s.phones), 0) FROM "_qs + m_search + u" AS s WHERE s.rank IN ("_qs +
+                      marks(qsizetype(n)) + u')' + andRest);
+            for (size_t k = 0; k < n; ++k)
+                q.addBindValue(candidates[i + k]);
+            for (const QVariant& v : restValues)
+                q.addBindValue(v);
+            if (!q.exec() || !q.next())
+                throw databaseError(q);
+            phones += q.value(0).toLongLong();
+        }
+        return phones;
+    }
+
+    Access accessFor(const QString& column, Comparison comparison, const QString& value)
+    {
+        if (column == u"phone")
+            return phoneAccess(value);
+        if (column == u"lname")
+            return comparison == Comparison::LowerLike ? nameAccess(value) : Access{};
+        return valuesAccess(column, comparison, value);
+    }
+
+    std::pair<qint64, qint64> probe(const QString& from, const QVariantList& values, qint64 limit = kProbeLimit)
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        q.prepare(u"SELECT count(*), ifnull(sum(phones), 0) FROM (SELECT phones"_qs + from +
+                  (limit > 0 ? u" LIMIT "_qs + QString::number(limit) : QString()) + u')');
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec() || !q.next())
+            throw databaseError(q);
+        return {q.value(0).toLongLong(), q.value(1).toLongLong()};
+    }
+
+    Access phoneAccess(const QString& phone)
+    {
+        Access a;
+        a.kind = Access::Kind::Index;
+        a.exact = true;
+        a.index = index(m_table, "phone");
+        a.where = u"s.phone = ?"_qs;
+        a.values = {phone};
+        const auto [rows, phones] =
+            probe(u" FROM "_qs + m_search + u" INDEXED BY "_qs + a.index + u" WHERE phone = ?"_qs, a.values, 0);
+        a.estimate = rows;
+        a.knownPhones = phones;
+        a.text = u"phone on %1 (%2 rows)"_qs.arg(a.index).arg(rows);
+        return a;
+    }
+
+    Access valuesAccess(const QString& column, Comparison comparison, const QString& value)
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        q.prepare(u"SELECT value, rows, phones FROM "_qs + m_values + u" WHERE field = ? AND value "_qs +
+                  (comparison == Comparison::LowerLike ? u"LIKE ?"_qs : u"= ?"_qs));
+        q.addBindValue(column);
+        q.addBindValue(value);
+        if (!q.exec())
+            throw databaseError(q);
+        QVariantList matched;
+        qint64 rows = 0;
+        qint64 phones = 0;
+        while (q.next()) {
+            matched << q.value(0);
+            rows += q.value(1).toLongLong();
+            phones += q.value(2).toLongLong();
+        }
+        Access a;
+        a.estimate = rows;
+        a.knownPhones = phones;
+        a.exact = true;
+        if (matched.isEmpty()) {
+            a.kind = Access::Kind::Empty;
+            a.text = u"no row holds such a "_qs + column.mid(column.startsWith(u'l') ? 1 : 0);
+            return a;
+        }
+        const bool indexed = column == u"lstreet" || column == u"lsettlement" || column == u"lcomment" || column == u"house";
+        const bool spread = rows * kWalkShare > m_info.rows;
+        if (!indexed || spread || matched.size() > kMostValues) {
+            a.kind = Access::Kind::Walk;
+            a.exact = false;
+            a.text = u"%1 matches %2 values, %3 rows"_qs.arg(column).arg(matched.size()).arg(rows);
+            return a;
+        }
+        a.kind = Access::Kind::Index;
+        a.index = index(m_table, column == u"house" ? "house" : qPrintable(column));
+        a.where = u"s."_qs + column + u" IN ("_qs + marks(matched.size()) + u')';
+        a.values = matched;
+        a.text = u"%1 by its %2 matching values on %3 (%4 rows)"_qs.arg(column).arg(matched.size()).arg(a.index).arg(rows);
+        return a;
+    }
+
+    Access nameAccess(const QString& pattern)
+    {
+        const PatternShape shape = shapeOf(pattern);
+        if (!shape.prefix.isEmpty())
+            return namePrefixAccess(shape);
+        QString longest;
+        for (const QString& run : shape.runs) {
+            if (run.size() > longest.size())
+                longest = run;
+        }
+        Access a;
+        if (longest.isEmpty()) {
+            a.text = u"a name pattern of wildcards only"_qs;
+            a.estimate = m_info.rows;
+            return a;
+        }
+        if (longest.size() >= 3) {
+            QStringList phrases;
+            for (const QString& run : shape.runs) {
+                if (run.size() >= 3)
+                    phrases << phrase(run);
+            }
+            a.kind = Access::Kind::Trigrams;
+            a.match = phrases.join(u" AND "_qs);
+            a.exact = shape.containsOnly.has_value();
+            a.estimate = trigramEstimate(longest);
+            a.text = u"name trigrams %1 (at most %2 rows)"_qs.arg(a.match).arg(a.estimate);
+            return a;
+        }
+        return namePiecesAccess(shape);
+    }
+
+    // Every run of the pattern is one or two letters: the rows holding all of them, from their posting lists.
+    Access namePiecesAccess(const PatternShape& shape)
+    {
+        Access a;
+        std::vector<Posting> result;
+        bool first = true;
+        for (const QString& run : shape.runs) {
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            q.prepare(u"SELECT postings FROM "_qs + m_pieces + u" WHERE piece = ?"_qs);
+            q.addBindValue(run);
+            if (!q.exec())
+                throw databaseError(q);
+            if (!q.next()) {
+                a.kind = Access::Kind::Empty;
+                a.text = u"no name holds "_qs + run;
+                return a;
+            }
+            std::vector<Posting> postings = decodePostings(q.value(0).toByteArray());
+            if (first) {
+                result = std::move(postings);
+                first = false;
+            } else {
+                std::vector<Posting> both;
+                std::set_intersection(result.begin(), result.end(), postings.begin(), postings.end(),
+                                      std::back_inserter(both),
+                                      [](const Posting& x, const Posting& y) { return x.rank < y.rank; });
+                result = std::move(both);
+            }
+        }
+        auto ranks = std::make_shared<std::vector<qint64>>();
+        ranks->reserve(result.size());
+        qint64 phones = 0;
+        for (const Posting& p : result) {
+            ranks->push_back(p.rank);
+            phones += p.phones;
+        }
+        a.kind = result.empty() ? Access::Kind::Empty : Access::Kind::Candidates;
+        a.candidates = ranks;
+        a.estimate = qint64(result.size());
+        a.exact = shape.containsOnly.has_value() && shape.runs.size() == 1;
+        if (a.exact)
+            a.knownPhones = phones;
+        a.text = u"name pieces %1 (%2 rows)"_qs.arg(shape.runs.join(u", "_qs)).arg(result.size());
+        return a;
+    }
+
+    qint64 trigramEstimate(const QString& run)
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        q.prepare(u"SELECT doc FROM "_qs + m_terms + u" WHERE term = ?"_qs);
+        qint64 least = m_info.rows;
+        for (qsizetype i = 0; i + 3 <= run.size(); ++i) {
+            q.addBindValue(run.mid(i, 3));
+            if (!q.exec())
+                throw databaseError(q);
+            least = std::min(least, q.next() ? q.value(0).toLongLong() : 0);
+        }
+        return least;
+    }
+
+    Access namePrefixAccess(const PatternShape& shape)
+    {
+        Access a;
+        a.index = index(m_table, "name");
+        a.where = u"s.lname >= ? AND s.lname < ?"_qs;
+        a.values = {shape.prefix, prefixEnd(shape.prefix)};
+        const QString range = u" FROM "_qs + m_search + u" INDEXED BY "_qs + a.index + u" WHERE lname >= ? AND lname < ?"_qs;
+        auto [rows, phones] = probe(range, a.values);
+        if (rows >= kProbeLimit)
+            std::tie(rows, phones) = probe(range, a.values, 0);
+        a.estimate = rows;
+        a.exact = shape.prefixOnly;
+        if (a.exact)
+            a.knownPhones = phones;
+        if (rows == 0) {
+            a.kind = Access::Kind::Empty;
+            a.text = u"no name begins with "_qs + shape.prefix;
+            return a;
+        }
+        a.kind = Access::Kind::Index;
+        a.text = u"name prefix on %1 (%2 rows)"_qs.arg(a.index).arg(rows);
+        // Few rows sort at no cost; many are better read from where their spellings stand in the result order.
+        if (rows > 2000) {
+            QStringList phrases;
+            for (qsizetype i = 1; i < shape.runs.size(); ++i) {
+                if (shape.runs[i].size() >= 3)
+                    phrases << phrase(shape.runs[i]);
+            }
+            a.match = phrases.join(u" AND "_qs);
+            if (std::optional<std::vector<RankRange>> ranges = spellingRanges(shape.prefix, rows)) {
+                a.kind = Access::Kind::NameRanges;
+                a.ranges = std::move(*ranges);
+                a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_qs.arg(rows).arg(a.ranges.size());
+            }
+        }
+        return a;
+    }
+
+    // The result is ordered by the name as written, so the rows whose name starts with one spelling of the
+    // prefix (Иванов, ИВАНОВ) stand together. Finds those ranges by binary search; nothing when the spellings
+    // are too many or do not account for every match.
+    std::optional<std::vector<RankRange>> spellingRanges(const QString& prefix, qint64 matches)
+    {
+        QSqlQuery nameAt(m_db);
+        nameAt.setForwardOnly(true);
+        if (m_table == DirectoryTable::Persons) {
+            nameAt.prepare(u"SELECT c.name FROM "_qs + m_search + u" AS s CROSS JOIN "_qs + m_base +
+                           u" AS c ON c.rowid = s.src WHERE s.rank = ?"_qs);
+        } else {
+            nameAt.prepare(u"SELECT name FROM "_qs + m_search + u" WHERE rank = ?"_qs);
+        }
+        auto rawName = [&](qint64 rank) -> std::optional<QByteArray> {
+            nameAt.addBindValue(rank);
+            if (!nameAt.exec())
+                throw databaseError(nameAt);
+            if (!nameAt.next() || nameAt.value(0).isNull())
+                return std::nullopt;
+            return nameAt.value(0).toString().toUtf8();
+        };
+        // The first rank whose name is not less than key (absent names sort first).
+        auto lowerBound = [&](const QByteArray& key) {
+            qint64 lo = 1;
+            qint64 hi = m_info.rows + 1;
+            while (lo < hi) {
+                const qint64 mid = lo + (hi - lo) / 2;
+                const std::optional<QByteArray> name = rawName(mid);
+                if (!name || *name < key)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            return lo;
+        };
+        const qsizetype letters = prefix.toUcs4().size();
+        std::vector<RankRange> ranges;
+        qint64 covered = 0;
+        while (covered < matches) {
+            if (int(ranges.size()) == kMostSpellings)
+                return std::nullopt;
+            QString sql = u"SELECT rank FROM "_qs + m_search + u" INDEXED BY "_qs + index(m_table, "name") +
+                          u" WHERE lname >= ? AND lname < ?"_qs;
+            QVariantList values{prefix, prefixEnd(prefix)};
+            for (const RankRange& r : ranges) {
+                sql += u" AND NOT (rank >= ? AND rank < ?)"_qs;
+                values << r.begin << r.end;
+            }
+            QSqlQuery uncovered(m_db);
+            uncovered.setForwardOnly(true);
+            uncovered.prepare(sql + u" LIMIT 1"_qs);
+            for (const QVariant& v : values)
+                uncovered.addBindValue(v);
+            if (!uncovered.exec())
+                throw databaseError(uncovered);
+            if (!uncovered.next())
+                return std::nullopt;
+            const qint64 rank = uncovered.value(0).toLongLong();
+            const std::optional<QByteArray> name = rawName(rank);
+            if (!name)
+                return std::nullopt;
+            const QList<uint> ucs4 = QString::fromUtf8(*name).toUcs4();
+            const QByteArray spelling = QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs4.constData()),
+                                                          std::min(letters, ucs4.size()))
+                                            .toUtf8();
+            const RankRange range{lowerBound(spelling), lowerBound(spelling + QByteArray("\xF4\x8F\xBF\xBF"))};
+            if (!(range.begin <= rank && rank < range.end))
+                return std::nullopt;
+            ranges.push_back(range);
+            covered += range.end - range.begin;
+        }
+        if (covered != matches)
+            return std::nullopt;
+        std::sort(ranges.begin(), ranges.end(), [](const RankRange& x, const RankRange& y) { return x.begin < y.begin; });
+        return ranges;
+    }
+
+    const QSqlDatabase& m_db;
+    const StructureInfo& m_info;
+    DirectoryTable m_table;
+    QString m_base;
+    QString m_search;
+    QString m_values;
+    QString m_trigrams;
+    QString m_trigramsName;
+    QString m_terms;
+    QString m_pieces;
+    QString m_meta;
+};
+
+bool sameSearch(const SearchQuery& a, const SearchQuery& b)
+{
+    return a.table == b.table && a.hasWhere == b.hasWhere && a.conditions == b.conditions &&
+           a.ownerOfPhone == b.ownerOfPhone;
+}
+
+} // namespace
+
+SqlitePlanner::SqlitePlanner(QString connectionName, StructureInfo persons, StructureInfo enterprises)
+    : m_connectionName(std::move(connectionName)), m_persons(std::move(persons)), m_enterprises(std::move(enterprises))
+{
+}
+
+SqlitePlanner::~SqlitePlanner() = default;
+
+const StructureInfo& SqlitePlanner::info(DirectoryTable table) const
+{
+    return table == DirectoryTable::Persons ? m_persons : m_enterprises;
+}
+
+QString SqlitePlanner::searchTableOf(DirectoryTable table) const
+{
+    return info(table).schema + u'.' + searchTable(table);
+}
+
+StructureInfo SqlitePlanner::inspect(const QSqlDatabase& db, const QString& schema, DirectoryTable table)
+{
+    StructureInfo info;
+    info.schema = schema;
+    QSqlQuery q(db);
+    const QStringList needed{metaTable(), searchTable(table), valuesTable(table), nameTrigrams(table),
+                             nameTrigramTerms(table), namePieces(table)};
+    q.prepare(u"SELECT count(*) FROM "_qs + schema + u".sqlite_master WHERE name IN ("_qs + marks(needed.size()) + u')');
+    for (const QString& name : needed)
+        q.addBindValue(name);
+    if (!q.exec() || !q.next() || q.value(0).toInt() != needed.size()) {
+        info.reason = u"no search structures"_qs;
+        return info;
+    }
+    q.prepare(u"SELECT format, rows, phones, maxrowid, fresh, (SELECT max(rowid) FROM "_qs + schema + u'.' +
+              tableName(table) + u") FROM "_qs + schema + u'.' + metaTable() + u" WHERE tbl = ?"_qs);
+    q.addBindValue(tableName(table));
+    if (!q.exec() || !q.next()) {
+        info.reason = u"no search structures for this table"_qs;
+        return info;
+    }
+    if (q.value(0).toInt() != kFormat) {
+        info.reason = u"search structures of another format"_qs;
+        return info;
+    }
+    if (q.value(4).toInt() != 1 || q.value(3) != q.value(5)) {
+        info.reason = u"search structures are stale (the table was changed after they were built)"_qs;
+        return info;
+    }
+    info.usable = true;
+    info.rows = q.value(1).toLongLong();
+    info.phones = q.value(2).toLongLong();
+    return info;
+}
+
+std::shared_ptr<const SqlitePlan> SqlitePlanner::plan(const SearchQuery& query)
+{
+    const StructureInfo& structures = info(query.table);
+    if (!structures.usable)
+        return nullptr;
+    if (m_lastPlan && sameSearch(query, m_lastQuery))
+        return m_lastPlan;
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    m_lastPlan = std::make_shared<const SqlitePlan>(Planning(db, structures, query.table).plan(query));
+    m_lastQuery = query;
+    return m_lastPlan;
+}
+
+} // namespace dirdesk

@@ -1,0 +1,277 @@
+// The planned searches over the search structures give exactly the rows, order and count of the plain
+// statements: a differential test over a generated directory, with the plain statements as the reference.
+
+#include "data/Directory.h"
+#include "data/PhoneCursor.h"
+#include "data/RowQuery.h"
+#include "data/SqliteEngine.h"
+#include "search/DirectorySearch.h"
+#include "tests/support/TestSupport.h"
+#include "tools/dirdesk-data/IndexCommand.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace dirdesk;
+using namespace dirdesk::test;
+
+namespace {
+
+QVariant maybe(QRandomGenerator& rng, const QString& value, int nullPercent)
+{
+    return int(rng.bounded(100)) < nullPercent ? QVariant() : QVariant(value);
+}
+
+// Names crowd on a few surnames in several spellings, so that prefixes match thousands of rows.
+DirectoryRows generate()
+{
+    QRandomGenerator rng(20261217);
+    const QStringList surnames{u"Иванов"_qs, u"ИВАНОВ"_qs, u"иванов"_qs, u"Иванова"_qs, u"Петров"_qs, u"Ёлкин"_qs,
+                               u"Ян"_qs, u"Щукин"_qs, u"Зарецкий"_qs, u"Back\\slash"_qs, u"О'Нил"_qs, u"Иваненко"_qs};
+    const QStringList given{u"Иван"_qs, u"Пётр"_qs, u"Анна"_qs, u"Яна"_qs, u"Ирина"_qs, u"Ян"_qs};
+    const QStringList streets{u"ул. Ленина"_qs, u"пер. Ленина"_qs, u"ул. Мира"_qs, u"пр-т Мира"_qs, u"ул. 50% скидки"_qs,
+                              u"ул. Ёлочная"_qs};
+    const QStringList settlements{u"Комсомольск"_qs, u"Амурск"_qs, u"Амгунь"_qs, u"Осиновая Речка"_qs,
+                                  u"с. Комсомольское"_qs, u"Лесной"_qs};
+    const QStringList bodies{u"0"_qs, u"0"_qs, u"0"_qs, u"1"_qs, u"а"_qs, u"А"_qs};
+    DirectoryRows rows;
+    for (int i = 0; i < 6000; ++i) {
+        const QString name = surnames[rng.bounded(int(surnames.size()))] + u' ' + given[rng.bounded(int(given.size()))];
+        // A rare street and a rare house, few enough to be looked up through their indexes.
+        const QString street = rng.bounded(100) == 0 ? u"ул. Тихая"_qs : streets[rng.bounded(int(streets.size()))];
+        const QString house = rng.bounded(100) == 0 ? u"99"_qs : QString::number(rng.bounded(1, 15));
+        rows.persons.push_back(Row{
+            maybe(rng, u"!"_qs, 95), maybe(rng, name, 1), maybe(rng, street, 1),
+            maybe(rng, house, 1), maybe(rng, bodies[rng.bounded(int(bodies.size()))], 2),
+            maybe(rng, QString::number(rng.bounded(0, 20)), 1), maybe(rng, QString::number(rng.bounded(100000, 100400)), 2),
+            maybe(rng, settlements[rng.bounded(int(settlements.size()))], 2)});
+    }
+    const QStringList firms{u"ООО «Ромашка»"_qs, u"Завод «Прогресс»"_qs, u"Школа №1"_qs, u"Аптека"_qs, u"ЯН и К"_qs};
+    const QStringList departments{u"приёмная"_qs, u"бухгалтерия"_qs, u"Бухгалтерия"_qs, u"склад"_qs};
+    for (int i = 0; i < 1500; ++i) {
+        const int firm = int(rng.bounded(int(firms.size())));
+        rows.enterprises.push_back(Row{
+            maybe(rng, u"!"_qs, 90), QVariant(firms[firm]), QVariant(streets[firm % streets.size()]),
+            QVariant(QString::number(firm + 1)), QVariant(u"0"_qs), QVariant(QString::number(rng.bounded(0, 4))),
+            maybe(rng, QString::number(200000 + firm * 10 + int(rng.bounded(3))), 5),
+            maybe(rng, settlements[firm % settlements.size()], 3), maybe(rng, departments[rng.bounded(int(departments.size()))], 5)});
+    }
+    return rows;
+}
+
+struct Result {
+    std::vector<Row> rows;
+    QString count;
+    qsizetype cursor = -1;
+};
+
+Result run(Directory& directory, const SearchStatements& statements, const std::optional<QString>& phone)
+{
+    RowQuery rows(directory);
+    RowQuery count(directory);
+    rows.setStatement(statements.rows);
+    rows.open();
+    count.setStatement(statements.count);
+    count.open();
+    Result result;
+    if (phone) {
+        moveToTypedPhone(rows, *phone);
+        result.cursor = rows.currentRow();
+    }
+    while (rows.canFetchMore())
+        rows.fetchMore(1000);
+    for (qsizetype i = 0; i < rows.fetchedRowCount(); ++i)
+        result.rows.push_back(rows.row(i));
+    result.count = countBoxText(count);
+    return result;
+}
+
+bool same(const Result& a, const Result& b, QString& why)
+{
+    if (a.count != b.count) {
+        why = u"count %1 instead of %2"_qs.arg(a.count, b.count);
+        return false;
+    }
+    if (a.cursor != b.cursor) {
+        why = u"cursor %1 instead of %2"_qs.arg(a.cursor).arg(b.cursor);
+        return false;
+    }
+    if (a.rows.size() != b.rows.size()) {
+        why = u"%1 rows instead of %2"_qs.arg(a.rows.size()).arg(b.rows.size());
+        return false;
+    }
+    for (size_t i = 0; i < a.rows.size(); ++i) {
+        for (qsizetype c = 0; c < a.rows[i].size(); ++c) {
+            if (a.rows[i][c].isNull() != b.rows[i][c].isNull() || a.rows[i][c].toString() != b.rows[i][c].toString()) {
+                why = u"row %1 differs in column %2"_qs.arg(i).arg(c);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(dirdesk::PersonsSearchFields)
+Q_DECLARE_METATYPE(dirdesk::EnterpriseSearchFields)
+Q_DECLARE_METATYPE(dirdesk::EditionId)
+
+class PlannerEquivalenceTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QStringList m_paths; // the access paths the cases went through
+    std::unique_ptr<Directory> m_plain;
+    std::unique_ptr<Directory> m_indexed;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const DirectoryRows rows = generate();
+        const QString plain = m_dir.filePath(u"plain"_qs);
+        const QString indexed = m_dir.filePath(u"indexed"_qs);
+        writeSqliteDirectory(plain, rows);
+        writeSqliteDirectory(indexed, rows);
+        tooling::indexTableFile(QDir(indexed).filePath(SqliteEngine::personsFileName()), DirectoryTable::Persons, nullptr);
+        tooling::indexTableFile(QDir(indexed).filePath(SqliteEngine::enterprisesFileName()), DirectoryTable::Enterprises, nullptr);
+        m_plain = std::make_unique<Directory>(sqliteAlias(plain));
+        m_indexed = std::make_unique<Directory>(sqliteAlias(indexed));
+        // The indexed copy really is planned.
+        ConditionBuilder conditions(PatternVariant::SingleDot);
+        PersonsSearchFields f;
+        f.name = u"иван"_qs;
+        const QString explained = m_indexed->explain(buildPersonsSearch(f, Edition::a(), conditions).rows);
+        QVERIFY2(explained.contains(u"result-order ranges"_qs), qPrintable(explained));
+        QVERIFY(m_plain->explain(buildPersonsSearch(f, Edition::a(), conditions).rows).contains(u"no search structures"_qs));
+    }
+
+    void persons_data()
+    {
+        QTest::addColumn<EditionId>("edition");
+        QTest::addColumn<PersonsSearchFields>("fields");
+        const QStringList names{u"иванов"_qs, u"ИВАН"_qs, u"и"_qs, u"ив"_qs, u"иванова я"_qs, u"иванов "_qs, u"зар"_qs,
+                                u".ян"_qs, u".я"_qs, u".ва"_qs, u".петр"_qs, u".ов ян"_qs, u"ив.ян"_qs, u"ив.ова"_qs,
+                                u".и.а"_qs, u"и_а"_qs, u".%"_qs, u"%"_qs, u"_"_qs, u"back\\"_qs, u".o'н"_qs, u"о'н"_qs,
+                                u"ёлк"_qs, u".щукин ян"_qs, u"ж"_qs, u".жж"_qs, u"..ив..ан.."_qs, u"ив.."_qs};
+        for (const QString& name : names) {
+            for (EditionId e : {EditionId::A, EditionId::B}) {
+                PersonsSearchFields f;
+                f.name = name;
+                QTest::addRow("name %s %s", qPrintable(name), e == EditionId::A ? "A" : "B") << e << f;
+            }
+        }
+        const auto add = [](const char* label, PersonsSearchFields f, EditionId e = EditionId::A) {
+            QTest::newRow(label) << e << f;
+        };
+        add("street", PersonsSearchFields{{}, {}, {}, {}, {}, u"ленина"_qs, {}});
+        add("street 50%", PersonsSearchFields{{}, {}, {}, {}, {}, u"50%"_qs, {}});
+        add("street none", PersonsSearchFields{{}, {}, {}, {}, {}, u"тверская"_qs, {}});
+        add("settlement", PersonsSearchFields{{}, {}, {}, {}, u"ком"_qs, {}, {}});
+        add("settlement B", PersonsSearchFields{{}, {}, {}, {}, u"ам"_qs, {}, {}}, EditionId::B);
+        add("empty B", PersonsSearchFields{}, EditionId::B);
+        add("empty A", PersonsSearchFields{});
+        add("house flat", PersonsSearchFields{{}, {}, u"7"_qs, u"3"_qs, {}, {}, {}});
+        add("house flat street", PersonsSearchFields{{}, {}, u"7"_qs, u"3"_qs, {}, u"мира"_qs, {}});
+        add("flat only", PersonsSearchFields{{}, {}, {}, u"3"_qs, {}, {}, {}});
+        add("body А", PersonsSearchFields{{}, u"А"_qs, {}, {}, {}, {}, {}});
+        add("body and name", PersonsSearchFields{{}, u"а"_qs, {}, {}, {}, {}, u"иван"_qs});
+        add("phone", PersonsSearchFields{u"100123"_qs, {}, {}, {}, {}, {}, {}});
+        add("phone and street", PersonsSearchFields{u"100123"_qs, {}, {}, {}, {}, u"мира"_qs, {}});
+        add("name, street, settlement", PersonsSearchFields{{}, {}, {}, {}, u"амур"_qs, u"мира"_qs, u"петров"_qs});
+        add("two-letter contains and street", PersonsSearchFields{{}, {}, {}, {}, {}, u"ленина"_qs, u".ян"_qs});
+        add("prefix and contains with settlement", PersonsSearchFields{{}, {}, {}, {}, u"ле"_qs, {}, u"ив.на"_qs});
+        add("rare street", PersonsSearchFields{{}, {}, {}, {}, {}, u"тих"_qs, {}});
+        add("rare house and flat", PersonsSearchFields{{}, {}, u"99"_qs, u"3"_qs, {}, {}, {}});
+        add("rare house, flat, name", PersonsSearchFields{{}, {}, u"99"_qs, u"3"_qs, {}, {}, u"и"_qs});
+        add("no such house", PersonsSearchFields{{}, {}, u"999"_qs, {}, {}, {}, {}});
+    }
+
+    void persons()
+    {
+        QFETCH(EditionId, edition);
+        QFETCH(PersonsSearchFields, fields);
+        const Edition& e = Edition::byId(edition);
+        ConditionBuilder conditions(e.personsPatterns);
+        const SearchStatements statements = buildPersonsSearch(fields, e, conditions);
+        const Result expected = run(*m_plain, statements, std::nullopt);
+        const Result planned = run(*m_indexed, statements, std::nullopt);
+        QString why;
+        const QString explained = m_indexed->explain(statements.rows);
+        m_paths << explained.section(u"access path: "_qs, 1).section(u'\n', 0, 0);
+        QVERIFY2(same(planned, expected, why), qPrintable(why + u"\n"_qs + explained));
+    }
+
+    // The cases above went through every kind of access path the planner has.
+    void everyAccessPathWasTried_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char* path : {"result-order ranges", "name trigrams", "name pieces", "walk in result order",
+                                 "matching values on", "and flat", "phone on", "nothing can match", "every row",
+                                 "name prefix on"})
+            QTest::newRow(path) << QString::fromLatin1(path);
+    }
+
+    void everyAccessPathWasTried()
+    {
+        QFETCH(QString, path);
+        QVERIFY2(!m_paths.filter(path).isEmpty(), qPrintable(m_paths.join(u'\n')));
+    }
+
+    void enterprises_data()
+    {
+        QTest::addColumn<EnterpriseSearchFields>("fields");
+        const auto add = [](const char* label, EnterpriseSearchFields f) { QTest::newRow(label) << f; };
+        add("all", EnterpriseSearchFields{});
+        add("phone", EnterpriseSearchFields{u"200011"_qs, {}, {}, {}, {}, {}, {}, {}});
+        add("phone with blank", EnterpriseSearchFields{u" 200011"_qs, {}, {}, {}, {}, {}, {}, {}});
+        add("phone unknown", EnterpriseSearchFields{u"999999"_qs, {}, {}, {}, {}, {}, {}, {}});
+        add("department", EnterpriseSearchFields{{}, {}, {}, {}, {}, {}, u"бухгалтерия"_qs, {}});
+        add("name contains", EnterpriseSearchFields{{}, {}, {}, {}, {}, {}, {}, u".ромаш"_qs});
+        add("name two letters", EnterpriseSearchFields{{}, {}, {}, {}, {}, {}, {}, u".ян"_qs});
+        add("name prefix", EnterpriseSearchFields{{}, {}, {}, {}, {}, {}, {}, u"оо"_qs});
+        add("flat and department", EnterpriseSearchFields{{}, {}, {}, u"2"_qs, {}, {}, u"склад"_qs, {}});
+        add("settlement shortcut", EnterpriseSearchFields{{}, {}, {}, {}, u"Комета"_qs, {}, {}, {}});
+    }
+
+    void enterprises()
+    {
+        QFETCH(EnterpriseSearchFields, fields);
+        for (EditionId edition : {EditionId::A, EditionId::B}) {
+            const Edition& e = Edition::byId(edition);
+            ConditionBuilder conditions(e.enterprisePatterns);
+            const EnterpriseSearch search = buildEnterpriseSearch(fields, e, conditions);
+            const std::optional<QString> phone = search.phonePath ? std::optional<QString>(search.typedPhone) : std::nullopt;
+            const Result expected = run(*m_plain, search.statements, phone);
+            const Result planned = run(*m_indexed, search.statements, phone);
+            QString why;
+            QVERIFY2(same(planned, expected, why), qPrintable(why + u"\n"_qs + m_indexed->explain(search.statements.rows)));
+        }
+    }
+
+    // A table changed by hand after its structures were built is searched with the plain statements.
+    void staleStructuresAreNotUsed()
+    {
+        QTemporaryDir dir;
+        DirectoryRows rows = generate();
+        writeSqliteDirectory(dir.path(), rows);
+        const QString persons = QDir(dir.path()).filePath(SqliteEngine::personsFileName());
+        tooling::indexTableFile(persons, DirectoryTable::Persons, nullptr);
+        QProcess sqlite;
+        sqlite.start(u"sqlite3"_qs, {persons, u"UPDATE chast_am SET name = 'Zzz' WHERE rowid = 1"_qs});
+        QVERIFY(sqlite.waitForFinished() && sqlite.exitCode() == 0);
+        Directory directory(sqliteAlias(dir.path()));
+        ConditionBuilder conditions(PatternVariant::SingleDot);
+        PersonsSearchFields f;
+        f.name = u"zzz"_qs;
+        const SearchStatements statements = buildPersonsSearch(f, Edition::a(), conditions);
+        QVERIFY(directory.explain(statements.rows).contains(u"stale"_qs));
+        QCOMPARE(run(directory, statements, std::nullopt).rows.size(), size_t(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(PlannerEquivalenceTest)
+#include "tst_planner_equivalence.moc"

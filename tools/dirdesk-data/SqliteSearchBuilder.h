@@ -1,0 +1,20 @@
+#pragma once
+// Builds the search structures of one table inside its SQLite table file, after the rows are written: the
+// search table in result order, its indexes, the distinct values with their counts, the trigram index of the
+// names, and the triggers that mark the structures stale when someone changes the table by hand.
+
+#include "search/SearchQuery.h"
+
+#include <functional>
+
+struct sqlite3;
+
+namespace dirdesk::tooling {
+
+// step: a short name of what is being built, for a progress display.
+using BuildProgress = std::function<void(const char* step)>;
+
+// Throws Error. The connection must be writable and have the desk's lower() registered.
+void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildProgress& progress = {});
+
+} // namespace dirdesk::tooling
