@@ -13,11 +13,13 @@ namespace {
 // The number of groups the server's keymap really has; the layout list may claim more.
 int groupCount(Display* display)
 {
-    XkbDescPtr keyboard = XkbGetKeyboard(display, XkbControlsMask, XkbUseCoreKbd);
+    XkbDescPtr keyboard = XkbAllocKeyboard();
     if (!keyboard)
         return 0;
+    keyboard->dpy = display;
+    keyboard->device_spec = XkbUseCoreKbd;
     int count = 0;
-    if (XkbGetControls(display, XkbGroupsWrapMask, keyboard) == Success && keyboard->ctrls)
+    if (XkbGetControls(display, XkbAllControlsMask, keyboard) == Success && keyboard->ctrls)
         count = keyboard->ctrls->num_groups;
     XkbFreeKeyboard(keyboard, 0, True);
     return count;
