@@ -1,0 +1,196 @@
+// The help viewer on the offscreen platform: HTML and plain text, files that cannot be shown, reuse of the
+// one window, the current directory at the moment of asking, and the help the desk ships.
+
+#include "input/HelpViewer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+using namespace dirdesk;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(data), data.size());
+}
+
+QTextBrowser* browserOf(const HelpViewer& viewer)
+{
+    return viewer.findChild<QTextBrowser*>(QStringLiteral("HelpText"));
+}
+
+} // namespace
+
+class HelpViewerTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir.emplace();
+        QVERIFY(m_dir->isValid());
+        m_previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+    }
+
+    void cleanup()
+    {
+        QDir::setCurrent(m_previous);
+        m_dir.reset();
+    }
+
+    void shows_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("shown");      // the text the operator reads, whole
+        QTest::addColumn<QStringList>("absent"); // what must not appear (markup)
+
+        QTest::newRow("html document")
+            << QByteArray("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Справка</title></head>"
+                          "<body><h1>Клавиши</h1><p>F1 &mdash; поле «Ф.И.О»</p></body></html>")
+            << u"Клавиши\nF1 — поле «Ф.И.О»"_qs << QStringList{u"<h1>"_qs, u"&mdash;"_qs, u"Справка"_qs};
+        QTest::newRow("html fragment") << QByteArray("<h2>Поиск</h2><p>Enter — <b>поиск</b></p>")
+                                       << u"Поиск\nEnter — поиск"_qs << QStringList{u"<b>"_qs};
+        QTest::newRow("html in windows-1251")
+            << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
+                          "</head><body><p>\xcf\xee\xe8\xf1\xea</p></body></html>")
+            << u"Поиск"_qs << QStringList{u"<p>"_qs};
+        QTest::newRow("plain text") << QByteArray("Клавиши:\n  F1 < F2 & F3 > F4\n  <не тег>\n")
+                                    << u"Клавиши:\n  F1 < F2 & F3 > F4\n  <не тег>\n"_qs << QStringList();
+        QTest::newRow("plain text with a byte order mark") << QByteArray("\xef\xbb\xbfЁлка") << u"Ёлка"_qs
+                                                            << QStringList();
+        QTest::newRow("empty file") << QByteArray() << QString() << QStringList();
+    }
+
+    void shows()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, absent);
+        writeFile(u"09_help.HLP"_qs, content);
+
+        HelpViewer viewer(HelpViewer::applicationHelpFile());
+        viewer.showContents();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.isWindow());
+        QCOMPARE(viewer.windowTitle(), u"Рекомендации"_qs);
+        const QString text = browserOf(viewer)->toPlainText();
+        QCOMPARE(text, shown);
+        for (const QString& markup : absent)
+            QVERIFY2(!text.contains(markup), qPrintable(markup));
+    }
+
+    void problems_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("missing") << u"missing"_qs << u"файл не найден"_qs;
+        QTest::newRow("directory") << u"directory"_qs << u"каталог"_qs;
+        QTest::newRow("binary, an old help format") << u"binary"_qs << u"ни HTML, ни текстом"_qs;
+        QTest::newRow("dangling link") << u"link"_qs << u"файл не найден"_qs;
+    }
+
+    void problems()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == u"directory"_qs)
+            QVERIFY(QDir().mkdir(u"09_help.HLP"_qs));
+        else if (kind == u"binary"_qs)
+            writeFile(u"09_help.HLP"_qs, QByteArray("?_\x03\0\x10\0\0\0\xff\xff", 10));
+        else if (kind == u"link"_qs)
+            QVERIFY(QFile::link(u"nowhere.HLP"_qs, u"09_help.HLP"_qs));
+
+        HelpViewer viewer(HelpViewer::applicationHelpFile());
+        viewer.showContents();
+        QVERIFY(viewer.isVisible());
+        const QString text = browserOf(viewer)->toPlainText();
+        QVERIFY2(text.startsWith(u"Справка недоступна."_qs), qPrintable(text));
+        QVERIFY2(text.contains(QDir(m_dir->path()).filePath(u"09_help.HLP"_qs)), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+    }
+
+    void reusedAndReloaded()
+    {
+        HelpViewer viewer(HelpViewer::applicationHelpFile());
+
+        // The name is looked up in the directory that is current when help is asked for.
+        QDir(m_dir->path()).mkdir(u"data"_qs);
+        writeFile(u"data/09_help.HLP"_qs, "первая версия");
+        QVERIFY(QDir::setCurrent(m_dir->filePath(u"data"_qs)));
+        viewer.showContents();
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        QCOMPARE(browserOf(viewer)->toPlainText(), u"первая версия"_qs);
+
+        QTest::keyClick(&viewer, Qt::Key_Escape);
+        QVERIFY(!viewer.isVisible());
+
+        QByteArray longer = "вторая версия\n";
+        for (int i = 0; i < 400; ++i)
+            longer += "строка " + QByteArray::number(i) + '\n';
+        writeFile(u"09_help.HLP"_qs, longer);
+        viewer.showContents();
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        QVERIFY(browserOf(viewer)->toPlainText().startsWith(u"вторая версия"_qs));
+
+        // Asked again while scrolled down: back at the start of the help, in the same window.
+        QScrollBar* bar = browserOf(viewer)->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QVERIFY(bar->value() > 0);
+        viewer.showContents();
+        QCOMPARE(bar->value(), 0);
+        int viewers = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            viewers += qobject_cast<HelpViewer*>(w) != nullptr;
+        QCOMPARE(viewers, 1);
+    }
+
+    void linksStayInsideTheHelp()
+    {
+        writeFile(u"09_help.HLP"_qs, "<html><body><p><a href=\"#end\">вниз</a></p>"
+                                     + QByteArray("<p>текст</p>").repeated(300)
+                                     + "<h2 id=\"end\"><a name=\"end\"></a>Конец</h2></body></html>");
+        HelpViewer viewer(HelpViewer::applicationHelpFile());
+        viewer.showContents();
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        QTextBrowser* browser = browserOf(viewer);
+        QCOMPARE(browser->verticalScrollBar()->value(), 0);
+
+        browser->setFocus();
+        QTest::keyClick(browser, Qt::Key_Tab);  // to the first link
+        QTest::keyClick(browser, Qt::Key_Return); // follow it
+        QTRY_VERIFY(browser->verticalScrollBar()->value() > 0);
+        QVERIFY(browser->toPlainText().startsWith(u"вниз"_qs)); // still the same document
+    }
+
+    void shippedHelp()
+    {
+        const QString shipped = qEnvironmentVariable("DIRDESK_SOURCE_DIR") + u"/resources/help/09_help.HLP"_qs;
+        QVERIFY2(QFile::copy(shipped, u"09_help.HLP"_qs), qPrintable(shipped));
+        HelpViewer viewer(HelpViewer::applicationHelpFile());
+        viewer.showContents();
+        const QString text = browserOf(viewer)->toPlainText();
+        QVERIFY2(!text.startsWith(u"Справка недоступна."_qs), qPrintable(text.left(200)));
+        for (const QString& must : {u"Ctrl+F1"_qs, u"F11"_qs, u"Не давать"_qs, u"Информации нет"_qs,
+                                    u"Завершение работы"_qs, u"Амурск"_qs})
+            QVERIFY2(text.contains(must), qPrintable(must));
+        QVERIFY2(!text.contains(u"<p>"_qs) && !text.contains(u"</"_qs), "shown as markup, not as HTML");
+        QVERIFY2(!text.contains(QChar::ReplacementCharacter), "not valid UTF-8");
+    }
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+    QString m_previous;
+};
+
+QTEST_MAIN(HelpViewerTest)
+#include "tst_help_viewer.moc"

@@ -1,0 +1,142 @@
+// The keyboard-layout adapter on a real X server: reading the active layout, locking the Russian group and
+// the rule of the key handlers, with layouts configured by setxkbmap. The server's locked group is read
+// here directly through XKB, so the adapter is not checked against itself.
+
+#include "input/LayoutNames.h"
+#include "input/LayoutRule.h"
+#include "input/PlatformKeyboardLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+using namespace dirdesk;
+
+namespace {
+
+Display* display()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+
+int lockedGroup()
+{
+    XkbStateRec state{};
+    if (XkbGetState(display(), XkbUseCoreKbd, &state) != Success)
+        return -1;
+    return state.group;
+}
+
+void lockGroup(int group)
+{
+    XkbLockGroup(display(), XkbUseCoreKbd, static_cast<unsigned int>(group));
+    XSync(display(), False);
+}
+
+// Points this process at the fixture's X server before the application object connects to it.
+void useFixtureDisplay()
+{
+    QFile env(QDir(qEnvironmentVariable("DIRDESK_TEST_STATE")).filePath(QStringLiteral("xvfb.env")));
+    if (env.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : env.readAll().split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq > 0)
+                qputenv(line.left(eq).constData(), line.mid(eq + 1).trimmed());
+        }
+    }
+    // No server at all (run by hand without one): run offscreen and skip.
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+}
+
+} // namespace
+
+class KeyboardLayoutX11Test : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != u"xcb"_qs)
+            QSKIP("no X server (the xvfb fixture provides one)");
+        QVERIFY(display());
+    }
+
+    void layoutOnTheServer_data()
+    {
+        QTest::addColumn<QString>("layouts");
+        QTest::addColumn<QString>("variants");
+        QTest::addColumn<int>("startGroup");
+        QTest::addColumn<QString>("startName");
+        QTest::addColumn<int>("groupAfterRule");
+        QTest::addColumn<int>("groupAfterActivate"); // after activate("00000419")
+
+        QTest::newRow("US active, Russian configured") << u"us,ru"_qs << QString() << 0 << u"00000409"_qs << 1 << 1;
+        QTest::newRow("Russian stays Russian") << u"us,ru"_qs << QString() << 1 << u"00000419"_qs << 1 << 1;
+        QTest::newRow("Russian first") << u"ru,us"_qs << QString() << 1 << u"00000409"_qs << 0 << 0;
+        QTest::newRow("no Russian configured") << u"us"_qs << QString() << 0 << u"00000409"_qs << 0 << 0;
+        QTest::newRow("US Dvorak is left alone") << u"us,ru"_qs << u"dvorak,"_qs << 0 << u"00010409"_qs << 0 << 1;
+        QTest::newRow("German is left alone") << u"de,ru"_qs << QString() << 0 << u"00000407"_qs << 0 << 1;
+    }
+
+    void layoutOnTheServer()
+    {
+        QFETCH(QString, layouts);
+        QFETCH(QString, variants);
+        QFETCH(int, startGroup);
+        QFETCH(QString, startName);
+        QFETCH(int, groupAfterRule);
+        QFETCH(int, groupAfterActivate);
+
+        QStringList args{u"-layout"_qs, layouts};
+        if (!variants.isEmpty())
+            args << u"-variant"_qs << variants;
+        QCOMPARE(QProcess::execute(u"setxkbmap"_qs, args), 0);
+        lockGroup(startGroup);
+        QCOMPARE(lockedGroup(), startGroup);
+
+        const std::unique_ptr<KeyboardLayout> layout = createKeyboardLayout();
+        QCOMPARE(layout->activeLayoutName(), startName);
+
+        applyLayoutRule(*layout);
+        QCOMPARE(lockedGroup(), groupAfterRule);
+        applyLayoutRule(*layout); // a second key release changes nothing more
+        QCOMPARE(lockedGroup(), groupAfterRule);
+
+        lockGroup(startGroup);
+        layout->activate(russianLayoutName());
+        QCOMPARE(lockedGroup(), groupAfterActivate);
+        layout->activate(russianLayoutName());
+        QCOMPARE(lockedGroup(), groupAfterActivate);
+
+        const QList<XkbLayout> groups = parseXkbLayouts(layouts, variants);
+        QCOMPARE(layout->activeLayoutName(), layoutNameForXkb(groups.at(groupAfterActivate)));
+    }
+
+    void offscreenAdapterDoesNothing()
+    {
+        // What the other platforms get: a name no rule matches, and no effect on the server.
+        QCOMPARE(QProcess::execute(u"setxkbmap"_qs, {u"-layout"_qs, u"us,ru"_qs}), 0);
+        lockGroup(0);
+        NoKeyboardLayout none;
+        QVERIFY(!layoutRuleSwitches(none.activeLayoutName()));
+        none.activate(russianLayoutName());
+        applyLayoutRule(none);
+        QCOMPARE(lockedGroup(), 0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    useFixtureDisplay();
+    QGuiApplication app(argc, argv);
+    KeyboardLayoutX11Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_keyboard_layout_x11.moc"
