@@ -56,7 +56,7 @@ std::optional<FtpReply> FtpReplyReader::next()
             continue;
         if (!m_inMultiLine && m_lines.isEmpty()) {
             if (line.size() < 3 || !isAsciiDigit(line[0]) || !isAsciiDigit(line[1]) || !isAsciiDigit(line[2]))
-                throw Error(QStringLiteral("ответ не по протоколу FTP: «%1»").arg(excerpt(line)));
+                throw Error(QStringLiteral("это не ответ по протоколу FTP: «%1»").arg(excerpt(line)));
             m_codeText = line.left(3);
             m_code = m_codeText.toInt();
             m_lines << line.mid(4);
