@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -39,10 +40,7 @@ void StartupTableCheck::run(const UpdateSettings& settings, const FtpCredentials
     // The client closes the connection on every failure; leaving this scope closes it on success too.
     FtpClient server(settings.host, settings.port, bounds);
     m_server = &server;
-    struct Release {
-        FtpClient*& server;
-        ~Release() { server = nullptr; }
-    } release{m_server};
+    const auto release = qScopeGuard([this] { m_server = nullptr; });
 
     server.connectAndLogin(credentials);
     server.changeDirectory(kServerDirectory);
