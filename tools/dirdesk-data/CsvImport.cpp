@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace dirdesk::tooling {
 
 namespace {
@@ -88,10 +90,13 @@ std::optional<std::span<const Field>> CsvTableReader::take(const CsvRecord& reco
         return std::nullopt;
     }
     if (record.fields.size() != m_header.size()) {
-        throw Error(QStringLiteral("строка %1: полей %2, а в заголовке %3")
+        const bool fewer = record.fields.size() < m_header.size();
+        const int first = int(std::min(record.fields.size(), m_header.size()));
+        throw Error(QStringLiteral("строка %1: полей %2, а в заголовке %3 (%4 %5)")
                         .arg(record.line)
                         .arg(record.fields.size())
-                        .arg(m_header.size()));
+                        .arg(m_header.size())
+                        .arg(fewer ? QStringLiteral("нет:") : QStringLiteral("лишнее:"), fieldName(first)));
     }
     m_converted.clear();
     for (size_t c = 0; c < m_source.size(); ++c) {

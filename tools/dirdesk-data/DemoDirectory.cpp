@@ -192,7 +192,14 @@ public:
             const bool share = sharedWanted > 0 && written >= nextShare && !lastPhone.empty() &&
                                !row.isNull(Name) && lastName != name;
             std::string firstPhone;
+            const RowBuffer organisation = row;
             for (int i = 0; i < rows && written < count; ++i) {
+                row = organisation;
+                // A department's listing may lack what the others have.
+                for (Column column : {Name, StreetColumn, House, Body, Flat, SettlementColumn}) {
+                    if (r.chance(2) && !(column == Name && i == 0 && share))
+                        row.setNull(column);
+                }
                 if (general && i == 0) {
                     row.setNull(Comment);
                 } else {
@@ -210,7 +217,7 @@ public:
                 } else {
                     writeUniquePhone(row.set(Phone), r);
                 }
-                if (!row.isNull(Phone) && firstPhone.empty())
+                if (!row.isNull(Phone) && !row.isNull(Name) && firstPhone.empty())
                     firstPhone = row.text(Phone);
                 if (r.chance(50))
                     row.set(Hidden) = "!";
@@ -224,7 +231,7 @@ public:
                 }
                 progress.update(written);
             }
-            if (!firstPhone.empty() && !row.isNull(Name)) {
+            if (!firstPhone.empty() && !organisation.isNull(Name)) {
                 lastName = name;
                 lastPhone = firstPhone;
             }
@@ -240,12 +247,12 @@ private:
     {
         const Settlement& settlement =
             m_v.settlements[settlementIndex >= 0 ? size_t(settlementIndex) : m_settlements.pick(r)];
-        if (r.chance(1))
+        if (r.chance(2))
             row.setNull(SettlementColumn);
         else
             row.set(SettlementColumn) = r.chance(30) ? settlement.upper : settlement.name;
 
-        if (r.chance(2)) {
+        if (r.chance(3)) {
             row.setNull(StreetColumn);
         } else {
             const Street& street = m_v.streets[m_streets.pick(r)];
@@ -253,7 +260,7 @@ private:
             row.set(StreetColumn) = street.forms[form < 90 ? 0 : form < 96 ? 1 : form < 99 ? 2 : 3];
         }
 
-        if (r.chance(1)) {
+        if (r.chance(2)) {
             row.setNull(House);
         } else {
             std::string& house = row.set(House);
@@ -265,7 +272,7 @@ private:
                 house += tail < 46 ? "/1" : "/2";
         }
 
-        if (r.chance(1)) {
+        if (r.chance(2)) {
             row.setNull(Body);
         } else {
             const std::uint32_t b = r.below(1000);
@@ -276,7 +283,7 @@ private:
         const std::uint32_t privateShare = enterprise ? 500
                                            : settlement.kind == SettlementKind::City ? 100
                                            : settlement.kind == SettlementKind::Town ? 400 : 800;
-        if (r.chance(1)) {
+        if (r.chance(2)) {
             row.setNull(Flat);
         } else if (r.chance(privateShare)) {
             row.set(Flat) = "0";
@@ -356,7 +363,7 @@ private:
 
     void writePersonName(RowBuffer& row, Random& r, int surnameIndex)
     {
-        if (r.chance(1)) {
+        if (r.chance(2)) {
             row.setNull(Name);
             return;
         }
