@@ -13,9 +13,12 @@ struct ToolRun {
     QString err;
 };
 
-inline ToolRun runTool(const QStringList& args, int timeoutMs = 120000)
+inline ToolRun runTool(const QStringList& args,
+                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                       int timeoutMs = 120000)
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(DIRDESK_DATA_EXE), args);
     ToolRun run;
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {

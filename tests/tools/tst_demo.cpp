@@ -5,6 +5,7 @@
 #include "tests/tools/ToolProcess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -224,6 +225,29 @@ private Q_SLOTS:
                                      u"enterprise"_qs, u"--edition"_qs, u"a"_qs, u"--phone"_qs, phone});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(phone), qPrintable(run.err));
+    }
+
+    void configAndHelpFile()
+    {
+        // The desk finds the demo through DIRDESK_CONFIG alone.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DIRDESK_CONFIG"_qs, m_tmp.filePath(u"a/dirdesk.conf"_qs));
+        const ToolRun run = runTool({u"search"_qs, u"--window"_qs, u"persons"_qs, u"--edition"_qs, u"a"_qs, u"--name"_qs,
+                                     u"Иванов"_qs},
+                                    environment);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY(countOf(run) > 0);
+
+        // The operator's help file goes along when the source tree has it.
+        const QString source = qEnvironmentVariable("DIRDESK_SOURCE_DIR") + u"/resources/help/09_help.HLP"_qs;
+        QFile copy(m_tmp.filePath(u"a/09_help.HLP"_qs));
+        QFile original(source);
+        if (original.open(QIODevice::ReadOnly)) {
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), original.readAll());
+        } else {
+            QVERIFY(!copy.exists());
+        }
     }
 
 private:

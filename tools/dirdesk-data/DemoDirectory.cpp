@@ -1,6 +1,5 @@
 #include "tools/dirdesk-data/DemoDirectory.h"
 
-#include "data/Error.h"
 #include "tools/dirdesk-data/DemoVocabulary.h"
 #include "tools/dirdesk-data/DirectoryWriter.h"
 #include "tools/dirdesk-data/Progress.h"

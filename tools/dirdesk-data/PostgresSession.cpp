@@ -17,9 +17,6 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
-// Server notices (DROP ... IF EXISTS and the like) are not for the support staff's screen.
-void ignoreNotice(void*, const char*) {}
-
 } // namespace
 
 PostgresSession::PostgresSession(const QString& conninfo) : m_conninfo(conninfo), m_shown(maskConninfo(conninfo))
@@ -32,7 +29,6 @@ PostgresSession::PostgresSession(const QString& conninfo) : m_conninfo(conninfo)
     m_conn = PQconnectdb(conninfo.toUtf8().constData());
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
         fail(QStringLiteral("Не удалось подключиться"));
-    PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
     if (PQsetClientEncoding(m_conn, "UTF8") != 0)
         fail(QStringLiteral("Сервер не принимает кодировку UTF8"));
 }

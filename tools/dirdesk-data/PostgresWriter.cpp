@@ -51,6 +51,7 @@ public:
           m_structures(options.structures ? options.structures : defaultSearchStructures()),
           m_progress(options.progress ? options.progress : &m_silent)
     {
+        // Notices of DROP ... IF EXISTS are noise; warnings still reach stderr.
         m_session.exec(QStringLiteral("SET client_min_messages = warning"));
         const QList<QStringList> schema = m_session.query(QStringLiteral("SELECT current_schema()"));
         if (schema.isEmpty() || schema.first().first().isNull()) {
