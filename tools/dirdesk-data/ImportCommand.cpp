@@ -6,6 +6,7 @@
 #include "tools/dirdesk-data/Progress.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 
 namespace dirdesk::tooling {
 
@@ -63,6 +64,21 @@ int runImportCommand(const QStringList& args, FILE* out, FILE* err)
         textEncoding = TextEncoding::Cp1251;
     else
         return usage(err, u"--encoding must be utf-8 or cp1251"_qs);
+
+    // A file that cannot be read is reported before anything is created or connected to.
+    for (const QCommandLineOption& option : {persons, enterprises}) {
+        if (!parser.isSet(option))
+            continue;
+        QFile file(parser.value(option));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(err, "dirdesk-data import: %s\n",
+                         QStringLiteral("Не удалось открыть файл %1: %2")
+                             .arg(file.fileName(), file.errorString())
+                             .toUtf8()
+                             .constData());
+            return 1;
+        }
+    }
 
     Progress progress = Progress::forTerminal(err);
     try {
