@@ -135,9 +135,7 @@ private Q_SLOTS:
         const QString plain = m_dir.filePath(u"plain"_qs);
         const QString indexed = m_dir.filePath(u"indexed"_qs);
         writeSqliteDirectory(plain, rows);
-        writeSqliteDirectory(indexed, rows);
-        tooling::indexTableFile(QDir(indexed).filePath(SqliteEngine::personsFileName()), DirectoryTable::Persons, nullptr);
-        tooling::indexTableFile(QDir(indexed).filePath(SqliteEngine::enterprisesFileName()), DirectoryTable::Enterprises, nullptr);
+        writeSqliteDirectory(indexed, rows, Structures::Built);
         m_plain = std::make_unique<Directory>(sqliteAlias(plain));
         m_indexed = std::make_unique<Directory>(sqliteAlias(indexed));
         // The indexed copy really is planned.

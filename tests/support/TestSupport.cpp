@@ -2,6 +2,7 @@
 
 #include "data/Error.h"
 #include "tools/dirdesk-data/DirectoryWriter.h"
+#include "tools/dirdesk-data/SearchStructures.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,14 +80,22 @@ void writeRows(tooling::DirectoryWriter& writer, const DirectoryRows& rows)
 
 } // namespace
 
-void writeSqliteDirectory(const QString& dataDir, const DirectoryRows& rows)
+tooling::WriterOptions options(Structures structures)
 {
-    writeRows(*tooling::openSqliteWriter(dataDir), rows);
+    tooling::WriterOptions options;
+    options.structures =
+        structures == Structures::Built ? tooling::defaultSearchStructures() : tooling::noSearchStructures();
+    return options;
 }
 
-void writePostgresDirectory(const QString& conninfo, const DirectoryRows& rows)
+void writeSqliteDirectory(const QString& dataDir, const DirectoryRows& rows, Structures structures)
 {
-    writeRows(*tooling::openPostgresWriter(conninfo), rows);
+    writeRows(*tooling::openSqliteWriter(dataDir, options(structures)), rows);
+}
+
+void writePostgresDirectory(const QString& conninfo, const DirectoryRows& rows, Structures structures)
+{
+    writeRows(*tooling::openPostgresWriter(conninfo, options(structures)), rows);
 }
 
 AliasSettings sqliteAlias(const QString& dataDir)

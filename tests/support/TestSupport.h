@@ -35,9 +35,13 @@ struct DirectoryRows {
     std::vector<Row> enterprises; // ... and comment
 };
 
-// Writes the rows through the support tool's writers.
-void writeSqliteDirectory(const QString& dataDir, const DirectoryRows& rows);
-void writePostgresDirectory(const QString& conninfo, const DirectoryRows& rows);
+// Whether the written directory carries the support tool's search structures.
+enum class Structures { None, Built };
+
+// Writes the rows through the support tool's writers; by default as plain tables, as a user would make them.
+void writeSqliteDirectory(const QString& dataDir, const DirectoryRows& rows, Structures structures = Structures::None);
+void writePostgresDirectory(const QString& conninfo, const DirectoryRows& rows,
+                            Structures structures = Structures::None);
 
 AliasSettings sqliteAlias(const QString& dataDir);
 AliasSettings postgresAlias(const PostgresServer& server, const QString& dbname);

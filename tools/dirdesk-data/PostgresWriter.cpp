@@ -1,132 +1,212 @@
 #include "tools/dirdesk-data/DirectoryWriter.h"
 
 #include "data/Error.h"
+#include "tools/dirdesk-data/PostgresSession.h"
+#include "tools/dirdesk-data/Progress.h"
+#include "tools/dirdesk-data/SearchStructures.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-
-#include <atomic>
+#include <string>
+#include <vector>
 
 namespace dirdesk::tooling {
 
 namespace {
 
-std::atomic<int> counter{0};
+constexpr std::size_t kCopyChunk = 1 << 20;
 
-class PostgresWriter : public DirectoryWriter {
-public:
-    explicit PostgresWriter(const QString& conninfo)
-        : m_connection(QStringLiteral("dirdesk-pg-writer-%1").arg(counter++))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
-        db.setConnectOptions(conninfo);
-        if (!db.open()) {
-            const QString reason = db.lastError().text();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connection);
-            throw Error(QStringLiteral("Не удалось подключиться к PostgreSQL: ") + reason);
+// A value in COPY's text format: \N for an absent value, the backslash and the line and field separators escaped.
+void appendCopyValue(std::string& out, const Field& field)
+{
+    if (!field) {
+        out += "\\N";
+        return;
+    }
+    for (char c : *field) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
         }
     }
+}
 
-    ~PostgresWriter() override
+bool isTablePrivilege(const QString& privilege)
+{
+    static const QStringList known{QStringLiteral("SELECT"),   QStringLiteral("INSERT"),
+                                   QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),
+                                   QStringLiteral("TRUNCATE"), QStringLiteral("REFERENCES"),
+                                   QStringLiteral("TRIGGER")};
+    return known.contains(privilege);
+}
+
+// Loads every table into <table>_loading inside one transaction and, at commit, drops the old tables and
+// renames the new ones in the same transaction: readers see the old directory or the new one, and a load
+// that fails or is killed leaves nothing behind, as the server rolls the transaction back.
+class PostgresWriter : public DirectoryWriter {
+public:
+    PostgresWriter(const QString& conninfo, const WriterOptions& options)
+        : m_session(conninfo),
+          m_structures(options.structures ? options.structures : defaultSearchStructures()),
+          m_progress(options.progress ? options.progress : &m_silent)
     {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-            if (db.isOpen() && !m_committed) {
-                QSqlQuery q(db);
-                for (const QString& table : m_loaded)
-                    q.exec(QStringLiteral("DROP TABLE IF EXISTS %1_loading").arg(table));
-            }
-            db.close();
+        // Notices of DROP ... IF EXISTS are noise; warnings still reach stderr.
+        m_session.exec(QStringLiteral("SET client_min_messages = warning"));
+        const QList<QStringList> schema = m_session.query(QStringLiteral("SELECT current_schema()"));
+        if (schema.isEmpty() || schema.first().first().isNull()) {
+            throw Error(QStringLiteral("PostgreSQL (%1): search_path не называет ни одной существующей схемы, "
+                                       "таблицам негде появиться")
+                            .arg(m_session.shownConninfo()));
         }
-        QSqlDatabase::removeDatabase(m_connection);
+        m_schema = schema.first().first();
+        // The desk refuses a database whose lower() leaves Cyrillic capitals alone; say so before the load.
+        const QList<QStringList> folds = m_session.query(QStringLiteral("SELECT lower('ЁЖ') = 'ёж'"));
+        if (folds.isEmpty() || folds.first().first() != u"t") {
+            throw Error(QStringLiteral("PostgreSQL (%1): база данных не переводит кириллицу в нижний регистр: "
+                                       "создайте её в кодировке UTF8 с локалью C.UTF-8")
+                            .arg(m_session.shownConninfo()));
+        }
+        m_session.exec(QStringLiteral("BEGIN"));
     }
 
     void beginTable(DirectoryTable table) override
     {
         m_table = table;
         m_id = 0;
-        const QString name = tableName(table);
-        m_loaded << name;
+        m_width = directoryColumns(table).size();
+        PostgresLoadingTable loading;
+        loading.schema = m_schema;
+        loading.finalName = tableName(table);
+        loading.name = loading.finalName + QStringLiteral("_loading");
+        loading.qualifiedName = qualified(loading.name);
+        m_loading.push_back(loading);
+
         QStringList defs{QStringLiteral("id bigint")};
         for (const QString& column : directoryColumns(table))
             defs << column + QStringLiteral(" text");
-        exec(QStringLiteral("DROP TABLE IF EXISTS %1_loading").arg(name));
-        exec(QStringLiteral("CREATE TABLE %1_loading (%2)").arg(name, defs.join(QStringLiteral(", "))));
-        exec(QStringLiteral("BEGIN"));
+        m_session.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(loading.qualifiedName));
+        m_session.exec(
+            QStringLiteral("CREATE TABLE %1 (%2)").arg(loading.qualifiedName, defs.join(QStringLiteral(", "))));
+        m_session.beginCopy(QStringLiteral("COPY %1 (id, %2) FROM STDIN")
+                                .arg(loading.qualifiedName, directoryColumns(table).join(QStringLiteral(", "))));
+        m_buffer.clear();
+        m_buffer.reserve(kCopyChunk + 4096);
     }
 
-    void addRow(const Row& row) override
+    void addFields(std::span<const Field> fields) override
     {
-        m_batch.push_back(row);
-        if (m_batch.size() >= kBatch)
+        if (qsizetype(fields.size()) != m_width)
+            throw Error(QStringLiteral("Строка для %1: %2 полей вместо %3")
+                            .arg(tableName(m_table)).arg(fields.size()).arg(m_width));
+        m_buffer += std::to_string(++m_id);
+        for (const Field& field : fields) {
+            m_buffer += '\t';
+            appendCopyValue(m_buffer, field);
+        }
+        m_buffer += '\n';
+        if (m_buffer.size() >= kCopyChunk)
             flush();
     }
 
     void endTable() override
     {
         flush();
-        exec(QStringLiteral("COMMIT"));
+        m_session.endCopy();
+        m_structures->buildPostgres(m_session, m_table, m_loading.back(), *m_progress);
     }
 
     void commit() override
     {
-        exec(QStringLiteral("BEGIN"));
-        for (const QString& table : m_loaded) {
-            exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
-            exec(QStringLiteral("ALTER TABLE %1_loading RENAME TO %1").arg(table));
+        for (const PostgresLoadingTable& loading : m_loading) {
+            const QString final = qualified(loading.finalName);
+            const QList<QStringList> grants = grantsOn(final);
+            m_session.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(final));
+            m_session.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                               .arg(loading.qualifiedName, m_session.identifier(loading.finalName)));
+            renameIndexes(loading);
+            // Desks that could read the old table must read the new one too.
+            for (const QStringList& grant : grants) {
+                if (!isTablePrivilege(grant[0]))
+                    continue;
+                m_session.exec(QStringLiteral("GRANT %1 ON %2 TO %3%4")
+                                   .arg(grant[0], final, grant[1],
+                                        grant[2] == u"t" ? QStringLiteral(" WITH GRANT OPTION") : QString()));
+            }
         }
-        exec(QStringLiteral("COMMIT"));
-        for (const QString& table : m_loaded)
-            exec(QStringLiteral("ANALYZE %1").arg(table));
-        m_committed = true;
+        m_session.exec(QStringLiteral("COMMIT"));
+        m_progress->begin(QStringLiteral("analyze"), qint64(m_loading.size()));
+        qint64 done = 0;
+        for (const PostgresLoadingTable& loading : m_loading) {
+            m_session.exec(QStringLiteral("ANALYZE %1").arg(qualified(loading.finalName)));
+            m_progress->update(++done);
+        }
+        m_progress->end();
+        m_loading.clear();
     }
 
 private:
-    static constexpr size_t kBatch = 500;
+    QString qualified(const QString& name) const
+    {
+        return m_session.identifier(m_schema) + QLatin1Char('.') + m_session.identifier(name);
+    }
 
     void flush()
     {
-        if (m_batch.empty())
+        if (m_buffer.empty())
             return;
-        const int width = int(directoryColumns(m_table).size()) + 1;
-        QStringList marks(width, QStringLiteral("?"));
-        const QString tuple = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-        QStringList tuples(qsizetype(m_batch.size()), tuple);
-        QSqlQuery q(QSqlDatabase::database(m_connection, false));
-        q.prepare(QStringLiteral("INSERT INTO %1_loading VALUES ").arg(tableName(m_table)) +
-                  tuples.join(QLatin1Char(',')));
-        for (const Row& row : m_batch) {
-            q.addBindValue(++m_id);
-            for (const QVariant& value : row)
-                q.addBindValue(value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value.toString()));
-        }
-        if (!q.exec())
-            throw Error(QStringLiteral("Не удалось записать строки в PostgreSQL: ") + q.lastError().text());
-        m_batch.clear();
+        m_session.putCopyData(m_buffer);
+        m_buffer.clear();
     }
 
-    void exec(const QString& sql)
+    // Privileges others hold on the old table; the owner's own come with the new table.
+    QList<QStringList> grantsOn(const QString& qualifiedName)
     {
-        QSqlQuery q(QSqlDatabase::database(m_connection, false));
-        if (!q.exec(sql))
-            throw Error(QStringLiteral("Ошибка PostgreSQL (%1): %2").arg(sql, q.lastError().text()));
+        return m_session.query(
+            QStringLiteral("SELECT a.privilege_type, "
+                           "CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(r.rolname) END, "
+                           "a.is_grantable "
+                           "FROM pg_class c CROSS JOIN LATERAL aclexplode(c.relacl) a "
+                           "LEFT JOIN pg_roles r ON r.oid = a.grantee "
+                           "WHERE c.oid = to_regclass($1) AND a.grantee <> "
+                           "(SELECT oid FROM pg_roles WHERE rolname = current_user)"),
+            {qualifiedName});
     }
 
-    QString m_connection;
+    // Indexes built as <table>_loading_... take the final table's name, which the dropped table's indexes
+    // have just given up.
+    void renameIndexes(const PostgresLoadingTable& loading)
+    {
+        const QList<QStringList> indexes = m_session.query(
+            QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = $1 AND tablename = $2"),
+            {m_schema, loading.finalName});
+        for (const QStringList& index : indexes) {
+            const QString& name = index.first();
+            if (!name.startsWith(loading.name))
+                continue;
+            const QString renamed = loading.finalName + name.mid(loading.name.size());
+            m_session.exec(QStringLiteral("ALTER INDEX %1 RENAME TO %2")
+                               .arg(qualified(name), m_session.identifier(renamed)));
+        }
+    }
+
+    PostgresSession m_session;
+    std::shared_ptr<SearchStructures> m_structures;
+    Progress m_silent{stderr, false};
+    Progress* m_progress;
+    QString m_schema;
     DirectoryTable m_table = DirectoryTable::Persons;
-    QStringList m_loaded;
-    std::vector<Row> m_batch;
+    qsizetype m_width = 0;
     qint64 m_id = 0;
-    bool m_committed = false;
+    std::string m_buffer;
+    std::vector<PostgresLoadingTable> m_loading;
 };
 
 } // namespace
 
-std::unique_ptr<DirectoryWriter> openPostgresWriter(const QString& conninfo)
+std::unique_ptr<DirectoryWriter> openPostgresWriter(const QString& conninfo, const WriterOptions& options)
 {
-    return std::make_unique<PostgresWriter>(conninfo);
+    return std::make_unique<PostgresWriter>(conninfo, options);
 }
 
 } // namespace dirdesk::tooling

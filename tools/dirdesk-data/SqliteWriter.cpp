@@ -2,12 +2,17 @@
 
 #include "data/Error.h"
 #include "data/SqliteEngine.h"
+#include "tools/dirdesk-data/Progress.h"
+#include "tools/dirdesk-data/SearchStructures.h"
+#include "tools/dirdesk-data/SqliteFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
@@ -16,9 +21,23 @@ namespace dirdesk::tooling {
 
 namespace {
 
+// Flushes a file (or a directory entry) to the disk, so that after a rename a crash cannot leave the new
+// name pointing at pages that were never written.
+void syncPath(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 class SqliteWriter : public DirectoryWriter {
 public:
-    explicit SqliteWriter(QString dataDir) : m_dataDir(std::move(dataDir))
+    SqliteWriter(QString dataDir, const WriterOptions& options)
+        : m_dataDir(std::move(dataDir)),
+          m_structures(options.structures ? options.structures : defaultSearchStructures()),
+          m_progress(options.progress ? options.progress : &m_silent)
     {
         if (!QDir().mkpath(m_dataDir))
             throw Error(QStringLiteral("Не удалось создать каталог данных %1").arg(m_dataDir));
@@ -39,50 +58,62 @@ public:
                                                            ? SqliteEngine::personsFileName()
                                                            : SqliteEngine::enterprisesFileName());
         const QString temporary = final + QStringLiteral(".loading");
+        // A file left by a load that was killed.
         QFile::remove(temporary);
         m_pending.push_back(Pending{temporary, final});
-        if (sqlite3_open_v2(QFile::encodeName(temporary).constData(), &m_db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-            fail(QStringLiteral("Не удалось создать файл %1").arg(temporary));
-        }
-        exec("PRAGMA journal_mode = OFF");
-        exec("PRAGMA synchronous = OFF");
-        exec("PRAGMA page_size = 4096");
+        m_file = std::make_unique<SqliteFile>(temporary);
+        // Nothing here needs to survive a crash before commit: the old file stays in place until the rename.
+        m_file->exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"
+                     "PRAGMA cache_size = -262144; PRAGMA temp_store = MEMORY");
         const QStringList& columns = directoryColumns(table);
         QStringList defs;
         for (const QString& column : columns)
             defs << column + QStringLiteral(" TEXT");
-        exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(table), defs.join(QStringLiteral(", "))).toUtf8());
-        exec("BEGIN");
-        QStringList marks(columns.size(), QStringLiteral("?"));
+        m_file->exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                         .arg(tableName(table), defs.join(QStringLiteral(", ")))
+                         .toUtf8()
+                         .toStdString());
+        m_file->exec("BEGIN");
+        const QStringList marks(columns.size(), QStringLiteral("?"));
         const QByteArray insert = QStringLiteral("INSERT INTO %1 VALUES (%2)")
                                       .arg(tableName(table), marks.join(QStringLiteral(", ")))
                                       .toUtf8();
-        if (sqlite3_prepare_v2(m_db, insert.constData(), -1, &m_insert, nullptr) != SQLITE_OK)
-            fail(QStringLiteral("Не удалось подготовить запись в %1").arg(tableName(table)));
+        if (sqlite3_prepare_v3(m_file->handle(), insert.constData(), -1, SQLITE_PREPARE_PERSISTENT, &m_insert,
+                               nullptr) != SQLITE_OK) {
+            m_file->fail(QStringLiteral("INSERT"));
+        }
+        m_width = int(columns.size());
     }
 
-    void addRow(const Row& row) override
+    void addFields(std::span<const Field> fields) override
     {
-        for (int i = 0; i < row.size(); ++i) {
-            if (row[i].isNull()) {
+        if (int(fields.size()) != m_width)
+            throw Error(QStringLiteral("Строка для %1: %2 полей вместо %3")
+                            .arg(tableName(m_table)).arg(fields.size()).arg(m_width));
+        for (int i = 0; i < m_width; ++i) {
+            const Field& field = fields[size_t(i)];
+            if (!field) {
                 sqlite3_bind_null(m_insert, i + 1);
             } else {
-                const QByteArray text = row[i].toString().toUtf8();
-                sqlite3_bind_text(m_insert, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                // "" (not a null pointer) keeps an empty text apart from an absent value.
+                const char* data = field->empty() ? "" : field->data();
+                sqlite3_bind_text(m_insert, i + 1, data, int(field->size()), SQLITE_STATIC);
             }
         }
         if (sqlite3_step(m_insert) != SQLITE_DONE)
-            fail(QStringLiteral("Не удалось записать строку в %1").arg(tableName(m_table)));
+            m_file->fail(QStringLiteral("INSERT"));
         sqlite3_reset(m_insert);
     }
 
     void endTable() override
     {
-        exec("COMMIT");
+        finalizeInsert();
+        m_file->exec("COMMIT");
+        m_structures->buildSqlite(*m_file, m_table, *m_progress);
         // Readers open the files read-only; a rollback journal (not WAL) lets them do that without write access.
-        exec("PRAGMA journal_mode = DELETE");
+        m_file->exec("PRAGMA journal_mode = DELETE");
         closeTable();
+        syncPath(m_pending.back().temporary);
     }
 
     void commit() override
@@ -95,6 +126,7 @@ public:
             }
         }
         m_pending.clear();
+        syncPath(m_dataDir);
     }
 
 private:
@@ -103,42 +135,36 @@ private:
         QString final;
     };
 
-    void exec(const QByteArray& sql)
-    {
-        if (sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(QString::fromUtf8(sql));
-    }
-
-    [[noreturn]] void fail(const QString& what)
-    {
-        const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
-        throw Error(what + QStringLiteral(": ") + reason);
-    }
-
-    void closeTable()
+    void finalizeInsert()
     {
         if (m_insert) {
             sqlite3_finalize(m_insert);
             m_insert = nullptr;
         }
-        if (m_db) {
-            sqlite3_close(m_db);
-            m_db = nullptr;
-        }
+    }
+
+    void closeTable()
+    {
+        finalizeInsert();
+        m_file.reset();
     }
 
     QString m_dataDir;
+    std::shared_ptr<SearchStructures> m_structures;
+    Progress m_silent{stderr, false};
+    Progress* m_progress;
     DirectoryTable m_table = DirectoryTable::Persons;
-    sqlite3* m_db = nullptr;
+    int m_width = 0;
+    std::unique_ptr<SqliteFile> m_file;
     sqlite3_stmt* m_insert = nullptr;
     std::vector<Pending> m_pending;
 };
 
 } // namespace
 
-std::unique_ptr<DirectoryWriter> openSqliteWriter(const QString& dataDir)
+std::unique_ptr<DirectoryWriter> openSqliteWriter(const QString& dataDir, const WriterOptions& options)
 {
-    return std::make_unique<SqliteWriter>(dataDir);
+    return std::make_unique<SqliteWriter>(dataDir, options);
 }
 
 } // namespace dirdesk::tooling

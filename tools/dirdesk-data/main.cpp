@@ -1,5 +1,7 @@
 // dirdesk-data: the support tool of the desk (demo directory, CSV import, headless search).
 
+#include "tools/dirdesk-data/DemoCommand.h"
+#include "tools/dirdesk-data/ImportCommand.h"
 #include "tools/dirdesk-data/IndexCommand.h"
 #include "tools/dirdesk-data/SearchCommand.h"
 
@@ -9,10 +11,24 @@
 
 namespace {
 
-int usage()
+const char* const kUsage =
+    "usage: dirdesk-data COMMAND ...\n"
+    "\n"
+    "  demo DIR [--persons N] [--enterprises M] [--seed S]\n"
+    "      a synthetic directory in the data directory DIR (default 100000 persons, N/5 enterprise rows)\n"
+    "  import DIR|--pg CONNINFO [--persons P.csv] [--enterprises E.csv] [--encoding utf-8|cp1251]\n"
+    "      CSV files into SQLite table files in DIR or into PostgreSQL, all or nothing\n"
+    "  index DIR\n"
+    "      (re)build the search structures in the table files of DIR (files made by other means)\n"
+    "  search --config FILE --window persons|enterprise --edition a|b [--name T] [--street T] ...\n"
+    "      runs exactly the search a window runs and prints its rows, count and cursor\n"
+    "\n"
+    "dirdesk-data COMMAND --help shows a command's options. Exit status: 0 done, 1 failed, 2 bad usage.\n";
+
+int usage(FILE* to, int status)
 {
-    std::fprintf(stderr, "usage: dirdesk-data search --config FILE --window persons|enterprise --edition a|b ...\n");
-    return 2;
+    std::fputs(kUsage, to);
+    return status;
 }
 
 } // namespace
@@ -22,11 +38,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
-        return usage();
+        return usage(stderr, 2);
     const QString command = args.takeFirst();
+    if (command == u"--help" || command == u"-h" || command == u"help")
+        return usage(stdout, 0);
+    if (command == u"demo")
+        return dirdesk::tooling::runDemoCommand(args, stdout, stderr);
+    if (command == u"import")
+        return dirdesk::tooling::runImportCommand(args, stdout, stderr);
     if (command == u"index")
         return dirdesk::tooling::runIndexCommand(args, stdout, stderr);
     if (command == u"search")
         return dirdesk::tooling::runSearchCommand(args, stdout, stderr);
-    return usage();
+    std::fprintf(stderr, "dirdesk-data: unknown command %s\n", command.toLocal8Bit().constData());
+    return usage(stderr, 2);
 }

@@ -1,0 +1,263 @@
+// dirdesk-data demo: one seed gives one directory, another seed another; the directory holds what the desk's
+// rules are about (shortcut settlements, hidden numbers, absent phones, duplicates, a number listed under two
+// organisations), and the windows' searches run on it.
+
+#include "tests/tools/ToolProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace dirdesk::test;
+
+namespace {
+
+constexpr int kPersons = 5000;
+constexpr int kEnterprises = 5000;
+
+// Every row of a table file as text lines, in load order (a null as \N).
+QStringList dumpTable(const QString& file, const QString& table)
+{
+    QStringList lines;
+    const QString connection = u"tst_demo_dump"_qs;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
+        db.setDatabaseName(file);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_qs);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(u"SELECT * FROM "_qs + table + u" ORDER BY rowid"_qs);
+            while (q.next()) {
+                QStringList values;
+                for (int i = 0; q.isValid() && i < q.record().count(); ++i)
+                    values << (q.isNull(i) ? u"\\N"_qs : q.value(i).toString());
+                lines << values.join(u'\t');
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return lines;
+}
+
+// The first value of a query on one table file.
+QString scalar(const QString& file, const QString& sql)
+{
+    QString result;
+    const QString connection = u"tst_demo_scalar"_qs;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
+        db.setDatabaseName(file);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_qs);
+        if (!db.open()) {
+            result = u"(cannot open) "_qs + db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                result = u"(error) "_qs + q.lastError().text();
+            else if (q.next())
+                result = q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return result;
+}
+
+// The count box of a search's output ("COUNT OF phone\tN"), or -1.
+int countOf(const ToolRun& run)
+{
+    static const QRegularExpression line(u"^COUNT OF phone\\t(\\d+)$"_qs, QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(run.out);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+class DemoTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        for (const auto& [dir, seed] : {std::pair{u"a"_qs, u"7"_qs}, {u"b"_qs, u"7"_qs}, {u"c"_qs, u"8"_qs}}) {
+            const ToolRun run = runTool({u"demo"_qs, m_tmp.filePath(dir), u"--persons"_qs, QString::number(kPersons),
+                                         u"--enterprises"_qs, QString::number(kEnterprises), u"--seed"_qs, seed});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        }
+    }
+
+    void sameSeedSameRows()
+    {
+        for (const auto& [file, table] : tables()) {
+            const QStringList a = dumpTable(m_tmp.filePath(u"a/"_qs + file), table);
+            const QStringList b = dumpTable(m_tmp.filePath(u"b/"_qs + file), table);
+            const QStringList c = dumpTable(m_tmp.filePath(u"c/"_qs + file), table);
+            QCOMPARE(a.size(), table == u"chast_am" ? kPersons : kEnterprises);
+            QCOMPARE(b, a);
+            QCOMPARE(c.size(), a.size());
+            QVERIFY2(c != a, "another seed gives the same rows");
+        }
+    }
+
+    void holdsWhatTheRulesAreAbout_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sql"); // yields 1 when the directory holds it
+
+        const QString persons = u"chast_am.DB"_qs;
+        const QString enterprises = u"firsttable_am.DB"_qs;
+        for (const QString& file : {persons, enterprises}) {
+            const QString table = file == persons ? u"chast_am"_qs : u"firsttable_am"_qs;
+            const auto row = [&](const char* what, const QString& condition) {
+                QTest::addRow("%s: %s", qPrintable(table), what)
+                    << file << u"SELECT count(*) > 0 FROM "_qs + table + u" WHERE "_qs + condition;
+            };
+            row("settlement beginning with КОМ", u"settlement LIKE 'Ком%'"_qs);
+            row("settlement beginning with ОСИ", u"settlement LIKE 'Оси%'"_qs);
+            row("Амурск", u"settlement = 'Амурск'"_qs);
+            row("Амгунь", u"settlement = 'Амгунь'"_qs);
+            row("КОМ after exactly three characters", u"substr(settlement, 4, 3) = 'Ком'"_qs);
+            row("ОСИ after exactly three characters", u"substr(settlement, 4, 3) = 'Оси'"_qs);
+            row("6-digit phone", u"length(phone) = 6"_qs);
+            row("10-digit phone with 42 in first place", u"length(phone) = 10 AND substr(phone, 1, 2) = '42'"_qs);
+            row("10-digit phone with 42 in second place", u"length(phone) = 10 AND substr(phone, 2, 2) = '42'"_qs);
+            row("body 0 and other bodies", u"body = '0'"_qs);
+            row("body other than 0", u"body <> '0'"_qs);
+            row("private house (flat 0)", u"flat = '0'"_qs);
+            row("house with a letter", u"house GLOB '*[^0-9]*'"_qs);
+            for (const char* column : {"hidden", "name", "street", "house", "body", "flat", "phone", "settlement"})
+                row(qPrintable(u"null "_qs + QLatin1String(column)), QLatin1String(column) + u" IS NULL"_qs);
+            QTest::addRow("%s: about 5%% hidden", qPrintable(table))
+                << file << u"SELECT avg(hidden IS '!') BETWEEN 0.03 AND 0.07 FROM "_qs + table;
+            QTest::addRow("%s: about 1%% null phones", qPrintable(table))
+                << file << u"SELECT avg(phone IS NULL) BETWEEN 0.003 AND 0.03 FROM "_qs + table;
+            QTest::addRow("%s: mostly body 0", qPrintable(table))
+                << file << u"SELECT avg(body = '0') > 0.8 FROM "_qs + table;
+            QTest::addRow("%s: duplicate rows", qPrintable(table))
+                << file
+                << u"SELECT count(*) > 0 FROM (SELECT 1 FROM %1 GROUP BY %2 HAVING count(*) > 1)"_qs.arg(
+                       table, file == persons ? u"hidden, name, street, house, body, flat, phone, settlement"_qs
+                                              : u"hidden, name, street, house, body, flat, phone, settlement, comment"_qs);
+        }
+        QTest::newRow("persons: name, given name, patronymic agree (woman)")
+            << persons << u"SELECT count(*) > 0 FROM chast_am WHERE name LIKE 'Иванова _% _%вна'"_qs;
+        QTest::newRow("persons: no woman's surname with a man's patronymic")
+            << persons << u"SELECT count(*) = 0 FROM chast_am WHERE name LIKE 'Иванова %вич'"_qs;
+        QTest::newRow("persons: some names in capitals")
+            << persons << u"SELECT count(*) > 0 FROM chast_am WHERE name = upper(name) AND name GLOB 'ИВАНОВ*'"_qs;
+        QTest::newRow("persons: Иванов common")
+            << persons << u"SELECT avg(name IS NOT NULL AND name LIKE 'Иванов%') > 0.01 FROM chast_am"_qs;
+        QTest::newRow("persons: a long tail of surnames")
+            << persons << u"SELECT count(DISTINCT substr(name, 1, instr(name, ' '))) > 800 FROM chast_am"_qs;
+        QTest::newRow("enterprises: several rows per organisation")
+            << enterprises << u"SELECT max(n) >= 5 FROM (SELECT count(*) n FROM firsttable_am GROUP BY name)"_qs;
+        QTest::newRow("enterprises: departments")
+            << enterprises << u"SELECT count(*) > 0 FROM firsttable_am WHERE comment = 'бухгалтерия'"_qs;
+        QTest::newRow("enterprises: a phone listed under two names")
+            << enterprises
+            << u"SELECT count(*) > 0 FROM (SELECT phone FROM firsttable_am WHERE phone IS NOT NULL "
+               "GROUP BY phone HAVING count(DISTINCT name) > 1)"_qs;
+    }
+
+    void holdsWhatTheRulesAreAbout()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sql);
+        QCOMPARE(scalar(m_tmp.filePath(u"a/"_qs + file), sql), u"1"_qs);
+    }
+
+    void searchesRun_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("finds"); // more than 0 in the count box
+
+        const auto P = QStringList{u"--window"_qs, u"persons"_qs};
+        const auto E = QStringList{u"--window"_qs, u"enterprise"_qs};
+        for (const QString& edition : {u"a"_qs, u"b"_qs}) {
+            const QStringList ed{u"--edition"_qs, edition};
+            QTest::addRow("persons %s, no fields", qPrintable(edition)) << P + ed << true;
+            QTest::addRow("persons %s, name Иван", qPrintable(edition)) << P + ed + QStringList{u"--name"_qs, u"Иван"_qs} << true;
+            QTest::addRow("persons %s, street .ленин, house 1", qPrintable(edition))
+                << P + ed + QStringList{u"--street"_qs, u".ленин"_qs, u"--house"_qs, u"1"_qs} << true;
+            QTest::addRow("enterprise %s, no fields", qPrintable(edition)) << E + ed << true;
+            QTest::addRow("enterprise %s, department .бухг", qPrintable(edition))
+                << E + ed + QStringList{u"--department"_qs, u".бухг"_qs} << true;
+        }
+        // The shortcut settlements find rows in the windows whose rule they serve.
+        QTest::newRow("A persons Комета") << P + QStringList{u"--edition"_qs, u"a"_qs, u"--settlement"_qs, u"Комета"_qs} << true;
+        QTest::newRow("A persons осина") << P + QStringList{u"--edition"_qs, u"a"_qs, u"--settlement"_qs, u"осина"_qs} << true;
+        QTest::newRow("A enterprise Комета") << E + QStringList{u"--edition"_qs, u"a"_qs, u"--settlement"_qs, u"Комета"_qs} << true;
+        QTest::newRow("A enterprise осина") << E + QStringList{u"--edition"_qs, u"a"_qs, u"--settlement"_qs, u"осина"_qs} << true;
+        QTest::newRow("B persons ам") << P + QStringList{u"--edition"_qs, u"b"_qs, u"--settlement"_qs, u"ам"_qs} << true;
+        QTest::newRow("B enterprise амгу") << E + QStringList{u"--edition"_qs, u"b"_qs, u"--settlement"_qs, u"амгу"_qs} << true;
+        QTest::newRow("A persons no such name") << P + QStringList{u"--edition"_qs, u"a"_qs, u"--name"_qs, u"Щщщ"_qs} << false;
+    }
+
+    void searchesRun()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, finds);
+        const ToolRun run = runTool(QStringList{u"search"_qs, u"--config"_qs, m_tmp.filePath(u"a/dirdesk.conf"_qs)} + args);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const bool enterprise = args.contains(u"enterprise"_qs);
+        QVERIFY(run.out.startsWith(enterprise ? u"hidden\tname\tstreet\thouse\tbody\tflat\tphone\tsettlement\tcomment\n"_qs
+                                              : u"hidden\tname\tstreet\thouse\tbody\tflat\tphone\tsettlement\n"_qs));
+        const int count = countOf(run);
+        QVERIFY2(count >= 0, qPrintable(run.out.right(200)));
+        QCOMPARE(count > 0, finds);
+    }
+
+    void sharedPhoneIsReported()
+    {
+        const QString phone = scalar(m_tmp.filePath(u"a/firsttable_am.DB"_qs),
+                                     u"SELECT phone FROM firsttable_am WHERE phone IS NOT NULL GROUP BY phone "
+                                     "HAVING count(DISTINCT name) > 1 ORDER BY phone LIMIT 1"_qs);
+        QVERIFY(!phone.isEmpty());
+        const ToolRun run = runTool({u"search"_qs, u"--config"_qs, m_tmp.filePath(u"a/dirdesk.conf"_qs), u"--window"_qs,
+                                     u"enterprise"_qs, u"--edition"_qs, u"a"_qs, u"--phone"_qs, phone});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(phone), qPrintable(run.err));
+    }
+
+    void configAndHelpFile()
+    {
+        // The desk finds the demo through DIRDESK_CONFIG alone.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DIRDESK_CONFIG"_qs, m_tmp.filePath(u"a/dirdesk.conf"_qs));
+        const ToolRun run = runTool({u"search"_qs, u"--window"_qs, u"persons"_qs, u"--edition"_qs, u"a"_qs, u"--name"_qs,
+                                     u"Иванов"_qs},
+                                    environment);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY(countOf(run) > 0);
+
+        // The operator's help file goes along when the source tree has it.
+        const QString source = qEnvironmentVariable("DIRDESK_SOURCE_DIR") + u"/resources/help/09_help.HLP"_qs;
+        QFile copy(m_tmp.filePath(u"a/09_help.HLP"_qs));
+        QFile original(source);
+        if (original.open(QIODevice::ReadOnly)) {
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), original.readAll());
+        } else {
+            QVERIFY(!copy.exists());
+        }
+    }
+
+private:
+    static QList<std::pair<QString, QString>> tables()
+    {
+        return {{u"chast_am.DB"_qs, u"chast_am"_qs}, {u"firsttable_am.DB"_qs, u"firsttable_am"_qs}};
+    }
+
+    QTemporaryDir m_tmp;
+};
+
+QTEST_GUILESS_MAIN(DemoTest)
+#include "tst_demo.moc"

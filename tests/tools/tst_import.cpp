@@ -1,0 +1,370 @@
+// dirdesk-data import: CSV rows arrive exactly (absent values, empty texts, Cyrillic, quoting) in SQLite and in
+// PostgreSQL, and a failed import changes nothing and leaves nothing behind.
+
+#include "tests/support/TestSupport.h"
+#include "search/SearchQuery.h"
+#include "tests/tools/ToolProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace dirdesk;
+using namespace dirdesk::test;
+
+namespace {
+
+const QByteArray kPersonsCsv =
+    "Settlement,PHONE,flat,body,house,street,name,hidden\r\n"
+    "Хабаровск,123456,12,0,5,ул. Ленина,Иванов Иван Иванович,\r\n"
+    "\"\",,0,а,7,\"ул. \"\"Мира\"\", 2-я\",Ёлкина Анна,!\r\n"
+    "Амурск,4212345678,,0,,,\"Петров\nПётр\",\"\"\r\n";
+
+const QByteArray kEnterprisesCsv = "\xEF\xBB\xBF"
+                                   "name,comment,hidden,street,house,body,flat,phone,settlement\n"
+                                   "ООО «Кедр»,приёмная,,ул. Мира,1,0,0,111111,Хабаровск\n"
+                                   "ООО «Кедр»,,!,ул. Мира,1,0,0,111112,Хабаровск\n"
+                                   "\"Школа №5, вечерняя\",\"\",,,2,,,,\n";
+
+std::vector<Row> expectedPersons()
+{
+    return {
+        {null(), u"Иванов Иван Иванович"_qs, u"ул. Ленина"_qs, u"5"_qs, u"0"_qs, u"12"_qs, u"123456"_qs,
+         u"Хабаровск"_qs},
+        {u"!"_qs, u"Ёлкина Анна"_qs, u"ул. \"Мира\", 2-я"_qs, u"7"_qs, u"а"_qs, u"0"_qs, null(), QString(u""_qs)},
+        {QString(u""_qs), u"Петров\nПётр"_qs, null(), null(), u"0"_qs, null(), u"4212345678"_qs, u"Амурск"_qs},
+    };
+}
+
+std::vector<Row> expectedEnterprises()
+{
+    return {
+        {null(), u"ООО «Кедр»"_qs, u"ул. Мира"_qs, u"1"_qs, u"0"_qs, u"0"_qs, u"111111"_qs, u"Хабаровск"_qs,
+         u"приёмная"_qs},
+        {u"!"_qs, u"ООО «Кедр»"_qs, u"ул. Мира"_qs, u"1"_qs, u"0"_qs, u"0"_qs, u"111112"_qs, u"Хабаровск"_qs, null()},
+        {null(), u"Школа №5, вечерняя"_qs, null(), u"2"_qs, null(), null(), null(), null(), QString(u""_qs)},
+    };
+}
+
+// Many good rows and, near the end, the bad line given.
+QByteArray manyRows(int good, const QByteArray& badLine, const QByteArray& header)
+{
+    QByteArray bytes = header;
+    const int width = int(header.count(',')) + 1;
+    for (int i = 0; i < good; ++i) {
+        QByteArray line = "Сидоров " + QByteArray::number(i);
+        for (int c = 1; c < width; ++c)
+            line += "," + QByteArray::number(c);
+        bytes += line + "\n";
+    }
+    bytes += badLine + "\n";
+    bytes += header.trimmed().replace("hidden", "x") + "\n"; // never read: the import stops at the bad line
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// Rows of a table in load order, through a connection of the test's own.
+std::vector<Row> readRows(const QString& driver, const QString& target, DirectoryTable table)
+{
+    std::vector<Row> rows;
+    const QString connection = u"tst_import_read"_qs;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, connection);
+        if (driver == u"QSQLITE")
+            db.setDatabaseName(target);
+        else
+            db.setConnectOptions(target);
+        if (!db.open()) {
+            qWarning() << db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            const QString order = driver == u"QSQLITE" ? u"rowid"_qs : u"id"_qs;
+            if (!q.exec(u"SELECT "_qs + directoryColumns(table).join(u", "_qs) + u" FROM "_qs + tableName(table) +
+                        u" ORDER BY "_qs + order))
+                qWarning() << q.lastError().text();
+            while (q.next()) {
+                Row row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    row << (q.isNull(i) ? QVariant() : QVariant(q.value(i).toString()));
+                rows.push_back(row);
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return rows;
+}
+
+// Exact comparison: an absent value equals only an absent value, and "" is not absent.
+QString describeDifference(const std::vector<Row>& actual, const std::vector<Row>& expected)
+{
+    if (actual.size() != expected.size())
+        return u"row count %1, expected %2"_qs.arg(actual.size()).arg(expected.size());
+    for (size_t r = 0; r < actual.size(); ++r) {
+        if (actual[r].size() != expected[r].size())
+            return u"row %1: %2 values"_qs.arg(r + 1).arg(actual[r].size());
+        for (qsizetype c = 0; c < actual[r].size(); ++c) {
+            const QVariant& a = actual[r][c];
+            const QVariant& e = expected[r][c];
+            if (a.isNull() != e.isNull() || a.toString() != e.toString()) {
+                return u"row %1 value %2: got %3, expected %4"_qs.arg(r + 1)
+                    .arg(c + 1)
+                    .arg(a.isNull() ? u"null"_qs : u'"' + a.toString() + u'"')
+                    .arg(e.isNull() ? u"null"_qs : u'"' + e.toString() + u'"');
+            }
+        }
+    }
+    return {};
+}
+
+#define COMPARE_ROWS(actual, expected)                                                                            \
+    do {                                                                                                          \
+        const QString difference = describeDifference(actual, expected);                                          \
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                                   \
+    } while (false)
+
+} // namespace
+
+class ImportTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        writeFile(path(u"persons.csv"_qs), kPersonsCsv);
+        writeFile(path(u"enterprises.csv"_qs), kEnterprisesCsv);
+    }
+
+    void sqliteGetsEveryRowExactly()
+    {
+        const QString dir = path(u"sqlite-exact"_qs);
+        const ToolRun run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
+                                     path(u"enterprises.csv"_qs)});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(u"chast_am: 3 rows"_qs), qPrintable(run.out));
+        COMPARE_ROWS(readRows(u"QSQLITE"_qs, QDir(dir).filePath(u"chast_am.DB"_qs), DirectoryTable::Persons),
+                     expectedPersons());
+        COMPARE_ROWS(readRows(u"QSQLITE"_qs, QDir(dir).filePath(u"firsttable_am.DB"_qs), DirectoryTable::Enterprises),
+                     expectedEnterprises());
+        QCOMPARE(QDir(dir).entryList(QDir::Files), (QStringList{u"chast_am.DB"_qs, u"firsttable_am.DB"_qs}));
+    }
+
+    void tableNotGivenStaysAndCp1251IsRead()
+    {
+        const QString dir = path(u"sqlite-one-table"_qs);
+        ToolRun run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
+                               path(u"enterprises.csv"_qs)});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QByteArray enterprises = readFile(QDir(dir).filePath(u"firsttable_am.DB"_qs));
+
+        writeFile(path(u"cp1251.csv"_qs), "name;hidden;street;house;body;flat;phone;settlement\r\n"
+                                          "\xA8\xEB\xEA\xE8\xED \xCF\xB8\xF2\xF0;;;;;;;\xC0\xEC\xF3\xF0\xF1\xEA\r\n");
+        run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"cp1251.csv"_qs), u"--encoding"_qs, u"cp1251"_qs});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        COMPARE_ROWS(readRows(u"QSQLITE"_qs, QDir(dir).filePath(u"chast_am.DB"_qs), DirectoryTable::Persons),
+                     (std::vector<Row>{{null(), u"Ёлкин Пётр"_qs, null(), null(), null(), null(), null(), u"Амурск"_qs}}));
+        QCOMPARE(readFile(QDir(dir).filePath(u"firsttable_am.DB"_qs)), enterprises);
+    }
+
+    void failedImportChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("persons");
+        QTest::addColumn<QByteArray>("enterprises");
+        QTest::addColumn<QString>("error");
+
+        const QByteArray personsHeader = "hidden,name,street,house,body,flat,phone,settlement\n";
+        const QByteArray enterprisesHeader = "hidden,name,street,house,body,flat,phone,settlement,comment\n";
+        QTest::newRow("bad row late in the second table")
+            << kPersonsCsv << manyRows(3000, "a,b,c,d,e,f,g,h", enterprisesHeader)
+            << u"строка 3002: полей 8, а в заголовке 9 (нет: поле 9 (comment))"_qs;
+        QTest::newRow("invalid UTF-8 late in the first table")
+            << manyRows(3000, ",\xC8\xE2\xE0\xED\xEE\xE2,c,d,e,f,g,h", personsHeader) << kEnterprisesCsv
+            << u"строка 3002, поле 2 (name): неверная последовательность UTF-8"_qs;
+        QTest::newRow("quote left open at the end")
+            << kPersonsCsv << manyRows(3000, ",a,b,c,d,e,f,g,\"h", enterprisesHeader)
+            << u"строка 3002, поле 9 (comment): кавычка, открывающая поле, не закрыта"_qs;
+    }
+
+    void failedImportChangesNothing()
+    {
+        QFETCH(QByteArray, persons);
+        QFETCH(QByteArray, enterprises);
+        QFETCH(QString, error);
+
+        const QString dir = path(u"sqlite-failed-"_qs + QString::number(m_case++));
+        ToolRun run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
+                               path(u"enterprises.csv"_qs)});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QByteArray personsBefore = readFile(QDir(dir).filePath(u"chast_am.DB"_qs));
+        const QByteArray enterprisesBefore = readFile(QDir(dir).filePath(u"firsttable_am.DB"_qs));
+
+        writeFile(path(u"bad-persons.csv"_qs), persons);
+        writeFile(path(u"bad-enterprises.csv"_qs), enterprises);
+        run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"bad-persons.csv"_qs), u"--enterprises"_qs,
+                       path(u"bad-enterprises.csv"_qs)});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QCOMPARE(readFile(QDir(dir).filePath(u"chast_am.DB"_qs)), personsBefore);
+        QCOMPARE(readFile(QDir(dir).filePath(u"firsttable_am.DB"_qs)), enterprisesBefore);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"chast_am.DB"_qs, u"firsttable_am.DB"_qs}));
+    }
+
+    void postgresGetsTheSameRows()
+    {
+        const std::optional<PostgresServer> server = postgresServer();
+        if (!server)
+            QSKIP("no PostgreSQL fixture (run through ctest)");
+        const QString dbname = u"tst_import_same"_qs;
+        createPostgresDatabase(*server, dbname);
+        const QString conninfo = server->conninfo(dbname);
+        ToolRun run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"persons.csv"_qs),
+                               u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Persons), expectedPersons());
+        COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Enterprises), expectedEnterprises());
+
+        // The desk reads both engines alike: the same searches print the same lines.
+        const QString sqliteDir = path(u"sqlite-same"_qs);
+        run = runTool({u"import"_qs, sqliteDir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
+                       path(u"enterprises.csv"_qs)});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QString sqliteConfig = writeConfig(sqliteDir, sqliteAlias(sqliteDir));
+        const QString pgDir = path(u"pg-config"_qs);
+        QVERIFY(QDir().mkpath(pgDir));
+        const QString pgConfig = writeConfig(pgDir, postgresAlias(*server, dbname));
+        const QList<QStringList> searches{
+            {u"--window"_qs, u"persons"_qs, u"--edition"_qs, u"a"_qs},
+            {u"--window"_qs, u"persons"_qs, u"--edition"_qs, u"b"_qs, u"--name"_qs, u".и"_qs},
+            {u"--window"_qs, u"enterprise"_qs, u"--edition"_qs, u"a"_qs},
+            {u"--window"_qs, u"enterprise"_qs, u"--edition"_qs, u"b"_qs, u"--phone"_qs, u"111112"_qs},
+        };
+        for (const QStringList& search : searches) {
+            const ToolRun onSqlite = runTool(QStringList{u"search"_qs, u"--config"_qs, sqliteConfig} + search);
+            const ToolRun onPostgres = runTool(QStringList{u"search"_qs, u"--config"_qs, pgConfig} + search);
+            QVERIFY2(onSqlite.exitCode == 0, qPrintable(onSqlite.err));
+            QVERIFY2(onPostgres.exitCode == 0, qPrintable(onPostgres.err));
+            QVERIFY2(onSqlite.out.count(u'\n') > 2, qPrintable(onSqlite.out));
+            QCOMPARE(onPostgres.out, onSqlite.out);
+        }
+    }
+
+    void postgresFailedImportChangesNothing()
+    {
+        const std::optional<PostgresServer> server = postgresServer();
+        if (!server)
+            QSKIP("no PostgreSQL fixture (run through ctest)");
+        const QString dbname = u"tst_import_failed"_qs;
+        createPostgresDatabase(*server, dbname);
+        const QString conninfo = server->conninfo(dbname);
+        ToolRun run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"persons.csv"_qs),
+                               u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        // The desks' role may read the directory; a new load must not take that away.
+        QVERIFY(sql(conninfo, u"DROP ROLE IF EXISTS tst_desk; CREATE ROLE tst_desk; "
+                              "GRANT SELECT ON chast_am, firsttable_am TO tst_desk"_qs)
+                    .isEmpty());
+
+        writeFile(path(u"pg-bad.csv"_qs),
+                  manyRows(3000, "a,b,c,d,e,f,g,h", "hidden,name,street,house,body,flat,phone,settlement,comment\n"));
+        run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"enterprises.csv"_qs)});
+        QCOMPARE(run.exitCode, 1); // an enterprises file is not a persons file: comment is unknown
+        run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"persons.csv"_qs),
+                       u"--enterprises"_qs, path(u"pg-bad.csv"_qs)});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(u"строка 3002"_qs), qPrintable(run.err));
+        COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Persons), expectedPersons());
+        COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Enterprises), expectedEnterprises());
+        QCOMPARE(sql(conninfo, u"SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables "
+                               "WHERE schemaname = current_schema()"_qs),
+                 u"chast_am,firsttable_am"_qs);
+
+        // A load that succeeds replaces the rows, keeps the grants and the index names.
+        run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(sql(conninfo, u"SELECT has_table_privilege('tst_desk', 'firsttable_am', 'SELECT')::text || "
+                               "has_table_privilege('tst_desk', 'chast_am', 'SELECT')::text"_qs),
+                 u"truetrue"_qs);
+        QCOMPARE(sql(conninfo, u"SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes "
+                               "WHERE tablename = 'firsttable_am'"_qs),
+                 u"firsttable_am_name,firsttable_am_phone"_qs);
+    }
+
+    void passwordIsNeverShown()
+    {
+        const std::optional<PostgresServer> server = postgresServer();
+        if (!server)
+            QSKIP("no PostgreSQL fixture (run through ctest)");
+        const QString secret = u"Sekret-4711"_qs;
+        const QStringList conninfos{
+            server->conninfo(u"no_such_database"_qs) + u" password="_qs + secret,
+            server->conninfo(u"no_such_database"_qs) + u" password = '"_qs + secret + u"'"_qs,
+            u"postgresql://postgres:"_qs + secret + u"@"_qs + server->host + u":"_qs + server->port +
+                u"/no_such_database"_qs,
+            u"host="_qs + server->host + u" password "_qs + secret, // libpq cannot read this one
+        };
+        for (const QString& conninfo : conninfos) {
+            const ToolRun run =
+                runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"persons.csv"_qs)});
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(!run.err.contains(secret) && !run.out.contains(secret), qPrintable(run.err));
+            QVERIFY2(run.err.contains(u"PostgreSQL"_qs), qPrintable(run.err));
+        }
+    }
+
+private:
+    QString path(const QString& name) const { return m_tmp.filePath(name); }
+
+    // Runs statements; returns the first value of the last one's first row, or its error.
+    static QString sql(const QString& conninfo, const QString& statements)
+    {
+        QString result;
+        const QString connection = u"tst_import_sql"_qs;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, connection);
+            db.setConnectOptions(conninfo);
+            if (!db.open()) {
+                result = db.lastError().text();
+            } else {
+                QSqlQuery q(db);
+                for (const QString& statement : statements.split(u';', Qt::SkipEmptyParts)) {
+                    if (!q.exec(statement)) {
+                        result = q.lastError().text();
+                        break;
+                    }
+                    if (q.next())
+                        result = q.value(0).toString();
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return result;
+    }
+
+    QTemporaryDir m_tmp;
+    int m_case = 0;
+};
+
+QTEST_GUILESS_MAIN(ImportTest)
+#include "tst_import.moc"

@@ -1,0 +1,25 @@
+#pragma once
+// The encodings an imported file may come in: UTF-8, checked, and Windows-1251, the desk's original
+// single-byte Cyrillic, converted through a table of our own (Qt 6 has no codec for it without ICU).
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dirdesk::tooling {
+
+enum class TextEncoding { Utf8, Cp1251 };
+
+// Appends bytes, read in the given encoding, to out as UTF-8. On bytes that are not valid in it, or a NUL
+// character (no engine keeps one in a text), returns what is wrong and leaves out in an unspecified state.
+std::optional<QString> appendAsUtf8(std::string_view bytes, TextEncoding encoding, std::string& out);
+
+// What is wrong with bytes as UTF-8 text (an invalid or incomplete sequence, a NUL), or nothing.
+std::optional<QString> checkUtf8(std::string_view bytes);
+
+// The Unicode code point of a Windows-1251 byte; 0 for the one byte the code page leaves undefined (0x98).
+char16_t cp1251ToUnicode(unsigned char byte);
+
+} // namespace dirdesk::tooling
