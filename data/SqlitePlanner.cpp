@@ -105,6 +105,7 @@ struct Access {
     enum class Kind { Empty, Scan, Index, Walk, NameRanges, Trigrams, Candidates } kind = Kind::Scan;
     qint64 estimate = std::numeric_limits<qint64>::max();
     bool exact = false;                 // the access path alone decides its condition
+    bool spread = false;                // its matches are spread evenly over the result order
     std::optional<qint64> knownPhones;  // the count, when the access path alone decides the search
     QString index;
     QString where;                      // on s, for Index
@@ -179,6 +180,10 @@ public:
                 best = i;
         }
         Access& driver = accesses[best];
+        if (driver.kind == Access::Kind::Index && driver.spread && driver.estimate * kWalkShare > m_info.rows) {
+            driver.kind = Access::Kind::Walk;
+            driver.exact = false;
+        }
         std::vector<Filter> rest;
         for (size_t i = 0; i < filters.size(); ++i) {
             const bool covered = driver.exact && (i == best || (coveredToo && i == *coveredToo && conditions[best].column == u"house"));
@@ -434,8 +439,8 @@ private:
             return a;
         }
         const bool indexed = column == u"lstreet" || column == u"lsettlement" || column == u"lcomment" || column == u"house";
-        const bool spread = rows * kWalkShare > m_info.rows;
-        if (!indexed || spread || matched.size() > kMostValues) {
+        a.spread = true;
+        if (!indexed || matched.size() > kMostValues) {
             a.kind = Access::Kind::Walk;
             a.exact = false;
             a.text = u"%1 matches %2 values, %3 rows"_qs.arg(column).arg(matched.size()).arg(rows);
