@@ -1,8 +1,8 @@
 #pragma once
-// The search structures the support tool builds inside a SQLite table file, and that the desk's planner reads:
-// a search table holding each row's lowered fields in the order of the search result (its rowid is the
-// rank), covering indexes on it, a table of distinct values per field with their row counts, and a trigram
-// index of the names. The names are shared by the builder and the planner so that they cannot drift apart.
+// The search structures the support tool builds beside a directory table, and that the desk's planner reads:
+// a search table holding each row's lowered fields in the order of the search result (its rank), covering
+// indexes on it, a table of distinct values per field with their row counts, and posting lists of the pieces
+// of the names. The names are shared by the builder and the planner so that they cannot drift apart.
 
 #include "search/SearchQuery.h"
 
@@ -11,7 +11,7 @@
 namespace dirdesk::structures {
 
 // Raised whenever the layout below changes; the planner ignores structures of another format.
-constexpr int kFormat = 1;
+constexpr int kFormat = 2;
 
 inline QString metaTable()
 {
@@ -30,7 +30,7 @@ inline QString valuesTable(DirectoryTable table)
     return tableName(table) + QStringLiteral("_values");
 }
 
-// Trigram index of the lowered names; its rowid is rank * 2 + (1 when the row has a phone).
+// Posting lists of the runs of three letters of the lowered names, with their positions (see NameGrams.h).
 inline QString nameTrigrams(DirectoryTable table)
 {
     return tableName(table) + QStringLiteral("_name_trigrams");
@@ -40,12 +40,6 @@ inline QString nameTrigrams(DirectoryTable table)
 inline QString namePieces(DirectoryTable table)
 {
     return tableName(table) + QStringLiteral("_name_pieces");
-}
-
-// The vocabulary of that index: every trigram with the number of rows holding it.
-inline QString nameTrigramTerms(DirectoryTable table)
-{
-    return tableName(table) + QStringLiteral("_name_terms");
 }
 
 inline QString index(DirectoryTable table, const char* field)

@@ -78,13 +78,6 @@ PatternShape shapeOf(const QString& pattern)
     return shape;
 }
 
-QString phrase(const QString& text)
-{
-    QString quoted = text;
-    quoted.replace(u'"', u"\"\""_qs);
-    return u'"' + quoted + u'"';
-}
-
 // The upper end of the range of strings that start with prefix.
 QString prefixEnd(const QString& prefix)
 {
@@ -102,7 +95,7 @@ struct RankRange {
 };
 
 struct Access {
-    enum class Kind { Empty, Scan, Index, Walk, NameRanges, Trigrams, Candidates } kind = Kind::Scan;
+    enum class Kind { Empty, Scan, Index, Walk, NameRanges, Candidates } kind = Kind::Scan;
     qint64 estimate = std::numeric_limits<qint64>::max();
     bool exact = false;                 // the access path alone decides its condition
     bool spread = false;                // its matches are spread evenly over the result order
@@ -111,7 +104,7 @@ struct Access {
     QString where;                      // on s, for Index
     QVariantList values;
     std::vector<RankRange> ranges;      // NameRanges
-    QString match;                      // Trigrams
+    std::shared_ptr<std::vector<qint64>> inRanges; // NameRanges: the rows of the ranges the rest of the pattern leaves
     std::shared_ptr<std::vector<qint64>> candidates;
     QString text;
 };
@@ -131,8 +124,6 @@ public:
         m_search = prefix + searchTable(table);
         m_values = prefix + valuesTable(table);
         m_trigrams = prefix + nameTrigrams(table);
-        m_trigramsName = nameTrigrams(table);
-        m_terms = prefix + nameTrigramTerms(table);
         m_pieces = prefix + namePieces(table);
         m_meta = prefix + metaTable();
     }
@@ -297,39 +288,16 @@ private:
             plan.ranks = {branches.join(u" UNION ALL "_qs), values};
             plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s WHERE ("_qs + spans.join(u" OR "_qs) + u')' + andRest,
                           spanValues + restValues};
-            if (!driver.match.isEmpty()) {
-                // A pattern with a prefix and a longer piece after it: the trigram matches inside the ranges are
-                // few, so the count reads the rows of those only.
-                QString rankSpans = spans.join(u" OR "_qs);
-                rankSpans.replace(u"s.rank"_qs, m_trigrams + u".rowid >> 1"_qs);
-                plan.count = {kSumPhones + u" FROM "_qs + m_trigrams + u" CROSS JOIN "_qs + m_search +
-                                  u" AS s ON s.rank = "_qs + m_trigrams + u".rowid >> 1 WHERE "_qs + m_trigramsName +
-                                  u" MATCH ? AND ("_qs + rankSpans + u')' + andRest,
-                              QVariantList{driver.match} + spanValues + restValues};
-            }
-            break;
-        }
-        case Access::Kind::Trigrams: {
-            if (rest.empty()) {
-                plan.ranks = {u"SELECT rowid >> 1 FROM "_qs + m_trigrams + u" WHERE "_qs + m_trigramsName +
-                                  u" MATCH ? ORDER BY rowid"_qs,
-                              {driver.match}};
-            } else {
-                plan.ranks = {u"SELECT s.rank FROM "_qs + m_trigrams + u" CROSS JOIN "_qs + m_search +
-                                  u" AS s ON s.rank = "_qs + m_trigrams + u".rowid >> 1 WHERE "_qs + m_trigramsName +
-                                  u" MATCH ?"_qs + andRest + u" ORDER BY "_qs + m_trigrams + u".rowid"_qs,
-                              QVariantList{driver.match} + restValues};
-            }
-            if (rest.empty() && m_table == DirectoryTable::Persons) {
-                // The rowid carries whether the row has a phone: no look-up of the rows is needed.
-                plan.count = {u"SELECT count(*)"_qs + kCountAs + u" FROM "_qs + m_trigrams + u" WHERE "_qs +
-                                  m_trigramsName + u" MATCH ? AND (rowid & 1) = 1"_qs,
-                              {driver.match}};
-            } else {
-                plan.count = {kSumPhones + u" FROM "_qs + m_trigrams + u" CROSS JOIN "_qs + m_search +
-                                  u" AS s ON s.rank = "_qs + m_trigrams + u".rowid >> 1 WHERE "_qs + m_trigramsName +
-                                  u" MATCH ?"_qs + andRest,
-                              QVariantList{driver.match} + restValues};
+            if (driver.inRanges) {
+                // A pattern with a prefix and more after it: the name index has already found the few rows in the
+                // ranges that hold the rest, so the rows come from them and the count is theirs.
+                plan.ranks = {};
+                plan.candidates = driver.inRanges;
+                if (!rest.empty())
+                    plan.confirm = {u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank IN (%1)"_qs + andRest +
+                                        u" ORDER BY s.rank"_qs,
+                                    restValues};
+                plan.count = {u"SELECT ?"_qs + kCountAs, {confirmedPhones(*driver.inRanges, andRest, restValues)}};
             }
             break;
         }
@@ -348,7 +316,7 @@ private:
         case Access::Kind::Empty:
             return emptyPlan(driver.text);
         }
-        if (rest.empty() && driver.knownPhones && driver.kind != Access::Kind::Trigrams)
+        if (rest.empty() && driver.knownPhones && !driver.inRanges)
             plan.count = {u"SELECT ?"_qs + kCountAs, {*driver.knownPhones}};
         return plan;
     }
@@ -458,97 +426,49 @@ private:
     {
         const PatternShape shape = shapeOf(pattern);
         if (!shape.prefix.isEmpty())
-            return namePrefixAccess(shape);
-        QString longest;
-        for (const QString& run : shape.runs) {
-            if (run.size() > longest.size())
-                longest = run;
-        }
+            return namePrefixAccess(pattern, shape);
         Access a;
-        if (longest.isEmpty()) {
+        const std::optional<NameMatch> match = matchInNameIndex(pattern);
+        if (!match) {
             a.text = u"a name pattern of wildcards only"_qs;
             a.estimate = m_info.rows;
             return a;
         }
-        if (longest.size() >= 3) {
-            QStringList phrases;
-            for (const QString& run : shape.runs) {
-                if (run.size() >= 3)
-                    phrases << phrase(run);
-            }
-            a.kind = Access::Kind::Trigrams;
-            a.match = phrases.join(u" AND "_qs);
-            a.exact = shape.containsOnly.has_value();
-            a.estimate = trigramEstimate(longest);
-            a.text = u"name trigrams %1 (at most %2 rows)"_qs.arg(a.match).arg(a.estimate);
+        a.estimate = qint64(match->ranks.size());
+        if (match->ranks.empty()) {
+            a.kind = Access::Kind::Empty;
+            a.text = u"no name matches "_qs + pattern;
             return a;
         }
-        return namePiecesAccess(shape);
-    }
-
-    // Every run of the pattern is one or two letters: the rows holding all of them, from their posting lists.
-    Access namePiecesAccess(const PatternShape& shape)
-    {
-        Access a;
-        std::vector<Posting> result;
-        bool first = true;
-        for (const QString& run : shape.runs) {
-            QSqlQuery q(m_db);
-            q.setForwardOnly(true);
-            q.prepare(u"SELECT postings FROM "_qs + m_pieces + u" WHERE piece = ?"_qs);
-            q.addBindValue(run);
-            if (!q.exec())
-                throw databaseError(q);
-            if (!q.next()) {
-                a.kind = Access::Kind::Empty;
-                a.text = u"no name holds "_qs + run;
-                return a;
-            }
-            std::vector<Posting> postings = decodePostings(q.value(0).toByteArray());
-            if (first) {
-                result = std::move(postings);
-                first = false;
-            } else {
-                std::vector<Posting> both;
-                std::set_intersection(result.begin(), result.end(), postings.begin(), postings.end(),
-                                      std::back_inserter(both),
-                                      [](const Posting& x, const Posting& y) { return x.rank < y.rank; });
-                result = std::move(both);
-            }
-        }
-        auto ranks = std::make_shared<std::vector<qint64>>();
-        ranks->reserve(result.size());
-        qint64 phones = 0;
-        for (const Posting& p : result) {
-            ranks->push_back(p.rank);
-            phones += p.phones;
-        }
-        a.kind = result.empty() ? Access::Kind::Empty : Access::Kind::Candidates;
-        a.candidates = ranks;
-        a.estimate = qint64(result.size());
-        a.exact = shape.containsOnly.has_value() && shape.runs.size() == 1;
+        a.kind = Access::Kind::Candidates;
+        a.candidates = std::make_shared<std::vector<qint64>>(std::move(match->ranks));
+        a.exact = match->exact;
         if (a.exact)
-            a.knownPhones = phones;
-        a.text = u"name pieces %1 (%2 rows)"_qs.arg(shape.runs.join(u", "_qs)).arg(result.size());
+            a.knownPhones = match->phones;
+        a.text = u"name index: %1 rows%2"_qs.arg(a.estimate).arg(a.exact ? QString() : u", each checked"_qs);
         return a;
     }
 
-    qint64 trigramEstimate(const QString& run)
+    std::optional<NameMatch> matchInNameIndex(const QString& pattern)
     {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        q.prepare(u"SELECT doc FROM "_qs + m_terms + u" WHERE term = ?"_qs);
-        qint64 least = m_info.rows;
-        for (qsizetype i = 0; i + 3 <= run.size(); ++i) {
-            q.addBindValue(run.mid(i, 3));
+        QSqlQuery pieces(m_db);
+        pieces.setForwardOnly(true);
+        pieces.prepare(u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = ?"_qs);
+        QSqlQuery trigrams(m_db);
+        trigrams.setForwardOnly(true);
+        trigrams.prepare(u"SELECT postings FROM "_qs + m_trigrams + u" WHERE gram = ?"_qs);
+        return matchNames(pattern, [&](const QString& gram, bool trigram) -> std::optional<QByteArray> {
+            QSqlQuery& q = trigram ? trigrams : pieces;
+            q.addBindValue(gram);
             if (!q.exec())
                 throw databaseError(q);
-            least = std::min(least, q.next() ? q.value(0).toLongLong() : 0);
-        }
-        return least;
+            if (!q.next())
+                return std::nullopt;
+            return q.value(0).toByteArray();
+        });
     }
 
-    Access namePrefixAccess(const PatternShape& shape)
+    Access namePrefixAccess(const QString& pattern, const PatternShape& shape)
     {
         Access a;
         a.index = index(m_table, "name");
@@ -571,16 +491,27 @@ private:
         a.text = u"name prefix on %1 (%2 rows)"_qs.arg(a.index).arg(rows);
         // Few rows sort at no cost; many are better read from where their spellings stand in the result order.
         if (rows > 2000) {
-            QStringList phrases;
-            for (qsizetype i = 1; i < shape.runs.size(); ++i) {
-                if (shape.runs[i].size() >= 3)
-                    phrases << phrase(shape.runs[i]);
-            }
-            a.match = phrases.join(u" AND "_qs);
             if (std::optional<std::vector<RankRange>> ranges = spellingRanges(shape.prefix, rows)) {
                 a.kind = Access::Kind::NameRanges;
                 a.ranges = std::move(*ranges);
                 a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_qs.arg(rows).arg(a.ranges.size());
+                if (!shape.prefixOnly) {
+                    // The rest of the pattern usually leaves few of those rows: find them in the name index.
+                    if (std::optional<NameMatch> match = matchInNameIndex(pattern)) {
+                        auto inRanges = std::make_shared<std::vector<qint64>>();
+                        for (qint64 rank : match->ranks) {
+                            for (const RankRange& r : a.ranges) {
+                                if (rank >= r.begin && rank < r.end) {
+                                    inRanges->push_back(rank);
+                                    break;
+                                }
+                            }
+                        }
+                        a.inRanges = inRanges;
+                        a.estimate = qint64(inRanges->size());
+                        a.text += u", %1 of them hold the rest of the pattern"_qs.arg(inRanges->size());
+                    }
+                }
             }
         }
         return a;
@@ -670,8 +601,6 @@ private:
     QString m_search;
     QString m_values;
     QString m_trigrams;
-    QString m_trigramsName;
-    QString m_terms;
     QString m_pieces;
     QString m_meta;
 };
@@ -707,7 +636,7 @@ StructureInfo SqlitePlanner::inspect(const QSqlDatabase& db, const QString& sche
     info.schema = schema;
     QSqlQuery q(db);
     const QStringList needed{metaTable(), searchTable(table), valuesTable(table), nameTrigrams(table),
-                             nameTrigramTerms(table), namePieces(table)};
+                             namePieces(table)};
     q.prepare(u"SELECT count(*) FROM "_qs + schema + u".sqlite_master WHERE name IN ("_qs + marks(needed.size()) + u')');
     for (const QString& name : needed)
         q.addBindValue(name);

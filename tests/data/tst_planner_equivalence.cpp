@@ -154,7 +154,9 @@ private Q_SLOTS:
         const QStringList names{u"иванов"_qs, u"ИВАН"_qs, u"и"_qs, u"ив"_qs, u"иванова я"_qs, u"иванов "_qs, u"зар"_qs,
                                 u".ян"_qs, u".я"_qs, u".ва"_qs, u".петр"_qs, u".ов ян"_qs, u"ив.ян"_qs, u"ив.ова"_qs,
                                 u".и.а"_qs, u"и_а"_qs, u".%"_qs, u"%"_qs, u"_"_qs, u"back\\"_qs, u".o'н"_qs, u"о'н"_qs,
-                                u"ёлк"_qs, u".щукин ян"_qs, u"ж"_qs, u".жж"_qs, u"..ив..ан.."_qs, u"ив.."_qs};
+                                u"ёлк"_qs, u".щукин ян"_qs, u"ж"_qs, u".жж"_qs, u"..ив..ан.."_qs, u"ив.."_qs,
+                                u".ива.ова"_qs, u"иванов.иван"_qs, u".ан.ан"_qs, u".нов.нов"_qs, u"ива.ива"_qs, u".ова.ова"_qs,
+                                u".ван иван"_qs, u"щук.ян"_qs};
         for (const QString& name : names) {
             for (EditionId e : {EditionId::A, EditionId::B}) {
                 PersonsSearchFields f;
@@ -207,7 +209,7 @@ private Q_SLOTS:
     void everyAccessPathWasTried_data()
     {
         QTest::addColumn<QString>("path");
-        for (const char* path : {"result-order ranges", "name trigrams", "name pieces", "walk in result order",
+        for (const char* path : {"result-order ranges", "name index", "each checked", "hold the rest", "walk in result order",
                                  "matching values on", "and flat", "phone on", "nothing can match", "every row",
                                  "name prefix on"})
             QTest::newRow(path) << QString::fromLatin1(path);

@@ -53,7 +53,33 @@ void codePoints(const unsigned char* p, int n, std::vector<char32_t>& out)
     }
 }
 
-// The posting lists of every letter and pair of letters of the names, built in one pass in rank order.
+template <typename Lists, typename Name>
+void writeLists(sqlite3* db, const QString& listTable, const Lists& lists, Name name)
+{
+    exec(db, QStringLiteral("CREATE TABLE %1 (gram TEXT PRIMARY KEY, rows INTEGER NOT NULL, phones INTEGER NOT NULL, "
+                            "postings BLOB NOT NULL)")
+                 .arg(listTable));
+    sqlite3_stmt* insert = nullptr;
+    const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?)").arg(listTable).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr) != SQLITE_OK)
+        throw Error(QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    for (const auto& [key, list] : lists) {
+        const QByteArray gram = name(key).toUtf8();
+        sqlite3_bind_text(insert, 1, gram.constData(), int(gram.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 2, list.rows);
+        sqlite3_bind_int64(insert, 3, list.phones);
+        sqlite3_bind_blob(insert, 4, list.postings.constData(), int(list.postings.size()), SQLITE_STATIC);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            sqlite3_finalize(insert);
+            throw Error(QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+        }
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+}
+
+// The posting lists of the letters, pairs and runs of three letters of the names, built in one pass in rank
+// order.
 void buildNamePieces(sqlite3* db, DirectoryTable table)
 {
     using namespace structures;
@@ -63,8 +89,11 @@ void buildNamePieces(sqlite3* db, DirectoryTable table)
         qint64 rows = 0;
         qint64 phones = 0;
     };
-    // A piece is one or two code points packed into one key; 0x200000 marks a missing second one.
+    // A piece is one or two code points packed into one key; 0x200000 marks a missing second one. A trigram
+    // packs three code points of 21 bits each.
     std::unordered_map<quint64, List> lists;
+    std::unordered_map<quint64, List> trigrams;
+    std::vector<std::pair<quint64, int>> starts;
     sqlite3_stmt* read = nullptr;
     const QByteArray select =
         QStringLiteral("SELECT rank, lname, phones FROM %1 WHERE lname IS NOT NULL ORDER BY rank").arg(searchTable(table)).toUtf8();
@@ -91,32 +120,32 @@ void buildNamePieces(sqlite3* db, DirectoryTable table)
             ++list.rows;
             list.phones += phones;
         }
+        starts.clear();
+        for (size_t i = 0; i + 3 <= cps.size(); ++i)
+            starts.emplace_back(quint64(cps[i]) << 42 | quint64(cps[i + 1]) << 21 | quint64(cps[i + 2]), int(i));
+        std::sort(starts.begin(), starts.end());
+        std::vector<int> positions;
+        for (size_t i = 0; i < starts.size();) {
+            const quint64 key = starts[i].first;
+            positions.clear();
+            for (; i < starts.size() && starts[i].first == key; ++i)
+                positions.push_back(starts[i].second);
+            List& list = trigrams[key];
+            appendPositions(list.postings, list.lastRank, Posting{rank, phones}, positions);
+            list.lastRank = rank;
+            ++list.rows;
+            list.phones += phones;
+        }
     }
     sqlite3_finalize(read);
-
-    exec(db, QStringLiteral("CREATE TABLE %1 (piece TEXT PRIMARY KEY, rows INTEGER NOT NULL, phones INTEGER NOT NULL, "
-                            "postings BLOB NOT NULL)")
-                 .arg(namePieces(table)));
-    sqlite3_stmt* insert = nullptr;
-    const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?)").arg(namePieces(table)).toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr) != SQLITE_OK)
-        throw Error(QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
-    for (const auto& [key, list] : lists) {
-        const char32_t first = char32_t(key >> 22);
-        const char32_t second = char32_t(key & 0x3FFFFF);
-        const char32_t both[] = {first, second};
-        const QByteArray piece = QString::fromUcs4(both, second == 0x200000 ? 1 : 2).toUtf8();
-        sqlite3_bind_text(insert, 1, piece.constData(), int(piece.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 2, list.rows);
-        sqlite3_bind_int64(insert, 3, list.phones);
-        sqlite3_bind_blob(insert, 4, list.postings.constData(), int(list.postings.size()), SQLITE_STATIC);
-        if (sqlite3_step(insert) != SQLITE_DONE) {
-            sqlite3_finalize(insert);
-            throw Error(QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
-        }
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
+    writeLists(db, namePieces(table), lists, [](quint64 key) {
+        const char32_t both[] = {char32_t(key >> 22), char32_t(key & 0x3FFFFF)};
+        return QString::fromUcs4(both, both[1] == 0x200000 ? 1 : 2);
+    });
+    writeLists(db, nameTrigrams(table), trigrams, [](quint64 key) {
+        const char32_t three[] = {char32_t(key >> 42), char32_t((key >> 21) & 0x1FFFFF), char32_t(key & 0x1FFFFF)};
+        return QString::fromUcs4(three, 3);
+    });
 }
 
 } // namespace
@@ -133,8 +162,8 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
     };
 
     exec(db, QStringLiteral("DROP TABLE IF EXISTS %1; DROP TABLE IF EXISTS %2; DROP TABLE IF EXISTS %3; "
-                            "DROP TABLE IF EXISTS %4; DROP TABLE IF EXISTS %5")
-                 .arg(search, valuesTable(table), nameTrigramTerms(table), nameTrigrams(table), namePieces(table)));
+                            "DROP TABLE IF EXISTS %4")
+                 .arg(search, valuesTable(table), nameTrigrams(table), namePieces(table)));
 
     // The search table: one row per result row, in result order, so that its rowid is the rank and the first
     // rows of any search are its first ranks. Enterprise rows are listed once; phones counts the duplicates
@@ -186,17 +215,6 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
                                 "WHERE %2 IS NOT NULL GROUP BY %2")
                      .arg(valuesTable(table), field, search));
     }
-
-    // Trigrams of the lowered names. The rowid carries the rank and whether the row has a phone, so that a
-    // count of a contains search needs no look-up in the search table.
-    step("name trigrams");
-    exec(db, QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(lname, content='', columnsize=0, "
-                            "tokenize='trigram case_sensitive 1');"
-                            "INSERT INTO %1 (rowid, lname) SELECT rank * 2 + (phones > 0), lname FROM %2 "
-                            "WHERE lname IS NOT NULL;"
-                            "INSERT INTO %1 (%1) VALUES ('optimize');"
-                            "CREATE VIRTUAL TABLE %3 USING fts5vocab(%1, 'row')")
-                 .arg(nameTrigrams(table), search, nameTrigramTerms(table)));
 
     step("name pieces");
     buildNamePieces(db, table);
