@@ -1,5 +1,6 @@
 #include "data/RankedRowSource.h"
 
+#include "data/SearchStructures.h"
 #include "data/SqlExecution.h"
 
 #include <QHash>
@@ -17,21 +18,44 @@ QString marks(qsizetype n)
 
 } // namespace
 
-RankedRowSource::RankedRowSource(QSqlDatabase db, std::shared_ptr<const SqlitePlan> plan, QString baseTable,
-                                 QString searchTable, Statement statement)
+RankedRowSource::RankedRowSource(QSqlDatabase db, std::shared_ptr<const SearchPlan> plan, const Planner& planner,
+                                 Statement statement)
     : m_db(std::move(db)),
       m_plan(std::move(plan)),
-      m_base(std::move(baseTable)),
-      m_search(std::move(searchTable)),
+      m_base(planner.qualified(statement.query.table, tableName(statement.query.table))),
+      m_search(planner.qualified(statement.query.table, structures::searchTable(statement.query.table))),
+      m_rowId(planner.dialect() == SqlDialect::Sqlite ? QStringLiteral("rowid") : QStringLiteral("id")),
+      m_paged(planner.dialect() == SqlDialect::Postgres),
       m_statement(std::move(statement)),
       m_columns(directoryColumns(m_statement.query.table))
 {
-    if (!m_plan->candidates)
+    if (!m_plan->candidates && !m_paged)
         m_ranks = execute(m_db, m_plan->ranks, m_statement);
+}
+
+bool RankedRowSource::nextPage(qsizetype max, QList<qint64>& ranks)
+{
+    RenderedStatement page;
+    page.text = QStringLiteral("SELECT rank FROM (") + m_plan->ranks.text +
+                QStringLiteral(") AS r WHERE rank > ? ORDER BY rank LIMIT %1").arg(max);
+    page.values = m_plan->ranks.values;
+    page.values << m_lastRank;
+    QSqlQuery query = execute(m_db, page, m_statement);
+    qsizetype got = 0;
+    while (query.next()) {
+        m_lastRank = query.value(0).toLongLong();
+        ranks << m_lastRank;
+        ++got;
+    }
+    if (query.lastError().isValid())
+        throw statementError(query.lastError(), m_statement);
+    return got == max;
 }
 
 bool RankedRowSource::nextRanks(qsizetype max, QList<qint64>& ranks)
 {
+    if (!m_plan->candidates && m_paged)
+        return nextPage(max, ranks);
     if (!m_plan->candidates) {
         while (ranks.size() < max) {
             if (!m_ranks.next()) {
@@ -94,7 +118,8 @@ void RankedRowSource::readRows(const QList<qint64>& ranks, std::vector<Row>& out
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT s.rank, ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
                   m_search + QStringLiteral(" AS s CROSS JOIN ") + m_base +
-                  QStringLiteral(" AS c ON c.rowid = s.src WHERE s.rank IN (") + marks(ranks.size()) + QLatin1Char(')'));
+                  QStringLiteral(" AS c ON c.") + m_rowId + QStringLiteral(" = s.src WHERE s.rank IN (") +
+                  marks(ranks.size()) + QLatin1Char(')'));
     for (qint64 rank : ranks)
         query.addBindValue(rank);
     if (!query.exec())

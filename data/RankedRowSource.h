@@ -1,9 +1,10 @@
 #pragma once
 // Rows of a planned search: ranks arrive in result order (from a statement, or from a candidate list that a
-// statement confirms batch by batch), and each batch of rows is read from the table by those ranks.
+// statement confirms batch by batch), and each batch of rows is read from the table by those ranks. SQLite
+// streams the rank statement; PostgreSQL reads it page by page, each page starting after the last rank read.
 
 #include "data/RowSource.h"
-#include "data/SqlitePlanner.h"
+#include "data/Planner.h"
 #include "search/SearchQuery.h"
 
 #include <QSqlDatabase>
@@ -16,7 +17,7 @@ namespace dirdesk {
 class RankedRowSource : public RowSource {
 public:
     // Throws Error when the plan's rank statement fails.
-    RankedRowSource(QSqlDatabase db, std::shared_ptr<const SqlitePlan> plan, QString baseTable, QString searchTable,
+    RankedRowSource(QSqlDatabase db, std::shared_ptr<const SearchPlan> plan, const Planner& planner,
                     Statement statement);
 
     const QStringList& columns() const override { return m_columns; }
@@ -24,12 +25,17 @@ public:
 
 private:
     bool nextRanks(qsizetype max, QList<qint64>& ranks);
+    bool nextPage(qsizetype max, QList<qint64>& ranks);
     void readRows(const QList<qint64>& ranks, std::vector<Row>& out);
 
     QSqlDatabase m_db;
-    std::shared_ptr<const SqlitePlan> m_plan;
+    std::shared_ptr<const SearchPlan> m_plan;
     QString m_base;
     QString m_search;
+    QString m_rowId;
+    // PostgreSQL serves one streaming statement per connection: its ranks are read page by page.
+    bool m_paged = false;
+    qint64 m_lastRank = 0;
     Statement m_statement;
     QStringList m_columns;
     QSqlQuery m_ranks;

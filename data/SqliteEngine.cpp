@@ -102,9 +102,9 @@ void SqliteEngine::openConnection(const QString& personsPath, const QString& ent
     const TableAccess persons = checkTable(QStringLiteral("main"), DirectoryTable::Persons, personsPath);
     const TableAccess enterprises = checkTable(QStringLiteral("firms"), DirectoryTable::Enterprises, enterprisesPath);
     m_renderer.emplace(SqlDialect::Sqlite, persons, enterprises);
-    m_planner.emplace(m_connectionName,
-                      SqlitePlanner::inspect(database(), QStringLiteral("main"), DirectoryTable::Persons),
-                      SqlitePlanner::inspect(database(), QStringLiteral("firms"), DirectoryTable::Enterprises));
+    m_planner.emplace(m_connectionName, SqlDialect::Sqlite,
+                      Planner::inspect(database(), SqlDialect::Sqlite, QStringLiteral("main"), DirectoryTable::Persons),
+                      Planner::inspect(database(), SqlDialect::Sqlite, QStringLiteral("firms"), DirectoryTable::Enterprises));
 }
 
 SqliteEngine::~SqliteEngine()
@@ -157,13 +157,10 @@ TableAccess SqliteEngine::checkTable(const QString& schema, DirectoryTable table
 
 std::unique_ptr<RowSource> SqliteEngine::run(const Statement& statement)
 {
-    if (std::shared_ptr<const SqlitePlan> plan = m_planner->plan(statement.query)) {
+    if (std::shared_ptr<const SearchPlan> plan = m_planner->plan(statement.query)) {
         if (statement.kind == StatementKind::Count)
             return std::make_unique<SqlQueryRowSource>(execute(database(), plan->count, statement), statement);
-        const DirectoryTable table = statement.query.table;
-        return std::make_unique<RankedRowSource>(database(), plan,
-                                                 m_planner->info(table).schema + QLatin1Char('.') + tableName(table),
-                                                 m_planner->searchTableOf(table), statement);
+        return std::make_unique<RankedRowSource>(database(), plan, *m_planner, statement);
     }
     const RenderedStatement rendered = m_renderer->render(statement);
     return std::make_unique<SqlQueryRowSource>(execute(database(), rendered, statement), statement);
@@ -174,7 +171,7 @@ QString SqliteEngine::explain(const Statement& statement)
     QString text = QStringLiteral("engine: sqlite (%1)\n").arg(m_dataDir);
     const RenderedStatement rendered = m_renderer->render(statement);
     text += QStringLiteral("statement: %1\nvalues:\n%2\n").arg(rendered.text, describeValues(rendered.values));
-    if (std::shared_ptr<const SqlitePlan> plan = m_planner->plan(statement.query)) {
+    if (std::shared_ptr<const SearchPlan> plan = m_planner->plan(statement.query)) {
         const bool count = statement.kind == StatementKind::Count;
         const RenderedStatement& planned = count ? plan->count : plan->ranks;
         text += QStringLiteral("access path: %1\n").arg(plan->description);

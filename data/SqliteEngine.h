@@ -5,7 +5,7 @@
 #include "data/AliasConfig.h"
 #include "data/DirectoryEngine.h"
 #include "data/SqlRenderer.h"
-#include "data/SqlitePlanner.h"
+#include "data/Planner.h"
 
 #include <QSqlDatabase>
 
@@ -35,7 +35,7 @@ private:
     QString m_connectionName;
     QString m_dataDir;
     std::optional<SqlRenderer> m_renderer;
-    std::optional<SqlitePlanner> m_planner;
+    std::optional<Planner> m_planner;
 };
 
 } // namespace dirdesk

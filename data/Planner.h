@@ -1,8 +1,9 @@
 #pragma once
-// Chooses how a search runs on a SQLite table file that carries the support tool's search structures: which
+// Chooses how a search runs on a directory table that carries the support tool's search structures: which
 // condition drives it (the most selective one, estimated from the structures themselves) and how its rows come
 // out in result order without a sort over the whole result. Rows, order and count are those of the plain
-// statement; a file without structures, or with stale ones, is searched with the plain statement instead.
+// statement; a table without structures, or with stale ones, is searched with the plain statement instead.
+// The same plans serve SQLite and PostgreSQL; the few differences of dialect are fragments of statement text.
 
 #include "data/SqlRenderer.h"
 
@@ -17,7 +18,7 @@ namespace dirdesk {
 // What the catalogue of a table file says about its structures.
 struct StructureInfo {
     bool usable = false;
-    QString schema;      // main or firms
+    QString schema;      // SQLite: main or firms; PostgreSQL: empty (the session's search path)
     qint64 rows = 0;     // rows of the search table (distinct rows for enterprises)
     qint64 phones = 0;   // the count of phones over the whole table
     QString reason;      // why the structures are not used
@@ -25,7 +26,7 @@ struct StructureInfo {
 
 // A planned search. Rows come as ranks in result order, either from a statement or from a list of candidate
 // ranks that a statement still has to confirm batch by batch; the count is a statement.
-struct SqlitePlan {
+struct SearchPlan {
     RenderedStatement ranks;                      // yields ranks in result order, when there is no candidate list
     std::shared_ptr<const std::vector<qint64>> candidates;
     RenderedStatement confirm;                    // "... WHERE s.rank IN (%1) AND ..." for candidates; empty: all hold
@@ -33,27 +34,31 @@ struct SqlitePlan {
     QString description;
 };
 
-class SqlitePlanner {
+class Planner {
 public:
-    SqlitePlanner(QString connectionName, StructureInfo persons, StructureInfo enterprises);
-    ~SqlitePlanner();
+    Planner(QString connectionName, SqlDialect dialect, StructureInfo persons, StructureInfo enterprises);
+    ~Planner();
 
-    static StructureInfo inspect(const QSqlDatabase& db, const QString& schema, DirectoryTable table);
+    // What the catalogue says about a table's structures; schema is empty on PostgreSQL.
+    static StructureInfo inspect(const QSqlDatabase& db, SqlDialect dialect, const QString& schema,
+                                 DirectoryTable table);
 
     // A plan over the structures, or nothing when the table has none that can be used. Throws Error.
-    std::shared_ptr<const SqlitePlan> plan(const SearchQuery& query);
+    std::shared_ptr<const SearchPlan> plan(const SearchQuery& query);
 
     const StructureInfo& info(DirectoryTable table) const;
-    // The search table of a directory table, schema included.
-    QString searchTableOf(DirectoryTable table) const;
+    // A table of the directory table's file or schema, qualified as statements name it.
+    QString qualified(DirectoryTable table, const QString& name) const;
+    SqlDialect dialect() const { return m_dialect; }
 
 private:
     QString m_connectionName;
+    SqlDialect m_dialect;
     StructureInfo m_persons;
     StructureInfo m_enterprises;
     // The rows and the count of one search share one plan.
     SearchQuery m_lastQuery;
-    std::shared_ptr<const SqlitePlan> m_lastPlan;
+    std::shared_ptr<const SearchPlan> m_lastPlan;
 };
 
 } // namespace dirdesk

@@ -1,4 +1,4 @@
-#include "data/SqlitePlanner.h"
+#include "data/Planner.h"
 
 #include "data/Error.h"
 #include "data/LowerCase.h"
@@ -18,7 +18,7 @@ namespace {
 using namespace structures;
 
 const QString kCountAs = QStringLiteral(" AS \"COUNT OF phone\"");
-const QString kSumPhones = QStringLiteral("SELECT ifnull(sum(s.phones), 0)") + kCountAs;
+const QString kSumPhones = QStringLiteral("SELECT coalesce(sum(s.phones), 0)") + kCountAs;
 
 // A condition on a column other than the name whose matches are spread over the result order: when it still
 // matches more than this share of the table, walking the table in result order finds the first rows sooner
@@ -116,10 +116,10 @@ struct Filter {
 
 class Planning {
 public:
-    Planning(const QSqlDatabase& db, const StructureInfo& info, DirectoryTable table)
-        : m_db(db), m_info(info), m_table(table)
+    Planning(const QSqlDatabase& db, SqlDialect dialect, const StructureInfo& info, DirectoryTable table)
+        : m_db(db), m_dialect(dialect), m_info(info), m_table(table)
     {
-        const QString prefix = info.schema + u'.';
+        const QString prefix = info.schema.isEmpty() ? QString() : info.schema + u'.';
         m_base = prefix + tableName(table);
         m_search = prefix + searchTable(table);
         m_values = prefix + valuesTable(table);
@@ -128,7 +128,7 @@ public:
         m_meta = prefix + metaTable();
     }
 
-    SqlitePlan plan(const SearchQuery& q)
+    SearchPlan plan(const SearchQuery& q)
     {
         if (q.ownerOfPhone)
             return ownerPlan(*q.ownerOfPhone);
@@ -140,8 +140,8 @@ public:
         std::vector<Access> accesses;
         for (const Condition& c : conditions) {
             const QString column = searchColumn(c.column);
-            const QString value = c.comparison == Comparison::Equal ? c.value : lowerText(c.value);
-            const QString op = c.comparison == Comparison::LowerLike ? u" LIKE ?"_qs : u" = ?"_qs;
+            const QString value = c.comparison == Comparison::Equal ? c.value : lowered(c.value);
+            const QString op = c.comparison == Comparison::LowerLike ? like() : u" = ?"_qs;
             filters.push_back(Filter{u"s."_qs + column + op, value});
             accesses.push_back(accessFor(column, c.comparison, value));
             if (accesses.back().kind == Access::Kind::Empty)
@@ -185,6 +185,29 @@ public:
     }
 
 private:
+    bool sqlite() const { return m_dialect == SqlDialect::Sqlite; }
+    // SQLite is told which index drives; PostgreSQL's own planner takes the hint from the statement's shape.
+    QString hint(const QString& indexName) const { return sqlite() ? u" INDEXED BY "_qs + indexName : QString(); }
+    QString noIndex() const { return sqlite() ? u" NOT INDEXED"_qs : QString(); }
+    QString singleName() const { return sqlite() ? u"dirdesk_single_name(b.name)"_qs : u"DISTINCT b.name"_qs; }
+    QString like() const { return sqlite() ? u" LIKE ?"_qs : u" LIKE ? ESCAPE ''"_qs; }
+    QString knownCount() const { return (sqlite() ? u"SELECT ?"_qs : u"SELECT CAST(? AS bigint)"_qs) + kCountAs; }
+    QString rowId() const { return sqlite() ? u"rowid"_qs : u"id"_qs; }
+
+    // An operator value folded the way the search table's columns were folded: SQLite's by the desk's own
+    // lower(), PostgreSQL's by the server's.
+    QString lowered(const QString& value)
+    {
+        if (sqlite())
+            return lowerText(value);
+        QSqlQuery q(m_db);
+        q.prepare(u"SELECT lower(CAST(? AS text))"_qs);
+        q.addBindValue(value);
+        if (!q.exec() || !q.next())
+            throw databaseError(q);
+        return q.value(0).toString();
+    }
+
     // What an access path costs, in rows touched: an index path the rows it yields; a walk in result order about
     // a quarter of the table, since a count still has to read all of it.
     qint64 cost(const Access& a) const
@@ -201,30 +224,30 @@ private:
         }
     }
 
-    SqlitePlan emptyPlan(const QString& why)
+    SearchPlan emptyPlan(const QString& why)
     {
-        SqlitePlan plan;
+        SearchPlan plan;
         plan.ranks = {u"SELECT rank FROM "_qs + m_search + u" WHERE 0"_qs, {}};
         plan.count = {u"SELECT 0"_qs + kCountAs, {}};
         plan.description = u"nothing can match: "_qs + why;
         return plan;
     }
 
-    SqlitePlan wholeTablePlan()
+    SearchPlan wholeTablePlan()
     {
-        SqlitePlan plan;
+        SearchPlan plan;
         plan.ranks = {u"SELECT rank FROM "_qs + m_search + u" ORDER BY rank"_qs, {}};
         plan.count = {u"SELECT phones"_qs + kCountAs + u" FROM "_qs + m_meta + u" WHERE tbl = ?"_qs, {tableName(m_table)}};
         plan.description = u"every row in result order; count from the catalogue"_qs;
         return plan;
     }
 
-    SqlitePlan ownerPlan(const QString& phone)
+    SearchPlan ownerPlan(const QString& phone)
     {
-        const QString owner = u" FROM "_qs + m_search + u" AS s INDEXED BY "_qs + index(m_table, "owner") +
-                              u" WHERE s.name = (SELECT dirdesk_single_name(b.name) FROM "_qs + m_search +
-                              u" AS b INDEXED BY "_qs + index(m_table, "phone") + u" WHERE b.phone = ?)"_qs;
-        SqlitePlan plan;
+        const QString owner = u" FROM "_qs + m_search + u" AS s"_qs + hint(index(m_table, "owner")) +
+                              u" WHERE s.name = (SELECT "_qs + singleName() + u" FROM "_qs + m_search +
+                              u" AS b"_qs + hint(index(m_table, "phone")) + u" WHERE b.phone = ?)"_qs;
+        SearchPlan plan;
         plan.ranks = {u"SELECT s.rank"_qs + owner + u" ORDER BY s.rank"_qs, {phone}};
         plan.count = {kSumPhones + owner, {phone}};
         plan.description = u"the rows of the name that holds the phone, by "_qs + index(m_table, "owner");
@@ -241,9 +264,9 @@ private:
         return parts.join(u" AND "_qs);
     }
 
-    SqlitePlan drivenPlan(Access& driver, const std::vector<Filter>& rest, const std::vector<Filter>& all, bool single)
+    SearchPlan drivenPlan(Access& driver, const std::vector<Filter>& rest, const std::vector<Filter>& all, bool single)
     {
-        SqlitePlan plan;
+        SearchPlan plan;
         plan.description = driver.text;
         QVariantList restValues;
         const QString restSql = conjunction(rest, restValues);
@@ -254,19 +277,19 @@ private:
         case Access::Kind::Walk: {
             QVariantList values;
             const QString where = conjunction(all, values);
-            plan.ranks = {u"SELECT s.rank FROM "_qs + m_search + u" AS s NOT INDEXED WHERE "_qs + where +
+            plan.ranks = {u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs + noIndex() + u" WHERE "_qs + where +
                               u" ORDER BY s.rank"_qs,
                           values};
             plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s WHERE "_qs + where, values};
             if (driver.kind == Access::Kind::Walk && single && driver.knownPhones)
-                plan.count = {u"SELECT ?"_qs + kCountAs, {*driver.knownPhones}};
+                plan.count = {knownCount(), {*driver.knownPhones}};
             plan.description = driver.kind == Access::Kind::Walk
                                    ? u"walk in result order with the conditions as filters ("_qs + driver.text + u')'
                                    : u"walk in result order with the conditions as filters (no access path)"_qs;
             break;
         }
         case Access::Kind::Index: {
-            const QString from = u" FROM "_qs + m_search + u" AS s INDEXED BY "_qs + driver.index + u" WHERE "_qs +
+            const QString from = u" FROM "_qs + m_search + u" AS s"_qs + hint(driver.index) + u" WHERE "_qs +
                                  driver.where + andRest;
             QVariantList values = driver.values + restValues;
             plan.ranks = {u"SELECT s.rank"_qs + from + u" ORDER BY s.rank"_qs, values};
@@ -297,7 +320,7 @@ private:
                     plan.confirm = {u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank IN (%1)"_qs + andRest +
                                         u" ORDER BY s.rank"_qs,
                                     restValues};
-                plan.count = {u"SELECT ?"_qs + kCountAs, {confirmedPhones(*driver.inRanges, andRest, restValues)}};
+                plan.count = {knownCount(), {confirmedPhones(*driver.inRanges, andRest, restValues)}};
             }
             break;
         }
@@ -307,9 +330,9 @@ private:
                 plan.confirm = {u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank IN (%1)"_qs + andRest +
                                     u" ORDER BY s.rank"_qs,
                                 restValues};
-                plan.count = {u"SELECT ?"_qs + kCountAs, {confirmedPhones(*driver.candidates, andRest, restValues)}};
+                plan.count = {knownCount(), {confirmedPhones(*driver.candidates, andRest, restValues)}};
             } else {
-                plan.count = {u"SELECT ?"_qs + kCountAs, {driver.knownPhones.value_or(0)}};
+                plan.count = {knownCount(), {driver.knownPhones.value_or(0)}};
             }
             break;
         }
@@ -317,7 +340,7 @@ private:
             return emptyPlan(driver.text);
         }
         if (rest.empty() && driver.knownPhones && !driver.inRanges)
-            plan.count = {u"SELECT ?"_qs + kCountAs, {*driver.knownPhones}};
+            plan.count = {knownCount(), {*driver.knownPhones}};
         return plan;
     }
 
@@ -328,7 +351,7 @@ private:
             const size_t n = std::min<size_t>(kBatch, candidates.size() - i);
             QSqlQuery q(m_db);
             q.setForwardOnly(true);
-            q.prepare(u"SELECT ifnull(sum(s.phones), 0) FROM "_qs + m_search + u" AS s WHERE s.rank IN ("_qs +
+            q.prepare(u"SELECT coalesce(sum(s.phones), 0) FROM "_qs + m_search + u" AS s WHERE s.rank IN ("_qs +
                       marks(qsizetype(n)) + u')' + andRest);
             for (size_t k = 0; k < n; ++k)
                 q.addBindValue(candidates[i + k]);
@@ -354,7 +377,7 @@ private:
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        q.prepare(u"SELECT count(*), ifnull(sum(phones), 0) FROM (SELECT phones"_qs + from +
+        q.prepare(u"SELECT count(*), coalesce(sum(phones), 0) FROM (SELECT phones"_qs + from +
                   (limit > 0 ? u" LIMIT "_qs + QString::number(limit) : QString()) + u')');
         for (const QVariant& v : values)
             q.addBindValue(v);
@@ -372,7 +395,7 @@ private:
         a.where = u"s.phone = ?"_qs;
         a.values = {phone};
         const auto [rows, phones] =
-            probe(u" FROM "_qs + m_search + u" INDEXED BY "_qs + a.index + u" WHERE phone = ?"_qs, a.values, 0);
+            probe(u" FROM "_qs + m_search + hint(a.index) + u" WHERE phone = ?"_qs, a.values, 0);
         a.estimate = rows;
         a.knownPhones = phones;
         a.text = u"phone on %1 (%2 rows)"_qs.arg(a.index).arg(rows);
@@ -383,8 +406,8 @@ private:
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        q.prepare(u"SELECT value, rows, phones FROM "_qs + m_values + u" WHERE field = ? AND value "_qs +
-                  (comparison == Comparison::LowerLike ? u"LIKE ?"_qs : u"= ?"_qs));
+        q.prepare(u"SELECT value, rows, phones FROM "_qs + m_values + u" WHERE field = ? AND value"_qs +
+                  (comparison == Comparison::LowerLike ? like() : u" = ?"_qs));
         q.addBindValue(column);
         q.addBindValue(value);
         if (!q.exec())
@@ -474,7 +497,7 @@ private:
         a.index = index(m_table, "name");
         a.where = u"s.lname >= ? AND s.lname < ?"_qs;
         a.values = {shape.prefix, prefixEnd(shape.prefix)};
-        const QString range = u" FROM "_qs + m_search + u" INDEXED BY "_qs + a.index + u" WHERE lname >= ? AND lname < ?"_qs;
+        const QString range = u" FROM "_qs + m_search + hint(a.index) + u" WHERE lname >= ? AND lname < ?"_qs;
         auto [rows, phones] = probe(range, a.values);
         if (rows >= kProbeLimit)
             std::tie(rows, phones) = probe(range, a.values, 0);
@@ -526,7 +549,7 @@ private:
         nameAt.setForwardOnly(true);
         if (m_table == DirectoryTable::Persons) {
             nameAt.prepare(u"SELECT c.name FROM "_qs + m_search + u" AS s CROSS JOIN "_qs + m_base +
-                           u" AS c ON c.rowid = s.src WHERE s.rank = ?"_qs);
+                           u" AS c ON c."_qs + rowId() + u" = s.src WHERE s.rank = ?"_qs);
         } else {
             nameAt.prepare(u"SELECT name FROM "_qs + m_search + u" WHERE rank = ?"_qs);
         }
@@ -558,7 +581,7 @@ private:
         while (covered < matches) {
             if (int(ranges.size()) == kMostSpellings)
                 return std::nullopt;
-            QString sql = u"SELECT rank FROM "_qs + m_search + u" INDEXED BY "_qs + index(m_table, "name") +
+            QString sql = u"SELECT rank FROM "_qs + m_search + hint(index(m_table, "name")) +
                           u" WHERE lname >= ? AND lname < ?"_qs;
             QVariantList values{prefix, prefixEnd(prefix)};
             for (const RankRange& r : ranges) {
@@ -595,6 +618,7 @@ private:
     }
 
     const QSqlDatabase& m_db;
+    SqlDialect m_dialect;
     const StructureInfo& m_info;
     DirectoryTable m_table;
     QString m_base;
@@ -613,39 +637,49 @@ bool sameSearch(const SearchQuery& a, const SearchQuery& b)
 
 } // namespace
 
-SqlitePlanner::SqlitePlanner(QString connectionName, StructureInfo persons, StructureInfo enterprises)
-    : m_connectionName(std::move(connectionName)), m_persons(std::move(persons)), m_enterprises(std::move(enterprises))
+Planner::Planner(QString connectionName, SqlDialect dialect, StructureInfo persons, StructureInfo enterprises)
+    : m_connectionName(std::move(connectionName)),
+      m_dialect(dialect),
+      m_persons(std::move(persons)),
+      m_enterprises(std::move(enterprises))
 {
 }
 
-SqlitePlanner::~SqlitePlanner() = default;
+Planner::~Planner() = default;
 
-const StructureInfo& SqlitePlanner::info(DirectoryTable table) const
+const StructureInfo& Planner::info(DirectoryTable table) const
 {
     return table == DirectoryTable::Persons ? m_persons : m_enterprises;
 }
 
-QString SqlitePlanner::searchTableOf(DirectoryTable table) const
+QString Planner::qualified(DirectoryTable table, const QString& name) const
 {
-    return info(table).schema + u'.' + searchTable(table);
+    const QString& schema = info(table).schema;
+    return schema.isEmpty() ? name : schema + u'.' + name;
 }
 
-StructureInfo SqlitePlanner::inspect(const QSqlDatabase& db, const QString& schema, DirectoryTable table)
+StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const QString& schema, DirectoryTable table)
 {
     StructureInfo info;
     info.schema = schema;
+    const bool sqlite = dialect == SqlDialect::Sqlite;
+    const QString prefix = schema.isEmpty() ? QString() : schema + u'.';
     QSqlQuery q(db);
     const QStringList needed{metaTable(), searchTable(table), valuesTable(table), nameTrigrams(table),
                              namePieces(table)};
-    q.prepare(u"SELECT count(*) FROM "_qs + schema + u".sqlite_master WHERE name IN ("_qs + marks(needed.size()) + u')');
+    const QString objects = sqlite ? u"SELECT count(*) FROM "_qs + prefix + u"sqlite_master WHERE name IN ("_qs
+                                   : u"SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                                     "current_schema() AND table_name IN ("_qs;
+    q.prepare(objects + marks(needed.size()) + u')');
     for (const QString& name : needed)
         q.addBindValue(name);
     if (!q.exec() || !q.next() || q.value(0).toInt() != needed.size()) {
         info.reason = u"no search structures"_qs;
         return info;
     }
-    q.prepare(u"SELECT format, rows, phones, maxrowid, fresh, (SELECT max(rowid) FROM "_qs + schema + u'.' +
-              tableName(table) + u") FROM "_qs + schema + u'.' + metaTable() + u" WHERE tbl = ?"_qs);
+    q.prepare(u"SELECT format, rows, phones, maxrowid, CAST(fresh AS integer), (SELECT max("_qs +
+              (sqlite ? u"rowid"_qs : u"id"_qs) + u") FROM "_qs + prefix + tableName(table) + u") FROM "_qs + prefix +
+              metaTable() + u" WHERE tbl = ?"_qs);
     q.addBindValue(tableName(table));
     if (!q.exec() || !q.next()) {
         info.reason = u"no search structures for this table"_qs;
@@ -655,7 +689,7 @@ StructureInfo SqlitePlanner::inspect(const QSqlDatabase& db, const QString& sche
         info.reason = u"search structures of another format"_qs;
         return info;
     }
-    if (q.value(4).toInt() != 1 || q.value(3) != q.value(5)) {
+    if (q.value(4).toInt() != 1 || q.value(3).toLongLong() != q.value(5).toLongLong()) {
         info.reason = u"search structures are stale (the table was changed after they were built)"_qs;
         return info;
     }
@@ -665,7 +699,7 @@ StructureInfo SqlitePlanner::inspect(const QSqlDatabase& db, const QString& sche
     return info;
 }
 
-std::shared_ptr<const SqlitePlan> SqlitePlanner::plan(const SearchQuery& query)
+std::shared_ptr<const SearchPlan> Planner::plan(const SearchQuery& query)
 {
     const StructureInfo& structures = info(query.table);
     if (!structures.usable)
@@ -673,7 +707,7 @@ std::shared_ptr<const SqlitePlan> SqlitePlanner::plan(const SearchQuery& query)
     if (m_lastPlan && sameSearch(query, m_lastQuery))
         return m_lastPlan;
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    m_lastPlan = std::make_shared<const SqlitePlan>(Planning(db, structures, query.table).plan(query));
+    m_lastPlan = std::make_shared<const SearchPlan>(Planning(db, m_dialect, structures, query.table).plan(query));
     m_lastQuery = query;
     return m_lastPlan;
 }
