@@ -1,12 +1,12 @@
 #include "tools/dirdesk-data/SqliteSearchBuilder.h"
 
 #include "data/Error.h"
-#include "data/NameGrams.h"
 #include "data/SearchStructures.h"
+#include "tools/dirdesk-data/NameIndexBuilder.h"
 
 #include <QByteArray>
 
-#include <unordered_map>
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -30,31 +30,8 @@ QString fieldsSearchedByValue(DirectoryTable table)
                                             : QStringLiteral("lstreet lsettlement lcomment lbody house flat");
 }
 
-// Decodes UTF-8 into code points; bytes that are not UTF-8 stand for themselves.
-void codePoints(const unsigned char* p, int n, std::vector<char32_t>& out)
-{
-    out.clear();
-    const unsigned char* end = p + n;
-    while (p < end) {
-        const unsigned char b = *p;
-        if (b >= 0xC0 && b < 0xE0 && end - p >= 2) {
-            out.push_back(char32_t((b & 0x1F) << 6 | (p[1] & 0x3F)));
-            p += 2;
-        } else if (b >= 0xE0 && b < 0xF0 && end - p >= 3) {
-            out.push_back(char32_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F)));
-            p += 3;
-        } else if (b >= 0xF0 && end - p >= 4) {
-            out.push_back(char32_t((b & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F)));
-            p += 4;
-        } else {
-            out.push_back(b);
-            ++p;
-        }
-    }
-}
-
-template <typename Lists, typename Name>
-void writeLists(sqlite3* db, const QString& listTable, const Lists& lists, Name name)
+void writeLists(sqlite3* db, const QString& listTable,
+                const std::function<void(const NameIndexBuilder::Visit&)>& forEach)
 {
     exec(db, QStringLiteral("CREATE TABLE %1 (gram TEXT PRIMARY KEY, rows INTEGER NOT NULL, phones INTEGER NOT NULL, "
                             "postings BLOB NOT NULL)")
@@ -63,9 +40,9 @@ void writeLists(sqlite3* db, const QString& listTable, const Lists& lists, Name 
     const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?)").arg(listTable).toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr) != SQLITE_OK)
         throw Error(QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
-    for (const auto& [key, list] : lists) {
-        const QByteArray gram = name(key).toUtf8();
-        sqlite3_bind_text(insert, 1, gram.constData(), int(gram.size()), SQLITE_TRANSIENT);
+    forEach([&](const QString& gram, const NameIndexBuilder::List& list) {
+        const QByteArray text = gram.toUtf8();
+        sqlite3_bind_text(insert, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(insert, 2, list.rows);
         sqlite3_bind_int64(insert, 3, list.phones);
         sqlite3_bind_blob(insert, 4, list.postings.constData(), int(list.postings.size()), SQLITE_STATIC);
@@ -74,78 +51,29 @@ void writeLists(sqlite3* db, const QString& listTable, const Lists& lists, Name 
             throw Error(QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
         }
         sqlite3_reset(insert);
-    }
+    });
     sqlite3_finalize(insert);
 }
 
-// The posting lists of the letters, pairs and runs of three letters of the names, built in one pass in rank
-// order.
-void buildNamePieces(sqlite3* db, DirectoryTable table)
+// The name index, built in one pass over the names in rank order.
+void buildNameIndex(sqlite3* db, DirectoryTable table)
 {
     using namespace structures;
-    struct List {
-        QByteArray postings;
-        qint64 lastRank = 0;
-        qint64 rows = 0;
-        qint64 phones = 0;
-    };
-    // A piece is one or two code points packed into one key; 0x200000 marks a missing second one. A trigram
-    // packs three code points of 21 bits each.
-    std::unordered_map<quint64, List> lists;
-    std::unordered_map<quint64, List> trigrams;
-    std::vector<std::pair<quint64, int>> starts;
+    NameIndexBuilder builder;
     sqlite3_stmt* read = nullptr;
     const QByteArray select =
         QStringLiteral("SELECT rank, lname, phones FROM %1 WHERE lname IS NOT NULL ORDER BY rank").arg(searchTable(table)).toUtf8();
     if (sqlite3_prepare_v2(db, select.constData(), -1, &read, nullptr) != SQLITE_OK)
         throw Error(QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
-    std::vector<char32_t> cps;
-    std::vector<quint64> keys;
     while (sqlite3_step(read) == SQLITE_ROW) {
-        const qint64 rank = sqlite3_column_int64(read, 0);
-        codePoints(sqlite3_column_text(read, 1), sqlite3_column_bytes(read, 1), cps);
-        const qint64 phones = sqlite3_column_int64(read, 2);
-        keys.clear();
-        for (size_t i = 0; i < cps.size(); ++i) {
-            keys.push_back(quint64(cps[i]) << 22 | 0x200000);
-            if (i + 1 < cps.size())
-                keys.push_back(quint64(cps[i]) << 22 | quint64(cps[i + 1]));
-        }
-        std::sort(keys.begin(), keys.end());
-        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-        for (quint64 key : keys) {
-            List& list = lists[key];
-            appendPosting(list.postings, list.lastRank, Posting{rank, phones});
-            list.lastRank = rank;
-            ++list.rows;
-            list.phones += phones;
-        }
-        starts.clear();
-        for (size_t i = 0; i + 3 <= cps.size(); ++i)
-            starts.emplace_back(quint64(cps[i]) << 42 | quint64(cps[i + 1]) << 21 | quint64(cps[i + 2]), int(i));
-        std::sort(starts.begin(), starts.end());
-        std::vector<int> positions;
-        for (size_t i = 0; i < starts.size();) {
-            const quint64 key = starts[i].first;
-            positions.clear();
-            for (; i < starts.size() && starts[i].first == key; ++i)
-                positions.push_back(starts[i].second);
-            List& list = trigrams[key];
-            appendPositions(list.postings, list.lastRank, Posting{rank, phones}, positions);
-            list.lastRank = rank;
-            ++list.rows;
-            list.phones += phones;
-        }
+        builder.add(sqlite3_column_int64(read, 0),
+                    std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(read, 1)),
+                                     size_t(sqlite3_column_bytes(read, 1))),
+                    sqlite3_column_int64(read, 2));
     }
     sqlite3_finalize(read);
-    writeLists(db, namePieces(table), lists, [](quint64 key) {
-        const char32_t both[] = {char32_t(key >> 22), char32_t(key & 0x3FFFFF)};
-        return QString::fromUcs4(both, both[1] == 0x200000 ? 1 : 2);
-    });
-    writeLists(db, nameTrigrams(table), trigrams, [](quint64 key) {
-        const char32_t three[] = {char32_t(key >> 42), char32_t((key >> 21) & 0x1FFFFF), char32_t(key & 0x1FFFFF)};
-        return QString::fromUcs4(three, 3);
-    });
+    writeLists(db, namePieces(table), [&](const NameIndexBuilder::Visit& v) { builder.forEachPiece(v); });
+    writeLists(db, nameTrigrams(table), [&](const NameIndexBuilder::Visit& v) { builder.forEachTrigram(v); });
 }
 
 } // namespace
@@ -217,7 +145,7 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
     }
 
     step("name pieces");
-    buildNamePieces(db, table);
+    buildNameIndex(db, table);
 
     step("catalogue");
     exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl TEXT PRIMARY KEY, format INTEGER NOT NULL, "
