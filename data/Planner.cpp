@@ -4,6 +4,7 @@
 #include "data/LowerCase.h"
 #include "data/NameGrams.h"
 #include "data/SearchStructures.h"
+#include "data/SqlExecution.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -227,7 +228,7 @@ private:
     SearchPlan emptyPlan(const QString& why)
     {
         SearchPlan plan;
-        plan.ranks = {u"SELECT rank FROM "_qs + m_search + u" WHERE 0"_qs, {}};
+        plan.ranks = {u"SELECT rank FROM "_qs + m_search + u" WHERE 1 = 0"_qs, {}};
         plan.count = {u"SELECT 0"_qs + kCountAs, {}};
         plan.description = u"nothing can match: "_qs + why;
         return plan;
@@ -378,7 +379,7 @@ private:
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         q.prepare(u"SELECT count(*), coalesce(sum(phones), 0) FROM (SELECT phones"_qs + from +
-                  (limit > 0 ? u" LIMIT "_qs + QString::number(limit) : QString()) + u')');
+                  (limit > 0 ? u" LIMIT "_qs + QString::number(limit) : QString()) + u") AS probe"_qs);
         for (const QVariant& v : values)
             q.addBindValue(v);
         if (!q.exec() || !q.next())
@@ -548,7 +549,7 @@ private:
         QSqlQuery nameAt(m_db);
         nameAt.setForwardOnly(true);
         if (m_table == DirectoryTable::Persons) {
-            nameAt.prepare(u"SELECT c.name FROM "_qs + m_search + u" AS s CROSS JOIN "_qs + m_base +
+            nameAt.prepare(u"SELECT c.name FROM "_qs + m_search + (sqlite() ? u" AS s CROSS JOIN "_qs : u" AS s JOIN "_qs) + m_base +
                            u" AS c ON c."_qs + rowId() + u" = s.src WHERE s.rank = ?"_qs);
         } else {
             nameAt.prepare(u"SELECT name FROM "_qs + m_search + u" WHERE rank = ?"_qs);
@@ -710,6 +711,30 @@ std::shared_ptr<const SearchPlan> Planner::plan(const SearchQuery& query)
     m_lastPlan = std::make_shared<const SearchPlan>(Planning(db, m_dialect, structures, query.table).plan(query));
     m_lastQuery = query;
     return m_lastPlan;
+}
+
+QString Planner::explain(const Statement& statement, const SqlRenderer& renderer)
+{
+    const RenderedStatement rendered = renderer.render(statement);
+    QString text = QStringLiteral("statement: %1\nvalues:\n%2\n").arg(rendered.text, describeValues(rendered.values));
+    const std::shared_ptr<const SearchPlan> planned = plan(statement.query);
+    if (!planned)
+        return text + QStringLiteral("access path: the statement above (%1)").arg(info(statement.query.table).reason);
+    text += QStringLiteral("access path: %1\n").arg(planned->description);
+    if (statement.kind == StatementKind::Count) {
+        text += QStringLiteral("planned statement: %1\nplanned values:\n%2")
+                    .arg(planned->count.text, describeValues(planned->count.values));
+    } else if (planned->candidates) {
+        text += QStringLiteral("candidates: %1 ranks from the name index").arg(planned->candidates->size());
+        if (!planned->confirm.text.isEmpty()) {
+            text += QStringLiteral("\nconfirmed by: %1\nvalues:\n%2")
+                        .arg(planned->confirm.text, describeValues(planned->confirm.values));
+        }
+    } else {
+        text += QStringLiteral("planned statement: %1\nplanned values:\n%2")
+                    .arg(planned->ranks.text, describeValues(planned->ranks.values));
+    }
+    return text;
 }
 
 } // namespace dirdesk

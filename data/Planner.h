@@ -47,9 +47,14 @@ public:
     std::shared_ptr<const SearchPlan> plan(const SearchQuery& query);
 
     const StructureInfo& info(DirectoryTable table) const;
+
+    // For --explain: the plain statement and the access path chosen for it, with the statements that run.
+    QString explain(const Statement& statement, const SqlRenderer& renderer);
     // A table of the directory table's file or schema, qualified as statements name it.
     QString qualified(DirectoryTable table, const QString& name) const;
     SqlDialect dialect() const { return m_dialect; }
+    // After the engine connected again under another name.
+    void setConnectionName(const QString& name) { m_connectionName = name; }
 
 private:
     QString m_connectionName;

@@ -1,6 +1,7 @@
 #include "data/PostgresEngine.h"
 
 #include "data/Error.h"
+#include "data/RankedRowSource.h"
 #include "data/SqlExecution.h"
 
 #include <QSqlQuery>
@@ -53,6 +54,9 @@ PostgresEngine::PostgresEngine(const AliasSettings& settings)
         const TableAccess persons = checkTable(DirectoryTable::Persons);
         const TableAccess enterprises = checkTable(DirectoryTable::Enterprises);
         m_renderer.emplace(SqlDialect::Postgres, persons, enterprises);
+        m_planner.emplace(m_connectionName, SqlDialect::Postgres,
+                          Planner::inspect(database(), SqlDialect::Postgres, QString(), DirectoryTable::Persons),
+                          Planner::inspect(database(), SqlDialect::Postgres, QString(), DirectoryTable::Enterprises));
     } catch (...) {
         disconnect();
         throw;
@@ -208,25 +212,50 @@ QSqlQuery PostgresEngine::executeFully(const RenderedStatement& rendered, const 
         if (connectionAlive())
             throw;
     }
+    reconnect();
+    return execute(database(), rendered, statement);
+}
+
+void PostgresEngine::reconnect()
+{
     disconnect();
     m_connectionName = QStringLiteral("dirdesk-pg-%1").arg(connectionCounter++);
     connect();
-    return execute(database(), rendered, statement);
+    m_planner->setConnectionName(m_connectionName);
 }
 
 std::unique_ptr<RowSource> PostgresEngine::run(const Statement& statement)
 {
+    try {
+        return runOnce(statement);
+    } catch (const Error&) {
+        // A server that was restarted since the last search: connect again and run the search once more.
+        if (connectionAlive())
+            throw;
+    }
+    reconnect();
+    return runOnce(statement);
+}
+
+std::unique_ptr<RowSource> PostgresEngine::runOnce(const Statement& statement)
+{
+    std::shared_ptr<PostgresEngine> self = shared_from_this();
+    if (std::shared_ptr<const SearchPlan> plan = m_planner->plan(statement.query)) {
+        if (statement.kind == StatementKind::Count)
+            return std::make_unique<SqlQueryRowSource>(execute(database(), plan->count, statement), statement);
+        return std::make_unique<RankedRowSource>(
+            [self, statement](const RenderedStatement& r) { return self->executeFully(r, statement); }, plan,
+            *m_planner, statement);
+    }
     RenderedStatement rendered = m_renderer->render(statement);
     if (statement.kind == StatementKind::Count)
-        return std::make_unique<SqlQueryRowSource>(executeFully(rendered, statement), statement);
-    return std::make_unique<PagedRowSource>(shared_from_this(), std::move(rendered), statement);
+        return std::make_unique<SqlQueryRowSource>(execute(database(), rendered, statement), statement);
+    return std::make_unique<PagedRowSource>(self, std::move(rendered), statement);
 }
 
 QString PostgresEngine::explain(const Statement& statement)
 {
-    const RenderedStatement rendered = m_renderer->render(statement);
-    return QStringLiteral("engine: postgres (dbname %1)\nstatement: %2\nvalues:\n%3")
-        .arg(m_settings.dbname, rendered.text, describeValues(rendered.values));
+    return QStringLiteral("engine: postgres (dbname %1)\n").arg(m_settings.dbname) + m_planner->explain(statement, *m_renderer);
 }
 
 } // namespace dirdesk

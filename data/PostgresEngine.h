@@ -4,6 +4,7 @@
 
 #include "data/AliasConfig.h"
 #include "data/DirectoryEngine.h"
+#include "data/Planner.h"
 #include "data/SqlRenderer.h"
 
 #include <QSqlDatabase>
@@ -31,6 +32,8 @@ public:
     static QString connectOptions(const AliasSettings& settings);
 
 private:
+    std::unique_ptr<RowSource> runOnce(const Statement& statement);
+    void reconnect();
     void connect();
     void disconnect();
     bool connectionAlive();
@@ -39,6 +42,7 @@ private:
     AliasSettings m_settings;
     QString m_connectionName;
     std::optional<SqlRenderer> m_renderer;
+    std::optional<Planner> m_planner;
 };
 
 } // namespace dirdesk

@@ -18,9 +18,9 @@ QString marks(qsizetype n)
 
 } // namespace
 
-RankedRowSource::RankedRowSource(QSqlDatabase db, std::shared_ptr<const SearchPlan> plan, const Planner& planner,
+RankedRowSource::RankedRowSource(Executor execute, std::shared_ptr<const SearchPlan> plan, const Planner& planner,
                                  Statement statement)
-    : m_db(std::move(db)),
+    : m_execute(std::move(execute)),
       m_plan(std::move(plan)),
       m_base(planner.qualified(statement.query.table, tableName(statement.query.table))),
       m_search(planner.qualified(statement.query.table, structures::searchTable(statement.query.table))),
@@ -30,7 +30,7 @@ RankedRowSource::RankedRowSource(QSqlDatabase db, std::shared_ptr<const SearchPl
       m_columns(directoryColumns(m_statement.query.table))
 {
     if (!m_plan->candidates && !m_paged)
-        m_ranks = execute(m_db, m_plan->ranks, m_statement);
+        m_ranks = m_execute(m_plan->ranks);
 }
 
 bool RankedRowSource::nextPage(qsizetype max, QList<qint64>& ranks)
@@ -40,7 +40,7 @@ bool RankedRowSource::nextPage(qsizetype max, QList<qint64>& ranks)
                 QStringLiteral(") AS r WHERE rank > ? ORDER BY rank LIMIT %1").arg(max);
     page.values = m_plan->ranks.values;
     page.values << m_lastRank;
-    QSqlQuery query = execute(m_db, page, m_statement);
+    QSqlQuery query = m_execute(page);
     qsizetype got = 0;
     while (query.next()) {
         m_lastRank = query.value(0).toLongLong();
@@ -79,15 +79,12 @@ bool RankedRowSource::nextRanks(qsizetype max, QList<qint64>& ranks)
             continue;
         }
         // Confirmed in batches; a batch can hold more than the caller asked for, so keep the rest for later.
-        QSqlQuery confirm(m_db);
-        confirm.setForwardOnly(true);
-        confirm.prepare(m_plan->confirm.text.arg(marks(qsizetype(n))));
+        RenderedStatement batch;
+        batch.text = m_plan->confirm.text.arg(marks(qsizetype(n)));
         for (size_t i = 0; i < n; ++i)
-            confirm.addBindValue(candidates[m_nextCandidate + i]);
-        for (const QVariant& v : m_plan->confirm.values)
-            confirm.addBindValue(v);
-        if (!confirm.exec())
-            throw statementError(confirm.lastError(), m_statement);
+            batch.values << candidates[m_nextCandidate + i];
+        batch.values << m_plan->confirm.values;
+        QSqlQuery confirm = m_execute(batch);
         m_nextCandidate += n;
         while (confirm.next())
             ranks << confirm.value(0).toLongLong();
@@ -114,16 +111,13 @@ void RankedRowSource::readRows(const QList<qint64>& ranks, std::vector<Row>& out
     QStringList columns;
     for (const QString& column : m_columns)
         columns << QStringLiteral("c.") + column;
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT s.rank, ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                  m_search + QStringLiteral(" AS s CROSS JOIN ") + m_base +
-                  QStringLiteral(" AS c ON c.") + m_rowId + QStringLiteral(" = s.src WHERE s.rank IN (") +
-                  marks(ranks.size()) + QLatin1Char(')'));
+    RenderedStatement read;
+    read.text = QStringLiteral("SELECT s.rank, ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_search +
+                (m_paged ? QStringLiteral(" AS s JOIN ") : QStringLiteral(" AS s CROSS JOIN ")) + m_base + QStringLiteral(" AS c ON c.") + m_rowId +
+                QStringLiteral(" = s.src WHERE s.rank IN (") + marks(ranks.size()) + QLatin1Char(')');
     for (qint64 rank : ranks)
-        query.addBindValue(rank);
-    if (!query.exec())
-        throw statementError(query.lastError(), m_statement);
+        read.values << rank;
+    QSqlQuery query = m_execute(read);
     const int width = int(m_columns.size());
     QHash<qint64, Row> byRank;
     byRank.reserve(ranks.size());

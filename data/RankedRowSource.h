@@ -7,17 +7,20 @@
 #include "data/Planner.h"
 #include "search/SearchQuery.h"
 
-#include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <functional>
 #include <memory>
 
 namespace dirdesk {
 
 class RankedRowSource : public RowSource {
 public:
+    // Runs a statement of this source to its end or, on SQLite, as a stream; throws Error.
+    using Executor = std::function<QSqlQuery(const RenderedStatement&)>;
+
     // Throws Error when the plan's rank statement fails.
-    RankedRowSource(QSqlDatabase db, std::shared_ptr<const SearchPlan> plan, const Planner& planner,
+    RankedRowSource(Executor execute, std::shared_ptr<const SearchPlan> plan, const Planner& planner,
                     Statement statement);
 
     const QStringList& columns() const override { return m_columns; }
@@ -28,7 +31,7 @@ private:
     bool nextPage(qsizetype max, QList<qint64>& ranks);
     void readRows(const QList<qint64>& ranks, std::vector<Row>& out);
 
-    QSqlDatabase m_db;
+    Executor m_execute;
     std::shared_ptr<const SearchPlan> m_plan;
     QString m_base;
     QString m_search;

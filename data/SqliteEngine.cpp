@@ -160,7 +160,10 @@ std::unique_ptr<RowSource> SqliteEngine::run(const Statement& statement)
     if (std::shared_ptr<const SearchPlan> plan = m_planner->plan(statement.query)) {
         if (statement.kind == StatementKind::Count)
             return std::make_unique<SqlQueryRowSource>(execute(database(), plan->count, statement), statement);
-        return std::make_unique<RankedRowSource>(database(), plan, *m_planner, statement);
+        const QSqlDatabase db = database();
+        return std::make_unique<RankedRowSource>(
+            [db, statement](const RenderedStatement& r) { return execute(db, r, statement); }, plan, *m_planner,
+            statement);
     }
     const RenderedStatement rendered = m_renderer->render(statement);
     return std::make_unique<SqlQueryRowSource>(execute(database(), rendered, statement), statement);
@@ -168,24 +171,7 @@ std::unique_ptr<RowSource> SqliteEngine::run(const Statement& statement)
 
 QString SqliteEngine::explain(const Statement& statement)
 {
-    QString text = QStringLiteral("engine: sqlite (%1)\n").arg(m_dataDir);
-    const RenderedStatement rendered = m_renderer->render(statement);
-    text += QStringLiteral("statement: %1\nvalues:\n%2\n").arg(rendered.text, describeValues(rendered.values));
-    if (std::shared_ptr<const SearchPlan> plan = m_planner->plan(statement.query)) {
-        const bool count = statement.kind == StatementKind::Count;
-        const RenderedStatement& planned = count ? plan->count : plan->ranks;
-        text += QStringLiteral("access path: %1\n").arg(plan->description);
-        if (!count && plan->candidates) {
-            text += QStringLiteral("candidates: %1 ranks from the name pieces\n").arg(plan->candidates->size());
-            if (!plan->confirm.text.isEmpty())
-                text += QStringLiteral("confirmed by: %1\nvalues:\n%2").arg(plan->confirm.text, describeValues(plan->confirm.values));
-        } else {
-            text += QStringLiteral("planned statement: %1\nplanned values:\n%2").arg(planned.text, describeValues(planned.values));
-        }
-    } else {
-        text += QStringLiteral("access path: the statement above (%1)").arg(m_planner->info(statement.query.table).reason);
-    }
-    return text;
+    return QStringLiteral("engine: sqlite (%1)\n").arg(m_dataDir) + m_planner->explain(statement, *m_renderer);
 }
 
 } // namespace dirdesk

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace dirdesk;
@@ -132,12 +134,23 @@ private Q_SLOTS:
     void initTestCase()
     {
         const DirectoryRows rows = generate();
+#ifdef DIRDESK_TEST_POSTGRES
+        const std::optional<PostgresServer> server = postgresServer();
+        QVERIFY2(server, "the PostgreSQL fixture of the test run is not available");
+        createPostgresDatabase(*server, u"dirdesk_plan_plain"_qs);
+        createPostgresDatabase(*server, u"dirdesk_plan_indexed"_qs);
+        writePostgresDirectory(server->conninfo(u"dirdesk_plan_plain"_qs), rows);
+        writePostgresDirectory(server->conninfo(u"dirdesk_plan_indexed"_qs), rows, Structures::Built);
+        m_plain = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_plain"_qs));
+        m_indexed = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_indexed"_qs));
+#else
         const QString plain = m_dir.filePath(u"plain"_qs);
         const QString indexed = m_dir.filePath(u"indexed"_qs);
         writeSqliteDirectory(plain, rows);
         writeSqliteDirectory(indexed, rows, Structures::Built);
         m_plain = std::make_unique<Directory>(sqliteAlias(plain));
         m_indexed = std::make_unique<Directory>(sqliteAlias(indexed));
+#endif
         // The indexed copy really is planned.
         ConditionBuilder conditions(PatternVariant::SingleDot);
         PersonsSearchFields f;
@@ -257,6 +270,22 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         DirectoryRows rows = generate();
+#ifdef DIRDESK_TEST_POSTGRES
+        const std::optional<PostgresServer> server = postgresServer();
+        QVERIFY(server);
+        createPostgresDatabase(*server, u"dirdesk_plan_stale"_qs);
+        writePostgresDirectory(server->conninfo(u"dirdesk_plan_stale"_qs), rows, Structures::Built);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, u"stale-writer"_qs);
+            db.setConnectOptions(server->conninfo(u"dirdesk_plan_stale"_qs));
+            QVERIFY(db.open());
+            QSqlQuery update(db);
+            QVERIFY(update.exec(u"UPDATE chast_am SET name = 'Zzz' WHERE id = 1"_qs));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"stale-writer"_qs);
+        Directory directory(postgresAlias(*server, u"dirdesk_plan_stale"_qs));
+#else
         writeSqliteDirectory(dir.path(), rows);
         const QString persons = QDir(dir.path()).filePath(SqliteEngine::personsFileName());
         tooling::indexTableFile(persons, DirectoryTable::Persons, nullptr);
@@ -264,6 +293,7 @@ private Q_SLOTS:
         sqlite.start(u"sqlite3"_qs, {persons, u"UPDATE chast_am SET name = 'Zzz' WHERE rowid = 1"_qs});
         QVERIFY(sqlite.waitForFinished() && sqlite.exitCode() == 0);
         Directory directory(sqliteAlias(dir.path()));
+#endif
         ConditionBuilder conditions(PatternVariant::SingleDot);
         PersonsSearchFields f;
         f.name = u"zzz"_qs;

@@ -134,4 +134,40 @@ void PostgresSession::endCopy()
     }
 }
 
+void PostgresSession::copyOut(const QString& sql, const std::function<void(std::string_view)>& line)
+{
+    {
+        Result result(PQexec(m_conn, sql.toUtf8().constData()));
+        if (PQresultStatus(result.get()) != PGRES_COPY_OUT)
+            fail(sql, result.get());
+    }
+    for (;;) {
+        char* buffer = nullptr;
+        const int n = PQgetCopyData(m_conn, &buffer, 0);
+        if (n < 0)
+            break;
+        std::string_view data(buffer, size_t(n));
+        if (!data.empty() && data.back() == '\n')
+            data.remove_suffix(1);
+        try {
+            line(data);
+        } catch (...) {
+            PQfreemem(buffer);
+            throw;
+        }
+        PQfreemem(buffer);
+    }
+    bool failed = false;
+    QString reason;
+    while (PGresult* raw = PQgetResult(m_conn)) {
+        Result result(raw);
+        if (PQresultStatus(raw) != PGRES_COMMAND_OK && !failed) {
+            failed = true;
+            reason = QString::fromUtf8(PQresultErrorMessage(raw)).trimmed();
+        }
+    }
+    if (failed)
+        throw Error(QStringLiteral("PostgreSQL (%1): %2").arg(m_shown, maskPassword(reason, m_conninfo)));
+}
+
 } // namespace dirdesk::tooling

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string_view>
 
 struct pg_conn;
@@ -33,6 +34,9 @@ public:
     void beginCopy(const QString& sql);
     void putCopyData(std::string_view data);
     void endCopy();
+
+    // COPY ... TO STDOUT: line is called with every line of the COPY text format, without its line break.
+    void copyOut(const QString& sql, const std::function<void(std::string_view)>& line);
 
     // The connection string as it may be shown (password masked).
     const QString& shownConninfo() const { return m_shown; }

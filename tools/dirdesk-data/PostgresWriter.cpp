@@ -1,6 +1,7 @@
 #include "tools/dirdesk-data/DirectoryWriter.h"
 
 #include "data/Error.h"
+#include "tools/dirdesk-data/PostgresSearchBuilder.h"
 #include "tools/dirdesk-data/PostgresSession.h"
 #include "tools/dirdesk-data/Progress.h"
 #include "tools/dirdesk-data/SearchStructures.h"
@@ -124,6 +125,7 @@ public:
             m_session.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(final));
             m_session.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
                                .arg(loading.qualifiedName, m_session.identifier(loading.finalName)));
+            renameSideTables(loading);
             renameIndexes(loading);
             // Desks that could read the old table must read the new one too.
             for (const QStringList& grant : grants) {
@@ -173,13 +175,30 @@ private:
             {qualifiedName});
     }
 
+    // The search structures' tables built as <table>_loading_search ... take their final names.
+    void renameSideTables(const PostgresLoadingTable& loading)
+    {
+        for (const QString& suffix : postgresSideTableSuffixes()) {
+            const QList<QStringList> present = m_session.query(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"),
+                                                               {qualified(loading.name + suffix)});
+            m_session.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(qualified(loading.finalName + suffix)));
+            if (present.isEmpty() || present.first().first() != u"t")
+                continue;
+            m_session.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                               .arg(qualified(loading.name + suffix), m_session.identifier(loading.finalName + suffix)));
+        }
+    }
+
     // Indexes built as <table>_loading_... take the final table's name, which the dropped table's indexes
     // have just given up.
     void renameIndexes(const PostgresLoadingTable& loading)
     {
+        QStringList tables{loading.finalName};
+        for (const QString& suffix : postgresSideTableSuffixes())
+            tables << loading.finalName + suffix;
         const QList<QStringList> indexes = m_session.query(
-            QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = $1 AND tablename = $2"),
-            {m_schema, loading.finalName});
+            QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = $1 AND tablename = ANY(string_to_array($2, ','))"),
+            {m_schema, tables.join(QLatin1Char(','))});
         for (const QStringList& index : indexes) {
             const QString& name = index.first();
             if (!name.startsWith(loading.name))

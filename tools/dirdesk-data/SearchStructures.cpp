@@ -3,6 +3,7 @@
 #include "tools/dirdesk-data/PostgresSession.h"
 #include "tools/dirdesk-data/Progress.h"
 #include "tools/dirdesk-data/SqliteFile.h"
+#include "tools/dirdesk-data/PostgresSearchBuilder.h"
 #include "tools/dirdesk-data/SqliteSearchBuilder.h"
 
 #include "data/LowerCase.h"
@@ -15,15 +16,9 @@ namespace dirdesk::tooling {
 
 namespace {
 
-QStringList indexedColumns(DirectoryTable table)
-{
-    if (table == DirectoryTable::Persons)
-        return {QStringLiteral("phone")};
-    return {QStringLiteral("phone"), QStringLiteral("name")};
-}
 
-// SQLite: the search table, its indexes, distinct values, trigrams and name pieces the desk's planner reads.
-// PostgreSQL: indexes for the equality lookups.
+// The search table, its indexes, the distinct values and the name index the desk's planner reads, in either
+// engine.
 class DeskSearchStructures : public SearchStructures {
 public:
     void buildSqlite(SqliteFile& file, DirectoryTable table, Progress& progress) override
@@ -45,17 +40,15 @@ public:
     void buildPostgres(PostgresSession& session, DirectoryTable table, const PostgresLoadingTable& loading,
                        Progress& progress) override
     {
-        const QStringList columns = indexedColumns(table);
-        progress.begin(loading.finalName + QStringLiteral(" indexes"), columns.size());
-        qint64 done = 0;
-        for (const QString& column : columns) {
-            // The desk compares by code point (COLLATE "C"); equality is the same under any collation.
-            session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                             .arg(session.identifier(loading.name + QLatin1Char('_') + column),
-                                  loading.qualifiedName, column));
-            progress.update(++done);
-        }
-        progress.end();
+        bool open = false;
+        buildPostgresSearchStructures(session, table, loading, [&](const char* step) {
+            if (open)
+                progress.end();
+            progress.begin(loading.finalName + QLatin1Char(' ') + QString::fromLatin1(step), 0);
+            open = true;
+        });
+        if (open)
+            progress.end();
     }
 };
 

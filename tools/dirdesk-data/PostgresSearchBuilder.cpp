@@ -1,0 +1,201 @@
+#include "tools/dirdesk-data/PostgresSearchBuilder.h"
+
+#include "data/Error.h"
+#include "data/SearchStructures.h"
+#include "tools/dirdesk-data/NameIndexBuilder.h"
+#include "tools/dirdesk-data/PostgresSession.h"
+#include "tools/dirdesk-data/SearchStructures.h"
+
+#include <string>
+
+namespace dirdesk::tooling {
+
+namespace {
+
+// Sort keys as the desk orders results: by code point, absent values first.
+QString key(const QString& column)
+{
+    return column + QStringLiteral(" COLLATE \"C\" NULLS FIRST");
+}
+
+// A field of a line of COPY's text format, unescaped.
+std::string unescape(std::string_view field)
+{
+    std::string out;
+    out.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        char c = field[i];
+        if (c == '\\' && i + 1 < field.size()) {
+            const char e = field[++i];
+            switch (e) {
+            case 'b': c = '\b'; break;
+            case 'f': c = '\f'; break;
+            case 'n': c = '\n'; break;
+            case 'r': c = '\r'; break;
+            case 't': c = '\t'; break;
+            case 'v': c = '\v'; break;
+            default: c = e;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+void appendHex(std::string& out, const QByteArray& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    out += "\\\\x";
+    for (char b : bytes) {
+        out += digits[static_cast<unsigned char>(b) >> 4];
+        out += digits[static_cast<unsigned char>(b) & 15];
+    }
+}
+
+void appendText(std::string& out, const QString& text)
+{
+    for (char c : text.toUtf8().toStdString()) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+}
+
+void writeLists(PostgresSession& session, const QString& listTable,
+                const std::function<void(const NameIndexBuilder::Visit&)>& forEach)
+{
+    session.exec(QStringLiteral("CREATE TABLE %1 (gram text COLLATE \"C\" PRIMARY KEY, rows bigint NOT NULL, "
+                                "phones bigint NOT NULL, postings bytea NOT NULL)")
+                     .arg(listTable));
+    session.beginCopy(QStringLiteral("COPY %1 (gram, rows, phones, postings) FROM STDIN").arg(listTable));
+    std::string buffer;
+    forEach([&](const QString& gram, const NameIndexBuilder::List& list) {
+        appendText(buffer, gram);
+        buffer += '\t' + std::to_string(list.rows) + '\t' + std::to_string(list.phones) + '\t';
+        appendHex(buffer, list.postings);
+        buffer += '\n';
+        if (buffer.size() > (1u << 20)) {
+            session.putCopyData(buffer);
+            buffer.clear();
+        }
+    });
+    session.putCopyData(buffer);
+    session.endCopy();
+}
+
+} // namespace
+
+QStringList postgresSideTableSuffixes()
+{
+    return {QStringLiteral("_search"), QStringLiteral("_values"), QStringLiteral("_name_pieces"),
+            QStringLiteral("_name_trigrams")};
+}
+
+void buildPostgresSearchStructures(PostgresSession& session, DirectoryTable table, const PostgresLoadingTable& loading,
+                                   const BuildProgress& progress)
+{
+    const bool persons = table == DirectoryTable::Persons;
+    const QString base = loading.qualifiedName;
+    auto side = [&](const QString& suffix) -> QString {
+        return session.identifier(loading.schema) + QLatin1Char('.') + session.identifier(loading.name + suffix);
+    };
+    auto sideIndex = [&](const QString& suffix) -> QString { return session.identifier(loading.name + suffix); };
+    const QString search = side(QStringLiteral("_search"));
+    auto step = [&](const char* name) {
+        if (progress)
+            progress(name);
+    };
+
+    step("search table");
+    if (persons) {
+        session.exec(QStringLiteral(
+                         "CREATE TABLE %1 AS SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, id) AS bigint) "
+                         "AS rank, id AS src, lower(name) COLLATE \"C\" AS lname, lower(street) COLLATE \"C\" AS lstreet, "
+                         "lower(settlement) COLLATE \"C\" AS lsettlement, lower(body) COLLATE \"C\" AS lbody, "
+                         "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
+                         "CAST(phone IS NOT NULL AS integer) AS phones FROM %2 ORDER BY 1")
+                         .arg(search, base, key(u"name"_qs), key(u"settlement"_qs), key(u"street"_qs), key(u"house"_qs),
+                              key(u"body"_qs), key(u"flat"_qs)));
+    } else {
+        session.exec(QStringLiteral(
+                         "CREATE TABLE %1 AS SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, min(id)) AS "
+                         "bigint) AS rank, min(id) AS src, name COLLATE \"C\" AS name, lower(name) COLLATE \"C\" AS lname, "
+                         "lower(street) COLLATE \"C\" AS lstreet, lower(settlement) COLLATE \"C\" AS lsettlement, "
+                         "lower(comment) COLLATE \"C\" AS lcomment, lower(body) COLLATE \"C\" AS lbody, "
+                         "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
+                         "CAST(CASE WHEN phone IS NULL THEN 0 ELSE count(*) END AS integer) AS phones FROM %2 "
+                         "GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment ORDER BY 1")
+                         .arg(search, base, key(u"name"_qs), key(u"settlement"_qs), key(u"street"_qs), key(u"house"_qs),
+                              key(u"body"_qs), key(u"phone"_qs)));
+    }
+
+    step("indexes");
+    session.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (rank)").arg(search, sideIndex(u"_search_pkey"_qs)));
+    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (lname) INCLUDE (phones)").arg(sideIndex(u"_search_name"_qs), search));
+    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (phone%3)")
+                     .arg(sideIndex(u"_search_phone"_qs), search, persons ? QString() : QStringLiteral(", name")));
+    if (!persons)
+        session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (name)").arg(sideIndex(u"_search_owner"_qs), search));
+    for (const char* field : {"lstreet", "lsettlement", "lcomment"}) {
+        if (persons && qstrcmp(field, "lcomment") == 0)
+            continue;
+        session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3) INCLUDE (phones)")
+                         .arg(sideIndex(u"_search_"_qs + QLatin1String(field)), search, QLatin1String(field)));
+    }
+    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (house, flat) INCLUDE (phones)").arg(sideIndex(u"_search_house"_qs), search));
+
+    step("values");
+    const QString values = side(QStringLiteral("_values"));
+    session.exec(QStringLiteral("CREATE TABLE %1 (field text COLLATE \"C\" NOT NULL, value text COLLATE \"C\" NOT NULL, "
+                                "rows bigint NOT NULL, phones bigint NOT NULL, CONSTRAINT %2 PRIMARY KEY (field, value))")
+                     .arg(values, sideIndex(u"_values_pkey"_qs)));
+    const QStringList fields = persons ? QStringList{u"lstreet"_qs, u"lsettlement"_qs, u"lbody"_qs, u"house"_qs, u"flat"_qs}
+                                       : QStringList{u"lstreet"_qs, u"lsettlement"_qs, u"lcomment"_qs, u"lbody"_qs,
+                                                     u"house"_qs, u"flat"_qs};
+    for (const QString& field : fields) {
+        session.exec(QStringLiteral("INSERT INTO %1 SELECT '%2', %2, count(*), sum(phones) FROM %3 "
+                                    "WHERE %2 IS NOT NULL GROUP BY %2")
+                         .arg(values, field, search));
+    }
+
+    step("name index");
+    NameIndexBuilder names;
+    session.copyOut(QStringLiteral("COPY (SELECT rank, lname, phones FROM %1 WHERE lname IS NOT NULL ORDER BY rank) TO STDOUT")
+                        .arg(search),
+                    [&](std::string_view line) {
+                        const size_t a = line.find('\t');
+                        const size_t b = line.rfind('\t');
+                        const std::string name = unescape(line.substr(a + 1, b - a - 1));
+                        names.add(std::stoll(std::string(line.substr(0, a))), name,
+                                  std::stoll(std::string(line.substr(b + 1))));
+                    });
+    writeLists(session, side(u"_name_pieces"_qs), [&](const NameIndexBuilder::Visit& v) { names.forEachPiece(v); });
+    writeLists(session, side(u"_name_trigrams"_qs), [&](const NameIndexBuilder::Visit& v) { names.forEachTrigram(v); });
+
+    step("catalogue");
+    const QString meta = session.identifier(loading.schema) + QLatin1Char('.') + structures::metaTable();
+    session.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl text PRIMARY KEY, format integer NOT NULL, "
+                                "rows bigint NOT NULL, phones bigint NOT NULL, maxrowid bigint, fresh boolean NOT NULL)")
+                     .arg(meta));
+    session.exec(QStringLiteral("DELETE FROM %1 WHERE tbl = $1").arg(meta), {loading.finalName});
+    session.exec(QStringLiteral("INSERT INTO %1 SELECT $1, %2, count(*), coalesce(sum(phones), 0), "
+                                "(SELECT max(id) FROM %3), true FROM %4")
+                     .arg(meta)
+                     .arg(structures::kFormat)
+                     .arg(base, search),
+                 {loading.finalName});
+    // A change made by hand makes the structures stale; the desk then searches with the plain statements.
+    session.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1.dirdesk_search_stale() RETURNS trigger LANGUAGE plpgsql "
+                                "AS $f$ BEGIN UPDATE %2 SET fresh = false WHERE tbl = TG_ARGV[0]; RETURN NULL; END $f$")
+                     .arg(session.identifier(loading.schema), meta));
+    session.exec(QStringLiteral("CREATE TRIGGER dirdesk_search_stale AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
+                                "FOR EACH STATEMENT EXECUTE FUNCTION %2.dirdesk_search_stale('%3')")
+                     .arg(base, session.identifier(loading.schema), loading.finalName));
+    session.exec(QStringLiteral("ANALYZE %1").arg(search));
+}
+
+} // namespace dirdesk::tooling
