@@ -293,9 +293,12 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(u"строка 3002"_qs), qPrintable(run.err));
         COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Persons), expectedPersons());
         COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Enterprises), expectedEnterprises());
+        // Nothing of the failed load is left: no table set aside, the tables and their search structures as before.
         QCOMPARE(sql(conninfo, u"SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables "
                                "WHERE schemaname = current_schema()"_qs),
-                 u"chast_am,firsttable_am"_qs);
+                 u"chast_am,chast_am_name_pieces,chast_am_name_trigrams,chast_am_search,chast_am_values,"
+                 "dirdesk_search_meta,firsttable_am,firsttable_am_name_pieces,firsttable_am_name_trigrams,"
+                 "firsttable_am_search,firsttable_am_values"_qs);
 
         // A load that succeeds replaces the rows, keeps the grants and the index names.
         run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
@@ -303,11 +306,16 @@ private Q_SLOTS:
         run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(sql(conninfo, u"SELECT has_table_privilege('tst_desk', 'firsttable_am', 'SELECT')::text || "
-                               "has_table_privilege('tst_desk', 'chast_am', 'SELECT')::text"_qs),
-                 u"truetrue"_qs);
+                               "has_table_privilege('tst_desk', 'chast_am', 'SELECT')::text || "
+                               "has_table_privilege('tst_desk', 'firsttable_am_search', 'SELECT')::text || "
+                               "has_table_privilege('tst_desk', 'firsttable_am_name_trigrams', 'SELECT')::text || "
+                               "has_table_privilege('tst_desk', 'dirdesk_search_meta', 'SELECT')::text"_qs),
+                 u"truetruetruetruetrue"_qs);
         QCOMPARE(sql(conninfo, u"SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes "
-                               "WHERE tablename = 'firsttable_am'"_qs),
-                 u"firsttable_am_name,firsttable_am_phone"_qs);
+                               "WHERE tablename = 'firsttable_am_search'"_qs),
+                 u"firsttable_am_search_house,firsttable_am_search_lcomment,firsttable_am_search_lsettlement,"
+                 "firsttable_am_search_lstreet,firsttable_am_search_name,firsttable_am_search_owner,"
+                 "firsttable_am_search_phone,firsttable_am_search_pkey"_qs);
     }
 
     void passwordIsNeverShown()

@@ -1,6 +1,7 @@
 #include "tools/dirdesk-data/DirectoryWriter.h"
 
 #include "data/Error.h"
+#include "data/SearchStructures.h"
 #include "tools/dirdesk-data/PostgresSearchBuilder.h"
 #include "tools/dirdesk-data/PostgresSession.h"
 #include "tools/dirdesk-data/Progress.h"
@@ -127,13 +128,26 @@ public:
                                .arg(loading.qualifiedName, m_session.identifier(loading.finalName)));
             renameSideTables(loading);
             renameIndexes(loading);
-            // Desks that could read the old table must read the new one too.
+            // Desks that could read the old table must read the new one too, and its search structures.
+            QStringList readBy{final};
+            for (const QString& suffix : postgresSideTableSuffixes()) {
+                const QList<QStringList> present = m_session.query(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"),
+                                                                   {qualified(loading.finalName + suffix)});
+                if (!present.isEmpty() && present.first().first() == u"t")
+                    readBy << qualified(loading.finalName + suffix);
+            }
+            const QList<QStringList> meta = m_session.query(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"),
+                                                            {qualified(structures::metaTable())});
+            if (!meta.isEmpty() && meta.first().first() == u"t")
+                readBy << qualified(structures::metaTable());
             for (const QStringList& grant : grants) {
                 if (!isTablePrivilege(grant[0]))
                     continue;
-                m_session.exec(QStringLiteral("GRANT %1 ON %2 TO %3%4")
-                                   .arg(grant[0], final, grant[1],
-                                        grant[2] == u"t" ? QStringLiteral(" WITH GRANT OPTION") : QString()));
+                for (const QString& table : readBy) {
+                    m_session.exec(QStringLiteral("GRANT %1 ON %2 TO %3%4")
+                                       .arg(grant[0], table, grant[1],
+                                            grant[2] == u"t" ? QStringLiteral(" WITH GRANT OPTION") : QString()));
+                }
             }
         }
         m_session.exec(QStringLiteral("COMMIT"));
