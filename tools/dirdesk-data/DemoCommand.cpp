@@ -16,7 +16,7 @@ namespace dirdesk::tooling {
 namespace {
 
 const char* const kUsage =
-    "usage: dirdesk-data demo DIR [--persons N] [--enterprises M] [--seed S]\n"
+    "usage: dirdesk-data demo DIR|--pg CONNINFO [--persons N] [--enterprises M] [--seed S]\n"
     "\n"
     "Writes a synthetic directory of one region into the data directory DIR: chast_am.DB with N rows of\n"
     "private persons (default 100000) and firsttable_am.DB with M rows of organisations and their departments\n"
@@ -73,17 +73,18 @@ int runDemoCommand(const QStringList& args, FILE* out, FILE* err)
     const QCommandLineOption persons(u"persons"_qs, u"rows of private persons"_qs, u"N"_qs);
     const QCommandLineOption enterprises(u"enterprises"_qs, u"rows of organisations"_qs, u"M"_qs);
     const QCommandLineOption seed(u"seed"_qs, u"seed"_qs, u"S"_qs);
+    const QCommandLineOption pg(u"pg"_qs, u"PostgreSQL connection string instead of DIR"_qs, u"CONNINFO"_qs);
     const QCommandLineOption help(QStringList{u"help"_qs, u"h"_qs}, u"usage"_qs);
-    parser.addOptions({persons, enterprises, seed, help});
+    parser.addOptions({persons, enterprises, seed, pg, help});
     if (!parser.parse(QStringList{u"dirdesk-data demo"_qs} + args))
         return usage(err, parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(kUsage, out);
         return 0;
     }
-    if (parser.positionalArguments().size() != 1)
-        return usage(err, u"give the data directory DIR"_qs);
-    const QString dir = parser.positionalArguments().first();
+    if (parser.positionalArguments().size() != (parser.isSet(pg) ? 0 : 1))
+        return usage(err, u"give the data directory DIR, or --pg CONNINFO"_qs);
+    const QString dir = parser.isSet(pg) ? QString() : parser.positionalArguments().first();
 
     DemoOptions options;
     if (parser.isSet(persons)) {
@@ -110,13 +111,17 @@ int runDemoCommand(const QStringList& args, FILE* out, FILE* err)
     try {
         WriterOptions writerOptions;
         writerOptions.progress = &progress;
-        std::unique_ptr<DirectoryWriter> writer = openSqliteWriter(dir, writerOptions);
+        std::unique_ptr<DirectoryWriter> writer =
+            dir.isEmpty() ? openPostgresWriter(parser.value(pg), writerOptions) : openSqliteWriter(dir, writerOptions);
         writeDemoDirectory(options, *writer, progress);
         writer->commit();
-        writeConfig(dir);
-        copyHelpFile(dir);
+        if (!dir.isEmpty()) {
+            writeConfig(dir);
+            copyHelpFile(dir);
+        }
         std::fprintf(out, "%s: %lld persons, %lld enterprise rows (seed %llu)\n",
-                     QDir(dir).absolutePath().toUtf8().constData(), static_cast<long long>(options.persons),
+                     dir.isEmpty() ? "PostgreSQL" : QDir(dir).absolutePath().toUtf8().constData(),
+                     static_cast<long long>(options.persons),
                      static_cast<long long>(options.enterprises),
                      static_cast<unsigned long long>(options.seed));
         return 0;

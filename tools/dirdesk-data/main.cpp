@@ -14,7 +14,7 @@ namespace {
 const char* const kUsage =
     "usage: dirdesk-data COMMAND ...\n"
     "\n"
-    "  demo DIR [--persons N] [--enterprises M] [--seed S]\n"
+    "  demo DIR|--pg CONNINFO [--persons N] [--enterprises M] [--seed S]\n"
     "      a synthetic directory in the data directory DIR (default 100000 persons, N/5 enterprise rows)\n"
     "  import DIR|--pg CONNINFO [--persons P.csv] [--enterprises E.csv] [--encoding utf-8|cp1251]\n"
     "      CSV files into SQLite table files in DIR or into PostgreSQL, all or nothing\n"
