@@ -24,7 +24,7 @@ bool DeskApplication::notify(QObject* receiver, QEvent* event)
 
 void DeskApplication::report(const QString& text)
 {
-    QMessageBox::critical(activeWindow(), applicationDisplayName(), text);
+    QMessageBox::critical(activeWindow(), u"Справочная служба"_qs, text);
 }
 
 } // namespace dirdesk

@@ -9,7 +9,6 @@
 int main(int argc, char* argv[])
 {
     dirdesk::DeskApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(u"Справочная служба"_qs);
     const dirdesk::Edition& edition = dirdesk::Edition::byId(dirdesk::EditionId::DIRDESK_EDITION);
     dirdesk::Directory directory;
     dirdesk::TForm1 form1(edition, directory);

@@ -8,6 +8,7 @@ GridModel::GridModel(RowQuery& query, QList<GridColumn> columns, QObject* parent
     connect(&m_query, &RowQuery::opened, this, &GridModel::reset);
     connect(&m_query, &RowQuery::closed, this, &GridModel::reset);
     connect(&m_query, &RowQuery::rowsFetched, this, &GridModel::rowsArrived);
+    connect(&m_query, &RowQuery::currentRowChanged, this, &GridModel::currentRowMoved);
     reset();
 }
 
@@ -19,7 +20,18 @@ void GridModel::reset()
     for (const GridColumn& column : m_columns)
         m_fieldIndex.append(m_query.isOpen() ? m_query.columnIndex(column.field) : -1);
     m_rowCount = m_query.isOpen() ? int(m_query.fetchedRowCount()) : 0;
+    m_indicatorRow = int(m_query.currentRow());
     endResetModel();
+}
+
+void GridModel::currentRowMoved(qsizetype row)
+{
+    const int previous = m_indicatorRow;
+    m_indicatorRow = int(row);
+    if (previous >= 0 && previous < m_rowCount)
+        Q_EMIT headerDataChanged(Qt::Vertical, previous, previous);
+    if (m_indicatorRow >= 0 && m_indicatorRow < m_rowCount)
+        Q_EMIT headerDataChanged(Qt::Vertical, m_indicatorRow, m_indicatorRow);
 }
 
 // Rows arrive both when the view asks for them and when the cursor steps past the rows read so far.
@@ -60,8 +72,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Vertical) {
-        // The row indicator column carries no numbers; the view marks the current row.
-        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+        // The row indicator column carries no numbers, only the mark of the current row.
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        return section == m_indicatorRow ? currentRowMark() : QString();
     }
     if (section < 0 || section >= int(m_columns.size()))
         return QVariant();

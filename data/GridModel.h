@@ -36,11 +36,19 @@ public:
 private:
     void reset();
     void rowsArrived(qsizetype first, qsizetype last);
+    void currentRowMoved(qsizetype row);
 
     RowQuery& m_query;
     QList<GridColumn> m_columns;
     QList<int> m_fieldIndex; // per grid column: the query's column, -1 when the result lacks it
     int m_rowCount = 0;
+    int m_indicatorRow = -1;
 };
+
+// The mark of the current row in the row indicator column.
+inline QString currentRowMark()
+{
+    return QStringLiteral("\u25B6");
+}
 
 } // namespace dirdesk

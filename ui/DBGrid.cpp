@@ -4,41 +4,11 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QStyledItemDelegate>
 
 namespace dirdesk {
 
 namespace {
-
-// The row indicator: a column of bare buttons with a triangle on the current row.
-class IndicatorHeader : public QHeaderView {
-public:
-    explicit IndicatorHeader(QTableView* view) : QHeaderView(Qt::Vertical, view), m_view(view) {}
-
-protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
-    {
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        if (logicalIndex != m_view->currentIndex().row())
-            return;
-        const int h = qMin(rect.height() - 6, 8);
-        const int w = h / 2 + 1;
-        const QPoint centre = rect.center();
-        const QPoint points[3] = {{centre.x() - w / 2, centre.y() - h / 2},
-                                  {centre.x() - w / 2, centre.y() + h / 2},
-                                  {centre.x() - w / 2 + w, centre.y()}};
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(palette().color(QPalette::WindowText));
-        painter->drawPolygon(points, 3);
-        painter->restore();
-    }
-
-private:
-    QTableView* m_view;
-};
 
 // Each column draws its cells in its own font and colour.
 class ColumnLook : public QStyledItemDelegate {
@@ -78,13 +48,13 @@ int defaultCharacters(const QString& field)
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
 {
-    setVerticalHeader(new IndicatorHeader(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setTabKeyNavigation(false);
     setShowGrid(true);
     setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
     setCornerButtonEnabled(false);
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -124,6 +94,8 @@ void DBGrid::setQuery(RowQuery& query, const GridSpec& spec, int layoutColumn)
     verticalHeader()->setDefaultSectionSize(rowHeight);
     verticalHeader()->setMinimumSectionSize(rowHeight);
     verticalHeader()->setFixedWidth(12);
+    verticalHeader()->setFont(layoutFont(titleFamily(), -9));
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
     const QFontMetrics cells(cellFont);
     const QFontMetrics titles(titleFont);
@@ -142,7 +114,6 @@ void DBGrid::setQuery(RowQuery& query, const GridSpec& spec, int layoutColumn)
                 if (!current.isValid())
                     return;
                 m_lastColumn = current.column();
-                verticalHeader()->viewport()->update();
                 m_query->setCurrentRow(current.row());
             });
     connect(m_query, &RowQuery::currentRowChanged, this, &DBGrid::followQuery);

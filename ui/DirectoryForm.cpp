@@ -19,7 +19,12 @@ public:
     }
 
     QString text(DetailBox box) const override { return m_boxes[int(box)]->text(); }
-    void setText(DetailBox box, const QString& text) override { m_boxes[int(box)]->setText(text); }
+    void setText(DetailBox box, const QString& text) override
+    {
+        m_boxes[int(box)]->setText(text);
+        // What does not fit shows from its beginning, as the operator reads it.
+        m_boxes[int(box)]->setCursorPosition(0);
+    }
     void setPermissionColour(PanelColour colour) override
     {
         QLineEdit* box = m_boxes[int(DetailBox::Permission)];

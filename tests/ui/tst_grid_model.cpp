@@ -115,6 +115,12 @@ private Q_SLOTS:
         QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
                  Qt::AlignLeft);
         QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
+        // The row indicator marks the current row only, and follows it.
+        QCOMPARE(model.headerData(0, Qt::Vertical).toString(), currentRowMark());
+        QCOMPARE(model.headerData(1, Qt::Vertical).toString(), QString());
+        query.next();
+        QCOMPARE(model.headerData(0, Qt::Vertical).toString(), QString());
+        QCOMPARE(model.headerData(1, Qt::Vertical).toString(), currentRowMark());
     }
 };
 
