@@ -36,7 +36,7 @@ private:
 int defaultCharacters(const QString& field)
 {
     if (field == u"name")
-        return 40;
+        return 36;
     if (field == u"street" || field == u"comment")
         return 25;
     if (field == u"settlement")

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Opens the desk on the demo directory.
+# Opens the desk on the demo directory (the last step of the README's run command).
 #
-#   scripts/run-demo.sh [--edition a|b] [--window persons|enterprise] [--search TEXT] [--screenshot FILE]
-#                       [--headless]
+#   scripts/open-desk.sh [--edition a|b] [--window persons|enterprise] [--search TEXT] [--screenshot FILE]
+#                        [--headless]
 #
 # With a display it runs the program. Without one (or with --headless) it starts a private Xvfb with a small
 # window manager, runs the program there, types one sample search, saves a screenshot and says where.
-# The demo directory is made once with `dirdesk-data demo` in BUILD/demo (DIRDESK_DEMO_DIR chooses another
-# directory that already holds the table files). BUILD is ./build or $DIRDESK_BUILD.
+# The demo directory is ./demo or $DIRDESK_DEMO_DIR, made with `dirdesk-data demo` when it holds no tables;
+# the build is ./build or $DIRDESK_BUILD_DIR.
 set -euo pipefail
 
+caller=$PWD
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${DIRDESK_BUILD:-$root/build}
+cd "$root"
+build=$(cd "${DIRDESK_BUILD_DIR:-build}" 2>/dev/null && pwd) || { echo "no build directory: build first" >&2; exit 1; }
 edition=a
 window=persons
 search=""
@@ -22,9 +24,9 @@ while [ $# -gt 0 ]; do
     --edition) edition=$2; shift 2 ;;
     --window) window=$2; shift 2 ;;
     --search) search=$2; shift 2 ;;
-    --screenshot) screenshot=$2; shift 2 ;;
+    --screenshot) screenshot=$(cd "$caller" && realpath -m -- "$2"); shift 2 ;;
     --headless) headless=1; shift ;;
-    -h | --help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,10p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
 done
@@ -34,7 +36,7 @@ case "$window" in persons | enterprise) ;; *) echo "--window is persons or enter
 program=$build/app/dirdesk-$edition
 [ -x "$program" ] || { echo "$program not found: build first (cmake -S . -B build -G Ninja && ninja -C build)" >&2; exit 1; }
 
-data=${DIRDESK_DEMO_DIR:-$build/demo}
+data=${DIRDESK_DEMO_DIR:-$root/demo}
 if [ ! -f "$data/chast_am.DB" ] || [ ! -f "$data/firsttable_am.DB" ]; then
     tool=$build/tools/dirdesk-data/dirdesk-data
     [ -x "$tool" ] || { echo "$tool not found: build first" >&2; exit 1; }
@@ -42,10 +44,16 @@ if [ ! -f "$data/chast_am.DB" ] || [ ! -f "$data/firsttable_am.DB" ]; then
     "$tool" demo "$data"
 fi
 data=$(cd "$data" && pwd)
-config=$build/demo.conf
-printf '[firms1]\ndriver=sqlite\npath=%s\n' "$data" >"$config"
+# The demo tool writes an INI file naming the directory as firms1; a directory made otherwise gets one here.
+config=$data/dirdesk.conf
+if [ ! -f "$config" ]; then
+    config=$build/demo.conf
+    printf '[firms1]\ndriver=sqlite\npath=%s\n' "$data" >"$config"
+fi
 export DIRDESK_CONFIG=$config
 
+# The desk runs in its data directory, where its help file lies.
+cd "$data"
 if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec "$program"
 fi
@@ -95,7 +103,7 @@ else
     title='^Справочная служба - предприятия$'
     wid=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -n1)
     sleep 0.5
-    [ -n "$search" ] || search="Школа"
+    [ -n "$search" ] || search="Администрация"
     xdotool key --window "$wid" Tab
 fi
 sleep 0.3
