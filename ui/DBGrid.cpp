@@ -129,6 +129,8 @@ void DBGrid::followQuery(qsizetype row)
     setCurrentIndex(m_model->index(int(row), column));
 }
 
+void DBGrid::keyboardSearch(const QString& /*search*/) {}
+
 bool DBGrid::event(QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {

@@ -19,6 +19,8 @@ public:
     // Shows query through the columns of spec, as the edition's layout column draws them.
     void setQuery(RowQuery& query, const GridSpec& spec, int layoutColumn);
     GridModel* gridModel() const { return m_model; }
+    // Typing in the grid does not jump to a matching row: the rows are the answer, not a list to pick from.
+    void keyboardSearch(const QString& search) override;
 
 Q_SIGNALS:
     // A key went down while the grid has the focus, before the grid acts on it.

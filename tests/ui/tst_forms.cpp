@@ -473,7 +473,7 @@ private Q_SLOTS:
         QCOMPARE(form->DBGrid2->currentIndex().row(), 1);
         QVERIFY(name->text().startsWith(u"Егоров"_qs));
 
-        form->DBGrid2->setCurrentIndex(form->DBGrid2->model()->index(0, 2));
+        form->DBGrid2->setCurrentIndex(form->DBGrid2->model()->index(0, 1));
         QCOMPARE(form->Query2->currentRow(), 0);
         QVERIFY(name->text().startsWith(u"Абрамов"_qs));
         QCOMPARE(phone->text(), u"1421234567"_qs); // the scroll refresh, position 1
@@ -485,6 +485,10 @@ private Q_SLOTS:
         QCOMPARE(writes.size(), 2);
         QCOMPARE(writes.at(0).at(0).toString(), u"34567"_qs); // key down: the old row, position 2
         QCOMPARE(writes.at(1).at(0).toString(), QString());   // the scroll refresh of the new row
+
+        // Typing a letter in the grid moves nowhere, not even to the name it begins.
+        typeText(form->DBGrid2, u"А"_qs);
+        QCOMPARE(form->Query2->currentRow(), 1);
     }
 
     void boundBoxShowsOnly()
