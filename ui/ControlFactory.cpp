@@ -12,21 +12,21 @@ namespace dirdesk {
 
 namespace {
 
-QWidget* createWidget(const ControlSpec& spec, QWidget* window)
+QWidget* createWidget(const ControlEntry& entry, QWidget* window)
 {
-    switch (spec.kind) {
+    switch (entry.kind) {
     case ControlKind::Label: {
-        auto* label = new QLabel(spec.text.toString(), window);
+        auto* label = new QLabel(entry.text.toString(), window);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
     }
     case ControlKind::SearchField:
     case ControlKind::PhoneBox:
-        return new QLineEdit(spec.text.toString(), window);
+        return new QLineEdit(entry.text.toString(), window);
     case ControlKind::BoundBox:
-        return new DBEdit(spec.text.toString(), window);
+        return new DBEdit(entry.text.toString(), window);
     case ControlKind::Button: {
-        auto* button = new QPushButton(spec.text.toString(), window);
+        auto* button = new QPushButton(entry.text.toString(), window);
         button->setAutoDefault(false);
         return button;
     }
@@ -34,53 +34,53 @@ QWidget* createWidget(const ControlSpec& spec, QWidget* window)
     return nullptr;
 }
 
-Qt::FocusPolicy focusPolicy(const ControlSpec& spec)
+Qt::FocusPolicy focusPolicy(const ControlEntry& entry)
 {
-    if (spec.kind == ControlKind::Label)
+    if (entry.kind == ControlKind::Label)
         return Qt::NoFocus;
-    return spec.tabStop ? Qt::StrongFocus : Qt::ClickFocus;
+    return entry.tabStop ? Qt::StrongFocus : Qt::ClickFocus;
 }
 
 } // namespace
 
-QList<QWidget*> createControls(std::span<const ControlSpec> table, int layoutColumn, QWidget* window)
+QList<QWidget*> createControls(std::span<const ControlEntry> table, int layoutColumn, QWidget* window)
 {
     QList<QWidget*> controls;
-    for (const ControlSpec& spec : table) {
-        QWidget* w = createWidget(spec, window);
-        w->setObjectName(spec.name.toString());
-        const Place& p = spec.place[layoutColumn];
+    for (const ControlEntry& entry : table) {
+        QWidget* w = createWidget(entry, window);
+        w->setObjectName(entry.name.toString());
+        const Place& p = entry.place[layoutColumn];
         w->setGeometry(p.left, p.top, p.width, p.height);
-        const int height = layoutColumn == 1 && spec.fontHeightB != 0 ? spec.fontHeightB : spec.fontHeight;
-        w->setFont(styleFont(spec.style, height));
+        const int height = layoutColumn == 1 && entry.fontHeightB != 0 ? entry.fontHeightB : entry.fontHeight;
+        w->setFont(styleFont(entry.style, height));
         QPalette palette = w->palette();
-        palette.setColor(spec.kind == ControlKind::Label ? QPalette::WindowText
-                         : spec.kind == ControlKind::Button ? QPalette::ButtonText
+        palette.setColor(entry.kind == ControlKind::Label ? QPalette::WindowText
+                         : entry.kind == ControlKind::Button ? QPalette::ButtonText
                                                             : QPalette::Text,
-                         styleColour(spec.style));
+                         styleColour(entry.style));
         w->setPalette(palette);
-        w->setFocusPolicy(focusPolicy(spec));
+        w->setFocusPolicy(focusPolicy(entry));
         if (auto* edit = qobject_cast<QLineEdit*>(w))
             edit->setCursorPosition(0);
-        if (spec.hiddenAtStart)
+        if (entry.hiddenAtStart)
             w->hide();
         controls.append(w);
     }
     return controls;
 }
 
-void applyTabOrder(std::span<const ControlSpec> table, QWidget* first, QWidget* window)
+void applyTabOrder(std::span<const ControlEntry> table, QWidget* first, QWidget* window)
 {
-    std::vector<const ControlSpec*> ordered;
-    for (const ControlSpec& spec : table) {
-        if (spec.tabOrder >= 0)
-            ordered.push_back(&spec);
+    std::vector<const ControlEntry*> ordered;
+    for (const ControlEntry& entry : table) {
+        if (entry.tabOrder >= 0)
+            ordered.push_back(&entry);
     }
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const ControlSpec* a, const ControlSpec* b) { return a->tabOrder < b->tabOrder; });
+                     [](const ControlEntry* a, const ControlEntry* b) { return a->tabOrder < b->tabOrder; });
     QWidget* previous = first;
-    for (const ControlSpec* spec : ordered) {
-        QWidget* w = window->findChild<QWidget*>(spec->name.toString(), Qt::FindDirectChildrenOnly);
+    for (const ControlEntry* entry : ordered) {
+        QWidget* w = window->findChild<QWidget*>(entry->name.toString(), Qt::FindDirectChildrenOnly);
         QWidget::setTabOrder(previous, w);
         previous = w;
     }

@@ -10,9 +10,9 @@ namespace dirdesk {
 
 // Creates every control of the table as a child of window, each under its name, with its place, font, colour
 // and text; bound boxes are created unbound. Returns the controls in table order.
-QList<QWidget*> createControls(std::span<const ControlSpec> table, int layoutColumn, QWidget* window);
+QList<QWidget*> createControls(std::span<const ControlEntry> table, int layoutColumn, QWidget* window);
 
 // Chains the tab stops of the table in their tab order, starting with first (the grid).
-void applyTabOrder(std::span<const ControlSpec> table, QWidget* first, QWidget* window);
+void applyTabOrder(std::span<const ControlEntry> table, QWidget* first, QWidget* window);
 
 } // namespace dirdesk

@@ -67,12 +67,12 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
     });
 }
 
-void DBGrid::setQuery(RowQuery& query, const GridSpec& spec, int layoutColumn)
+void DBGrid::setQuery(RowQuery& query, const GridLayout& layout, int layoutColumn)
 {
     m_query = &query;
     QList<GridColumn> columns;
     QList<QColor> colours;
-    for (const GridColumnSpec& c : spec.columns) {
+    for (const GridColumnEntry& c : layout.columns) {
         columns.append({c.field.toString(), c.title.toString(), c.titleAlignment | Qt::AlignVCenter,
                         c.cellAlignment[layoutColumn] | Qt::AlignVCenter});
         colours.append(cellColour(c.colour));
@@ -80,11 +80,11 @@ void DBGrid::setQuery(RowQuery& query, const GridSpec& spec, int layoutColumn)
     m_model = new GridModel(query, columns, this);
     setModel(m_model);
 
-    setFont(layoutFont(titleFamily(), spec.bodyFontHeight));
-    const QFont cellFont = layoutFont(textFamily(), spec.cellFontHeight, true);
+    setFont(layoutFont(titleFamily(), layout.bodyFontHeight));
+    const QFont cellFont = layoutFont(textFamily(), layout.cellFontHeight, true);
     setItemDelegate(new ColumnLook(cellFont, colours, this));
 
-    const QFont titleFont = layoutFont(titleFamily(), spec.titleFontHeight, true);
+    const QFont titleFont = layoutFont(titleFamily(), layout.titleFontHeight, true);
     horizontalHeader()->setFont(titleFont);
     QPalette titlePalette = horizontalHeader()->palette();
     titlePalette.setColor(QPalette::ButtonText, colours::navy);
@@ -99,8 +99,8 @@ void DBGrid::setQuery(RowQuery& query, const GridSpec& spec, int layoutColumn)
 
     const QFontMetrics cells(cellFont);
     const QFontMetrics titles(titleFont);
-    for (int i = 0; i < int(spec.columns.size()); ++i) {
-        const GridColumnSpec& c = spec.columns[size_t(i)];
+    for (int i = 0; i < int(layout.columns.size()); ++i) {
+        const GridColumnEntry& c = layout.columns[size_t(i)];
         int width = c.width[layoutColumn];
         if (width == 0) {
             width = qMax(defaultCharacters(c.field.toString()) * cells.horizontalAdvance(u'0'),

@@ -16,8 +16,8 @@ class DBGrid : public QTableView {
 public:
     explicit DBGrid(QWidget* parent = nullptr);
 
-    // Shows query through the columns of spec, as the edition's layout column draws them.
-    void setQuery(RowQuery& query, const GridSpec& spec, int layoutColumn);
+    // Shows query through the columns of layout, as the edition's layout column draws them.
+    void setQuery(RowQuery& query, const GridLayout& layout, int layoutColumn);
     GridModel* gridModel() const { return m_model; }
     // Typing in the grid does not jump to a matching row: the rows are the answer, not a list to pick from.
     void keyboardSearch(const QString& search) override;

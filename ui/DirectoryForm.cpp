@@ -41,14 +41,14 @@ private:
     QColor m_windowColour;
 };
 
-DirectoryForm::DirectoryForm(const FormSpec& spec, const Edition& edition, Directory& directory, QWidget* parent)
+DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, Directory& directory, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_spec(spec), m_edition(edition)
+      m_layout(layout), m_edition(edition)
 {
     installFontSubstitutes();
-    setObjectName(spec.objectName.toString());
-    setWindowTitle(spec.caption.toString());
+    setObjectName(layout.objectName.toString());
+    setWindowTitle(layout.caption.toString());
     // The background is the button face, as in a dialog.
     QPalette background = palette();
     background.setColor(QPalette::Window, background.color(QPalette::Button));
@@ -56,7 +56,7 @@ DirectoryForm::DirectoryForm(const FormSpec& spec, const Edition& edition, Direc
     setAutoFillBackground(true);
     setFont(layoutFont(textFamily(), -11));
 
-    const FormRoles& roles = spec.roles;
+    const FormRoles& roles = layout.roles;
     Query2 = new RowQuery(directory, this);
     Query2->setObjectName(roles.rowQuery.toString());
     m_countQuery = new RowQuery(directory, this);
@@ -69,22 +69,22 @@ DirectoryForm::DirectoryForm(const FormSpec& spec, const Edition& edition, Direc
     const int column = edition.layoutColumn;
     DBGrid2 = new DBGrid(this);
     DBGrid2->setObjectName(u"DBGrid2"_qs);
-    const Place& g = spec.grid.place[column];
+    const Place& g = layout.grid.place[column];
     DBGrid2->setGeometry(g.left, g.top, g.width, g.height);
-    DBGrid2->setQuery(*Query2, spec.grid, column);
+    DBGrid2->setQuery(*Query2, layout.grid, column);
 
-    const QList<QWidget*> controls = createControls(spec.controls, column, this);
+    const QList<QWidget*> controls = createControls(layout.controls, column, this);
     for (QWidget* w : controls) {
         auto* box = qobject_cast<DBEdit*>(w);
         if (!box)
             continue;
-        const ControlSpec& c = *std::find_if(spec.controls.begin(), spec.controls.end(),
-                                             [&](const ControlSpec& s) { return s.name == box->objectName(); });
+        const ControlEntry& c = *std::find_if(layout.controls.begin(), layout.controls.end(),
+                                             [&](const ControlEntry& s) { return s.name == box->objectName(); });
         (c.source == roles.rowSource ? m_rowSource : m_countSource)->bind(box);
     }
     m_rowSource->setDataSet(Query2);
     m_countSource->setDataSet(m_countQuery);
-    applyTabOrder(spec.controls, DBGrid2, this);
+    applyTabOrder(layout.controls, DBGrid2, this);
 
     Button2 = control<QPushButton>(roles.defaultButton);
     Button2->setDefault(true);
@@ -94,7 +94,7 @@ DirectoryForm::DirectoryForm(const FormSpec& spec, const Edition& edition, Direc
     auto* permission = control<QLineEdit>(roles.permissionBox);
     m_windowColour = permission->palette().color(QPalette::Base);
     auto* phone = control<QLineEdit>(roles.phoneBox);
-    phone->setText(spec.phoneBoxStartText.toString());
+    phone->setText(layout.phoneBoxStartText.toString());
     m_panel = std::make_unique<Panel>(control<QLineEdit>(roles.bodyBox), control<QLineEdit>(roles.flatBox),
                                       control<QLineEdit>(roles.countBox), permission, phone, m_windowColour);
 

@@ -48,15 +48,15 @@ public:
     // The window that Button4 brings to the front.
     void setOtherWindow(DirectoryForm* other) { m_other = other; }
 
-    const FormSpec& spec() const { return m_spec; }
+    const FormLayout& formLayout() const { return m_layout; }
     const Edition& edition() const { return m_edition; }
     // The place of the window when it is not maximized, frame included.
-    const WindowPlace& normalPlace() const { return m_edition.windowPlace(m_spec.window); }
+    const WindowPlace& normalPlace() const { return m_edition.windowPlace(m_layout.window); }
     // The platform's normal background of an edit box (clWindow).
     QColor windowColour() const { return m_windowColour; }
 
 protected:
-    DirectoryForm(const FormSpec& spec, const Edition& edition, Directory& directory, QWidget* parent);
+    DirectoryForm(const FormLayout& layout, const Edition& edition, Directory& directory, QWidget* parent);
 
     template <class T>
     T* control(QStringView name) const
@@ -70,12 +70,12 @@ protected:
     DataSource& rowSource() const { return *m_rowSource; }
     DataSource& countSource() const { return *m_countSource; }
     QLabel& notice() const { return *m_notice; }
-    const DetailEntryPoints& entryPoints() const { return detailEntryPoints(m_spec.window); }
+    const DetailEntryPoints& entryPoints() const { return detailEntryPoints(m_layout.window); }
     void runEntryPoint(const DetailRecipe& recipe);
 
     void changeEvent(QEvent* event) override;
 
-    const FormSpec& m_spec;
+    const FormLayout& m_layout;
     const Edition& m_edition;
 
 private:

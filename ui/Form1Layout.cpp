@@ -12,7 +12,7 @@ constexpr Qt::Alignment L = Qt::AlignLeft;
 constexpr Qt::Alignment C = Qt::AlignHCenter;
 constexpr Qt::Alignment R = Qt::AlignRight;
 
-constexpr GridColumnSpec kColumns[] = {
+constexpr GridColumnEntry kColumns[] = {
     {.field = u"hidden", .title = u"!", .titleAlignment = C, .cellAlignment = {C, C}, .width = {13, 13},
      .colour = CellColour::Red},
     {.field = u"name", .title = u"Абонент", .titleAlignment = C, .cellAlignment = {L, L}, .width = {0, 0}},
@@ -26,7 +26,7 @@ constexpr GridColumnSpec kColumns[] = {
      .width = {0, 0}},
 };
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlEntry kControls[] = {
     // The count row and the headings.
     {.name = u"Label14", .kind = K::Label, .place = {{174, 331, 525, 23}, {141, 361, 525, 23}},
      .style = S::CountCaption, .fontHeight = -20, .text = u"Количество записей удовлетворяющих условиям запроса"},
@@ -133,9 +133,9 @@ constexpr ControlSpec kControls[] = {
 
 } // namespace
 
-const FormSpec& form1Spec()
+const FormLayout& form1Layout()
 {
-    static const FormSpec spec{
+    static const FormLayout layout{
         .window = DirectoryWindow::Persons,
         .objectName = u"Form1",
         .caption = u"Справочная служба - частные лица",
@@ -160,7 +160,7 @@ const FormSpec& form1Spec()
                   .phoneBox = u"Edit6",
                   .notice = u"Label12"},
     };
-    return spec;
+    return layout;
 }
 
 } // namespace dirdesk

@@ -12,7 +12,7 @@ constexpr Qt::Alignment L = Qt::AlignLeft;
 constexpr Qt::Alignment C = Qt::AlignHCenter;
 constexpr Qt::Alignment R = Qt::AlignRight;
 
-constexpr GridColumnSpec kColumns[] = {
+constexpr GridColumnEntry kColumns[] = {
     {.field = u"hidden", .title = u"!", .titleAlignment = C, .cellAlignment = {C, C}, .width = {13, 13},
      .colour = CellColour::Red},
     {.field = u"name", .title = u"Абонент", .titleAlignment = C, .cellAlignment = {L, L}, .width = {0, 0}},
@@ -27,7 +27,7 @@ constexpr GridColumnSpec kColumns[] = {
     {.field = u"flat", .title = u"Квартира", .titleAlignment = C, .cellAlignment = {L, R}, .width = {0, 0}},
 };
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlEntry kControls[] = {
     // The count row and the headings.
     {.name = u"Label72", .kind = K::Label, .place = {{172, 317, 502, 22}, {142, 325, 502, 22}},
      .style = S::CountCaption, .fontHeight = -19, .text = u"Количество записей удовлетворяющих условиям запроса"},
@@ -141,9 +141,9 @@ constexpr ControlSpec kControls[] = {
 
 } // namespace
 
-const FormSpec& form2Spec()
+const FormLayout& form2Layout()
 {
-    static const FormSpec spec{
+    static const FormLayout layout{
         .window = DirectoryWindow::Enterprise,
         .objectName = u"Form2",
         .caption = u"Справочная служба - предприятия",
@@ -169,7 +169,7 @@ const FormSpec& form2Spec()
                   .phoneBox = u"Edit7",
                   .notice = u"Label21"},
     };
-    return spec;
+    return layout;
 }
 
 } // namespace dirdesk

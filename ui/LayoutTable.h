@@ -40,7 +40,7 @@ enum class TextStyle {
     Notice,       // regular red
 };
 
-struct ControlSpec {
+struct ControlEntry {
     QStringView name;        // objectName, the name the window's behaviour and the tests use
     ControlKind kind;
     Place place[2];          // edition A, edition B
@@ -56,7 +56,7 @@ struct ControlSpec {
 
 enum class CellColour { WindowText, Red, Maroon };
 
-struct GridColumnSpec {
+struct GridColumnEntry {
     QStringView field;
     QStringView title;
     Qt::Alignment titleAlignment;
@@ -65,12 +65,12 @@ struct GridColumnSpec {
     CellColour colour = CellColour::WindowText;
 };
 
-struct GridSpec {
+struct GridLayout {
     Place place[2];
     int bodyFontHeight;  // the grid's own font (MS Sans Serif); the columns draw their cells in their own
     int titleFontHeight; // the column titles (MS Sans Serif, bold, navy)
     int cellFontHeight;  // every column's cells (Times New Roman, bold)
-    std::span<const GridColumnSpec> columns;
+    std::span<const GridColumnEntry> columns;
 };
 
 // The controls that play a role in the window's behaviour, by name.
@@ -90,17 +90,17 @@ struct FormRoles {
     QStringView notice;
 };
 
-struct FormSpec {
+struct FormLayout {
     DirectoryWindow window;
     QStringView objectName;
     QStringView caption;
     QStringView phoneBoxStartText; // what the phone box holds before the first refresh writes it
-    GridSpec grid;
-    std::span<const ControlSpec> controls;
+    GridLayout grid;
+    std::span<const ControlEntry> controls;
     FormRoles roles;
 };
 
-const FormSpec& form1Spec();
-const FormSpec& form2Spec();
+const FormLayout& form1Layout();
+const FormLayout& form2Layout();
 
 } // namespace dirdesk

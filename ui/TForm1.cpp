@@ -6,7 +6,7 @@
 namespace dirdesk {
 
 TForm1::TForm1(const Edition& edition, Directory& directory, QWidget* parent)
-    : DirectoryForm(form1Spec(), edition, directory, parent),
+    : DirectoryForm(form1Layout(), edition, directory, parent),
       m_conditions(edition.patternsFor(DirectoryWindow::Persons))
 {
     Query3 = &countQuery();

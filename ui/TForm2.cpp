@@ -7,7 +7,7 @@
 namespace dirdesk {
 
 TForm2::TForm2(const Edition& edition, Directory& directory, QWidget* parent)
-    : DirectoryForm(form2Spec(), edition, directory, parent),
+    : DirectoryForm(form2Layout(), edition, directory, parent),
       m_conditions(edition.patternsFor(DirectoryWindow::Enterprise))
 {
     Query4 = &countQuery();
