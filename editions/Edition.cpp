@@ -16,6 +16,8 @@ const Edition& Edition::a()
         .enterprisePatterns = PatternVariant::SingleDot,
         .startupTableCheck = true,
         .layoutColumn = 0,
+        .personsWindow = {0, 11, 1023, 730},
+        .enterpriseWindow = {1, 0, 1023, 738},
     };
     return edition;
 }
@@ -36,6 +38,8 @@ const Edition& Edition::b()
         .enterprisePatterns = PatternVariant::SingleDot,
         .startupTableCheck = false,
         .layoutColumn = 1,
+        .personsWindow = {0, 0, 1024, 740},
+        .enterpriseWindow = {0, 0, 1024, 740},
     };
     return edition;
 }

@@ -38,6 +38,14 @@ struct ExpansionAndContains {
 
 using SettlementShortcutRules = std::variant<PrefixTruncation, ExpansionAndContains>;
 
+// A window's place on the screen when it is not maximized, frame included.
+struct WindowPlace {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
 struct Edition {
     EditionId id;
     QString name;                       // "A" or "B"
@@ -46,10 +54,17 @@ struct Edition {
     PatternVariant enterprisePatterns;
     bool startupTableCheck;             // compare the table files with the update server while starting
     int layoutColumn;                   // which column of the window layout tables this edition uses
+    WindowPlace personsWindow;
+    WindowPlace enterpriseWindow;
 
     PatternVariant patternsFor(DirectoryWindow window) const
     {
         return window == DirectoryWindow::Persons ? personsPatterns : enterprisePatterns;
+    }
+
+    const WindowPlace& windowPlace(DirectoryWindow window) const
+    {
+        return window == DirectoryWindow::Persons ? personsWindow : enterpriseWindow;
     }
 
     static const Edition& a();

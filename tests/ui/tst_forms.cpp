@@ -1,0 +1,582 @@
+// The two directory windows driven as an operator drives them, by control name: searches typed and run with
+// Enter, the detail panel after each entry point, the notice, the grid and its query, tab order and a few
+// places, fonts and texts of the layouts of both editions.
+
+#include "data/Directory.h"
+#include "data/Error.h"
+#include "tests/ui/Typing.h"
+#include "tests/ui/UiFixture.h"
+#include "ui/Styles.h"
+#include "ui/TForm1.h"
+#include "ui/TForm2.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace dirdesk;
+using namespace dirdesk::test;
+
+namespace {
+
+template <class T = QWidget>
+T* child(const QWidget* form, const QString& name)
+{
+    T* w = form->findChild<T*>(name);
+    if (!w)
+        qFatal("no control %s in %s", qPrintable(name), qPrintable(form->objectName()));
+    return w;
+}
+
+const Edition& editionNamed(const QString& name)
+{
+    return *Edition::byName(name);
+}
+
+std::unique_ptr<DirectoryForm> makeForm(int window, const Edition& edition, Directory& directory)
+{
+    std::unique_ptr<DirectoryForm> form;
+    if (window == 1)
+        form = std::make_unique<TForm1>(edition, directory);
+    else
+        form = std::make_unique<TForm2>(edition, directory);
+    form->Timer1->stop(); // the tests drive the notice's ticks themselves
+    return form;
+}
+
+// Types text into the named search field and presses Enter there.
+void runSearch(DirectoryForm& form, const QString& field, const QString& text, Qt::Key key = Qt::Key_Return)
+{
+    auto* edit = child<QLineEdit>(&form, field);
+    edit->setFocus();
+    edit->clear();
+    typeText(edit, text);
+    QTest::keyClick(edit, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+}
+
+QColor baseColour(const QWidget* w)
+{
+    return w->palette().color(QPalette::Base);
+}
+
+const QColor kWarning(255, 106, 106);
+
+} // namespace
+
+class FormsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Directory> m_directory;
+
+    std::unique_ptr<DirectoryForm> shown(int window, const QString& edition = u"A"_qs)
+    {
+        auto form = makeForm(window, editionNamed(edition), *m_directory);
+        form->show();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("window did not become active");
+        return form;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        writeSqliteDirectory(m_dir.path(), windowRows());
+        m_directory = std::make_unique<Directory>(sqliteAlias(m_dir.path()));
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QColor>("colour"); // invalid: not checked
+        QTest::addColumn<QString>("text");  // null: not checked
+
+        const QColor none;
+        QTest::newRow("A1 DBGrid2") << u"A"_qs << 1 << u"DBGrid2"_qs << QRect(5, 8, 1004, 313) << 13 << false
+                                    << none << QString();
+        QTest::newRow("B1 DBGrid2") << u"B"_qs << 1 << u"DBGrid2"_qs << QRect(5, 8, 1004, 345) << 13 << false
+                                    << none << QString();
+        QTest::newRow("A1 Edit2") << u"A"_qs << 1 << u"Edit2"_qs << QRect(5, 385, 263, 35) << 27 << true
+                                  << colours::windowText << QString();
+        QTest::newRow("B1 Edit2") << u"B"_qs << 1 << u"Edit2"_qs << QRect(5, 417, 263, 35) << 27 << true
+                                  << colours::windowText << QString();
+        QTest::newRow("A1 Label1") << u"A"_qs << 1 << u"Label1"_qs << QRect(274, 388, 78, 22) << 19 << true
+                                   << colours::green << u"\"Ф.И.О\""_qs;
+        QTest::newRow("A1 Label23") << u"A"_qs << 1 << u"Label23"_qs << QRect(467, 357, 545, 23) << 20 << true
+                                    << colours::purple
+                                    << u"Отображение результатов поиска позиционно, по строчно..."_qs;
+        QTest::newRow("B1 Label23") << u"B"_qs << 1 << u"Label23"_qs << QRect(443, 389, 566, 24) << 21 << true
+                                    << colours::purple << QString();
+        QTest::newRow("A1 DBEdit5") << u"A"_qs << 1 << u"DBEdit5"_qs << QRect(498, 385, 515, 37) << 27 << true
+                                    << colours::maroon << QString();
+        QTest::newRow("B1 DBEdit5") << u"B"_qs << 1 << u"DBEdit5"_qs << QRect(508, 417, 501, 37) << 27 << true
+                                    << colours::maroon << QString();
+        QTest::newRow("B1 Label14") << u"B"_qs << 1 << u"Label14"_qs << QRect(141, 361, 525, 23) << 20 << true
+                                    << colours::maroon
+                                    << u"Количество записей удовлетворяющих условиям запроса"_qs;
+        QTest::newRow("A1 Label13") << u"A"_qs << 1 << u"Label13"_qs << QRect(470, 617, 23, 23) << 21 << false
+                                    << colours::red << u"F8"_qs;
+        QTest::newRow("A1 Button5") << u"A"_qs << 1 << u"Button5"_qs << QRect(752, 671, 157, 24) << 15 << true
+                                    << none << u"Завершение работы"_qs;
+        QTest::newRow("B1 Button5") << u"B"_qs << 1 << u"Button5"_qs << QRect(849, 679, 157, 24) << 15 << true
+                                    << none << u"Завершение работы"_qs;
+        QTest::newRow("A1 Label12") << u"A"_qs << 1 << u"Label12"_qs << QRect(600, 620, 147, 22) << 20 << false
+                                    << colours::red << u"Информации нет"_qs;
+        QTest::newRow("A2 DBGrid2") << u"A"_qs << 2 << u"DBGrid2"_qs << QRect(8, 8, 1001, 297) << 15 << false
+                                    << none << QString();
+        QTest::newRow("B2 Edit8") << u"B"_qs << 2 << u"Edit8"_qs << QRect(4, 572, 269, 34) << 24 << true
+                                  << colours::windowText << QString();
+        QTest::newRow("A2 DBEdit9") << u"A"_qs << 2 << u"DBEdit9"_qs << QRect(480, 564, 530, 34) << 24 << true
+                                    << colours::maroon << QString();
+        QTest::newRow("B2 DBEdit9") << u"B"_qs << 2 << u"DBEdit9"_qs << QRect(480, 572, 529, 34) << 24 << true
+                                    << colours::maroon << QString();
+        QTest::newRow("B2 Label10") << u"B"_qs << 2 << u"Label10"_qs << QRect(280, 386, 83, 19) << 17 << true
+                                    << colours::green << u"\"Абонент\""_qs;
+        QTest::newRow("A2 Button5") << u"A"_qs << 2 << u"Button5"_qs << QRect(797, 312, 114, 25) << 15 << true
+                                    << none << u"Рекомендации"_qs;
+        QTest::newRow("B2 Button3") << u"B"_qs << 2 << u"Button3"_qs << QRect(846, 681, 159, 25) << 15 << true
+                                    << none << u"Завершение работы"_qs;
+        QTest::newRow("B2 DBEdit3") << u"B"_qs << 2 << u"DBEdit3"_qs << QRect(718, 318, 57, 27) << 16 << true
+                                    << colours::navy << QString();
+        QTest::newRow("A2 Label13") << u"A"_qs << 2 << u"Label13"_qs << QRect(452, 637, 23, 23) << 21 << false
+                                    << colours::red << u"F9"_qs;
+    }
+
+    void layout()
+    {
+        QFETCH(QString, edition);
+        QFETCH(int, window);
+        QFETCH(QString, control);
+        QFETCH(QRect, place);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFETCH(QColor, colour);
+        QFETCH(QString, text);
+
+        auto form = makeForm(window, editionNamed(edition), *m_directory);
+        QWidget* w = child(form.get(), control);
+        QCOMPARE(w->geometry(), place);
+        QCOMPARE(w->font().pixelSize(), pixelSize);
+        QCOMPARE(w->font().bold(), bold);
+        if (colour.isValid()) {
+            const bool isLabel = qobject_cast<QLabel*>(w) != nullptr;
+            QCOMPARE(w->palette().color(isLabel ? QPalette::WindowText : QPalette::Text), colour);
+        }
+        if (!text.isNull()) {
+            if (auto* label = qobject_cast<QLabel*>(w))
+                QCOMPARE(label->text(), text);
+            else
+                QCOMPARE(child<QPushButton>(form.get(), control)->text(), text);
+        }
+    }
+
+    void gridColumns_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("cellAlignment");
+        QTest::newRow("A1 house") << u"A"_qs << 1 << 3 << u"Д"_qs << 21 << int(Qt::AlignLeft);
+        QTest::newRow("B1 house") << u"B"_qs << 1 << 3 << u"Д"_qs << 36 << int(Qt::AlignRight);
+        QTest::newRow("B1 flat") << u"B"_qs << 1 << 5 << u"Кв"_qs << 29 << int(Qt::AlignRight);
+        QTest::newRow("A1 phone") << u"A"_qs << 1 << 6 << u"Телефон"_qs << 58 << int(Qt::AlignRight);
+        QTest::newRow("A2 street") << u"A"_qs << 2 << 2 << u"Улица"_qs << 153 << int(Qt::AlignLeft);
+        QTest::newRow("B2 body") << u"B"_qs << 2 << 4 << u"Кр"_qs << 19 << int(Qt::AlignRight);
+        QTest::newRow("A2 flat") << u"A"_qs << 2 << 8 << u"Квартира"_qs << -1 << int(Qt::AlignLeft);
+    }
+
+    void gridColumns()
+    {
+        QFETCH(QString, edition);
+        QFETCH(int, window);
+        QFETCH(int, column);
+        QFETCH(QString, title);
+        QFETCH(int, width);
+        QFETCH(int, cellAlignment);
+        auto form = makeForm(window, editionNamed(edition), *m_directory);
+        const GridModel* model = form->DBGrid2->gridModel();
+        QCOMPARE(model->columnCount(), window == 1 ? 8 : 9);
+        QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), title);
+        if (width >= 0)
+            QCOMPARE(form->DBGrid2->columnWidth(column), width);
+        QCOMPARE(int(model->gridColumns()[column].cellAlignment & Qt::AlignHorizontal_Mask), cellAlignment);
+        QCOMPARE(form->DBGrid2->horizontalHeader()->font().pixelSize(), 11);
+        QVERIFY(form->DBGrid2->horizontalHeader()->font().bold());
+        QCOMPARE(form->DBGrid2->horizontalHeader()->palette().color(QPalette::ButtonText), colours::navy);
+    }
+
+    void window_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("normal");
+        QTest::newRow("A1") << u"A"_qs << 1 << u"Справочная служба - частные лица"_qs << QRect(0, 11, 1023, 730);
+        QTest::newRow("B1") << u"B"_qs << 1 << u"Справочная служба - частные лица"_qs << QRect(0, 0, 1024, 740);
+        QTest::newRow("A2") << u"A"_qs << 2 << u"Справочная служба - предприятия"_qs << QRect(1, 0, 1023, 738);
+        QTest::newRow("B2") << u"B"_qs << 2 << u"Справочная служба - предприятия"_qs << QRect(0, 0, 1024, 740);
+    }
+
+    void window()
+    {
+        QFETCH(QString, edition);
+        QFETCH(int, window);
+        QFETCH(QString, caption);
+        QFETCH(QRect, normal);
+        auto form = makeForm(window, editionNamed(edition), *m_directory);
+        QCOMPARE(form->objectName(), window == 1 ? u"Form1"_qs : u"Form2"_qs);
+        QCOMPARE(form->windowTitle(), caption);
+        QVERIFY(form->windowState() & Qt::WindowMaximized);
+        const Qt::WindowFlags flags = form->windowFlags();
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
+        QCOMPARE(form->Timer1->interval(), 1000);
+
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->isMaximized());
+        form->showNormal();
+        QTRY_COMPARE(form->frameGeometry(), normal);
+    }
+
+    void fontsHaveCyrillic()
+    {
+        auto form = makeForm(1, Edition::a(), *m_directory);
+        const QFont text = child(form.get(), u"Edit2"_qs)->font();
+        QCOMPARE(QFontInfo(text).family(), u"Liberation Serif"_qs);
+        const QFont titles = form->DBGrid2->horizontalHeader()->font();
+        QCOMPARE(QFontInfo(titles).family(), u"Liberation Sans"_qs);
+        for (const QFont& font : {text, titles}) {
+            const QFontMetrics metrics(font);
+            for (QChar ch : u"ЖЁжёЩщ"_qs)
+                QVERIFY2(metrics.inFont(ch), qPrintable(QFontInfo(font).family() + u' ' + ch));
+        }
+    }
+
+    void beforeFirstSearch()
+    {
+        auto form = shown(1);
+        QCOMPARE(form->DBGrid2->model()->rowCount(), 0);
+        QCOMPARE(form->DBGrid2->model()->headerData(1, Qt::Horizontal).toString(), u"Абонент"_qs);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_qs)->text(), QString());
+        QVERIFY(child(form.get(), u"Label12"_qs)->isHidden());
+        QVERIFY(!form->Query2->isOpen());
+    }
+
+    // A search typed and run with Enter: rows, count, verdict on its colour, blanked zeros and the phone box
+    // after the search and after a click on the row.
+    void search_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<bool>("warning");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("flat");
+        QTest::addColumn<QString>("phoneAfterSearch");
+        QTest::addColumn<QString>("phoneAfterClick");
+
+        // Private persons: the search ends with position 2, a click shows position 1.
+        QTest::newRow("A1 1421234567") << u"A"_qs << 1 << u"Абрамов"_qs << u"Не давать"_qs << true << QString()
+                                       << u"5"_qs << u"34567"_qs << u"1421234567"_qs;
+        QTest::newRow("A1 4212345678") << u"A"_qs << 1 << u"Белова"_qs << u"Давать"_qs << false << u"1"_qs
+                                       << QString() << u"4212345678"_qs << u"45678"_qs;
+        QTest::newRow("A1 342000") << u"A"_qs << 1 << u"Васин"_qs << u"Давать"_qs << false << u"00"_qs << u"10"_qs
+                                   << u"0"_qs << u"342000"_qs;
+        QTest::newRow("A1 425") << u"A"_qs << 1 << u"Гусев"_qs << u"Давать"_qs << false << QString() << QString()
+                                << u"425"_qs << QString();
+        QTest::newRow("A1 123456") << u"A"_qs << 1 << u"Дмитриева"_qs << u"Давать"_qs << false << u"2"_qs
+                                   << u"8"_qs << u"123456"_qs << u"123456"_qs;
+        QTest::newRow("B1 4212345678") << u"B"_qs << 1 << u"Белова"_qs << u"Давать"_qs << false << u"1"_qs
+                                       << QString() << u"4212345678"_qs << u"45678"_qs;
+        // Enterprises: position 2 for both.
+        QTest::newRow("A2 1421234567") << u"A"_qs << 2 << u"Аптека"_qs << u"Давать"_qs << false << QString()
+                                       << QString() << u"34567"_qs << u"34567"_qs;
+        QTest::newRow("A2 4212345678") << u"A"_qs << 2 << u"Библиотека"_qs << u"Не давать"_qs << true << u"1"_qs
+                                       << QString() << u"4212345678"_qs << u"4212345678"_qs;
+        QTest::newRow("A2 342000") << u"A"_qs << 2 << u"Вокзал"_qs << u"Давать"_qs << false << QString()
+                                   << u"2"_qs << u"0"_qs << u"0"_qs;
+        QTest::newRow("A2 425") << u"A"_qs << 2 << u"Гараж"_qs << u"Давать"_qs << false << QString() << QString()
+                                << u"425"_qs << u"425"_qs;
+        QTest::newRow("B2 123456") << u"B"_qs << 2 << u"Детский"_qs << u"Давать"_qs << false << u"2"_qs
+                                   << QString() << u"123456"_qs << u"123456"_qs;
+    }
+
+    void search()
+    {
+        QFETCH(QString, edition);
+        QFETCH(int, window);
+        QFETCH(QString, text);
+        QFETCH(QString, verdict);
+        QFETCH(bool, warning);
+        QFETCH(QString, body);
+        QFETCH(QString, flat);
+        QFETCH(QString, phoneAfterSearch);
+        QFETCH(QString, phoneAfterClick);
+
+        auto form = shown(window, edition);
+        const QString nameField = window == 1 ? u"Edit2"_qs : u"Edit9"_qs;
+        const QString permissionBox = window == 1 ? u"DBEdit2"_qs : u"DBEdit8"_qs;
+        const QString phoneBox = window == 1 ? u"Edit6"_qs : u"Edit7"_qs;
+        runSearch(*form, nameField, text, window == 1 ? Qt::Key_Return : Qt::Key_Enter);
+
+        QAbstractItemModel* rows = form->DBGrid2->model();
+        QCOMPARE(rows->rowCount(), 1);
+        QVERIFY(rows->data(rows->index(0, 1)).toString().startsWith(text));
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_qs)->text(), u"1"_qs);
+        QCOMPARE(QApplication::focusWidget(), form->DBGrid2);
+        auto* permission = child<QLineEdit>(form.get(), permissionBox);
+        QCOMPARE(permission->text(), verdict);
+        QCOMPARE(baseColour(permission), warning ? kWarning : form->windowColour());
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit12"_qs)->text(), body);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit7"_qs)->text(), flat);
+        auto* phone = child<QLineEdit>(form.get(), phoneBox);
+        QCOMPARE(phone->text(), phoneAfterSearch);
+
+        const QRect cell = form->DBGrid2->visualRect(rows->index(0, 2));
+        QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(phone->text(), phoneAfterClick);
+        QCOMPARE(permission->text(), verdict);
+    }
+
+    // The private persons window writes the phone box twice: the scroll refresh on opening (position 1), then
+    // the search's own refresh (position 2).
+    void personsPhoneBoxWrittenTwice()
+    {
+        auto form = shown(1);
+        QSignalSpy writes(child<QLineEdit>(form.get(), u"Edit6"_qs), &QLineEdit::textChanged);
+        runSearch(*form, u"Edit2"_qs, u"Белова"_qs);
+        QCOMPARE(writes.size(), 2);
+        QCOMPARE(writes.at(0).at(0).toString(), u"45678"_qs);
+        QCOMPARE(writes.at(1).at(0).toString(), u"4212345678"_qs);
+    }
+
+    void notice_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("nameField");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("Form1") << 1 << u"Edit2"_qs << u"Label12"_qs << u"Абрамов"_qs;
+        QTest::newRow("Form2") << 2 << u"Edit9"_qs << u"Label21"_qs << u"Аптека"_qs;
+    }
+
+    void notice()
+    {
+        QFETCH(int, window);
+        QFETCH(QString, nameField);
+        QFETCH(QString, notice);
+        QFETCH(QString, found);
+        auto form = shown(window);
+        QWidget* label = child(form.get(), notice);
+        form->NoticeTicks = 500;
+        runSearch(*form, nameField, u"Яяя"_qs);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_qs)->text(), u"0"_qs);
+        QCOMPARE(form->DBGrid2->model()->rowCount(), 0);
+        QVERIFY(!label->isHidden());
+        QCOMPARE(form->NoticeTicks, 0);
+
+        // A search that finds rows leaves the notice up and starts its time afresh.
+        for (int i = 0; i < 5; ++i)
+            form->Timer1Timer();
+        runSearch(*form, nameField, found);
+        QCOMPARE(form->DBGrid2->model()->rowCount(), 1);
+        QVERIFY(!label->isHidden());
+        QCOMPARE(form->NoticeTicks, 0);
+
+        for (int i = 1; i <= 10; ++i) {
+            form->Timer1Timer();
+            QVERIFY2(!label->isHidden(), qPrintable(QString::number(i)));
+        }
+        form->Timer1Timer();
+        QVERIFY(label->isHidden());
+        QCOMPARE(form->NoticeTicks, 0);
+        form->Timer1Timer();
+        QCOMPARE(form->NoticeTicks, 1);
+    }
+
+    // A first row without a phone is no error: the search completes with the new count and its refresh.
+    void absentPhoneCompletesSearch()
+    {
+        auto form = shown(1);
+        auto* phone = child<QLineEdit>(form.get(), u"Edit6"_qs);
+        auto* count = child<QLineEdit>(form.get(), u"DBEdit3"_qs);
+        runSearch(*form, u"Edit2"_qs, u"Абрамов"_qs);
+        QCOMPARE(phone->text(), u"34567"_qs);
+
+        runSearch(*form, u"Edit2"_qs, u"Е"_qs); // Егоров (no phone), then Ежова
+        QCOMPARE(form->DBGrid2->model()->rowCount(), 2);
+        QCOMPARE(count->text(), u"1"_qs);
+        QCOMPARE(form->Query2->currentRow(), 0);
+        QCOMPARE(phone->text(), QString());
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit2"_qs)->text(), u"Давать"_qs);
+        QVERIFY(child(form.get(), u"Label12"_qs)->isHidden());
+
+        runSearch(*form, u"Edit2"_qs, u"Егоров"_qs); // its one row has no phone: nothing counted
+        QCOMPARE(form->DBGrid2->model()->rowCount(), 1);
+        QCOMPARE(count->text(), u"0"_qs);
+        QVERIFY(!child(form.get(), u"Label12"_qs)->isHidden());
+    }
+
+    void enterprisePhonePath_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("department");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("first") << u"421111"_qs << 0 << u"Приёмная"_qs << u"Давать"_qs;
+        QTest::newRow("middle") << u"422222"_qs << 1 << u"Бухгалтерия"_qs << u"Давать"_qs;
+        QTest::newRow("last, marked") << u"423333"_qs << 2 << u"Директор"_qs << u"Не давать"_qs;
+    }
+
+    void enterprisePhonePath()
+    {
+        QFETCH(QString, phone);
+        QFETCH(int, row);
+        QFETCH(QString, department);
+        QFETCH(QString, verdict);
+        auto form = shown(2);
+        typeText(child(form.get(), u"Edit9"_qs), u"Ничто"_qs); // ignored on the phone path
+        runSearch(*form, u"Edit6"_qs, phone);
+        QCOMPARE(form->DBGrid2->model()->rowCount(), 3);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_qs)->text(), u"3"_qs);
+        QCOMPARE(form->Query2->currentRow(), row);
+        QCOMPARE(form->DBGrid2->currentIndex().row(), row);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit9"_qs)->text(), department);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit8"_qs)->text(), verdict);
+        QCOMPARE(child<QLineEdit>(form.get(), u"Edit7"_qs)->text(), phone);
+    }
+
+    // The grid's current row and the query's are one: each follows the other, and the grid's key handler
+    // refreshes the row it leaves before the move.
+    void gridAndQueryShareCurrentRow()
+    {
+        auto form = shown(1);
+        auto* name = child<QLineEdit>(form.get(), u"DBEdit5"_qs);
+        auto* phone = child<QLineEdit>(form.get(), u"Edit6"_qs);
+        runSearch(*form, u"Edit3"_qs, u"Ленина"_qs); // Абрамов, Егоров
+        QCOMPARE(form->DBGrid2->model()->rowCount(), 2);
+
+        form->Query2->next();
+        QCOMPARE(form->DBGrid2->currentIndex().row(), 1);
+        QVERIFY(name->text().startsWith(u"Егоров"_qs));
+
+        form->DBGrid2->setCurrentIndex(form->DBGrid2->model()->index(0, 1));
+        QCOMPARE(form->Query2->currentRow(), 0);
+        QVERIFY(name->text().startsWith(u"Абрамов"_qs));
+        QCOMPARE(phone->text(), u"1421234567"_qs); // the scroll refresh, position 1
+
+        QSignalSpy writes(phone, &QLineEdit::textChanged);
+        QTest::keyClick(form->DBGrid2, Qt::Key_Down);
+        QCOMPARE(form->Query2->currentRow(), 1);
+        QVERIFY(name->text().startsWith(u"Егоров"_qs));
+        QCOMPARE(writes.size(), 2);
+        QCOMPARE(writes.at(0).at(0).toString(), u"34567"_qs); // key down: the old row, position 2
+        QCOMPARE(writes.at(1).at(0).toString(), QString());   // the scroll refresh of the new row
+
+        // Typing a letter in the grid moves nowhere, not even to the name it begins.
+        typeText(form->DBGrid2, u"А"_qs);
+        QCOMPARE(form->Query2->currentRow(), 1);
+    }
+
+    void boundBoxShowsOnly()
+    {
+        auto form = shown(1);
+        runSearch(*form, u"Edit3"_qs, u"Ленина"_qs);
+        auto* name = child<QLineEdit>(form.get(), u"DBEdit5"_qs);
+        QVERIFY(name->isReadOnly());
+        name->setText(u"Другое имя"_qs);
+        QCOMPARE(form->Query2->fieldValue(u"name"_qs).toString(), u"Абрамов Иван Петрович"_qs);
+        form->Query2->next();
+        form->Query2->first();
+        QCOMPARE(name->text(), u"Абрамов Иван Петрович"_qs);
+    }
+
+    void tabOrder_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("Form1") << 1
+                               << QStringList{u"Edit2"_qs,   u"Edit3"_qs,   u"Edit1"_qs,   u"Edit4"_qs,
+                                              u"Edit5"_qs,   u"Edit9"_qs,   u"Edit7"_qs,   u"Button2"_qs,
+                                              u"Button4"_qs, u"Button3"_qs, u"Button1"_qs, u"Button5"_qs,
+                                              u"DBEdit3"_qs, u"Edit6"_qs,   u"DBGrid2"_qs};
+        QTest::newRow("Form2") << 2
+                               << QStringList{u"Edit9"_qs,   u"Edit3"_qs,   u"Edit1"_qs,   u"Edit4"_qs,
+                                              u"Edit5"_qs,   u"Edit6"_qs,   u"Edit8"_qs,   u"Edit2"_qs,
+                                              u"Button2"_qs, u"Button4"_qs, u"Button5"_qs, u"Button1"_qs,
+                                              u"Button3"_qs, u"Edit7"_qs,   u"DBGrid2"_qs};
+    }
+
+    void tabOrder()
+    {
+        QFETCH(int, window);
+        QFETCH(QStringList, order);
+        auto form = shown(window);
+        form->DBGrid2->setFocus();
+        QStringList visited;
+        for (int i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, order);
+    }
+
+    // Enter presses the default button, or a push button that has the focus.
+    void enterOnFocusedButton()
+    {
+        auto form1 = makeForm(1, Edition::a(), *m_directory);
+        auto form2 = makeForm(2, Edition::a(), *m_directory);
+        form1->setOtherWindow(form2.get());
+        form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(form1.get()));
+        form1->Button4->setFocus();
+        QTest::keyClick(form1->Button4, Qt::Key_Return);
+        QVERIFY(form2->isVisible());
+        QVERIFY(!form1->Query2->isOpen());
+    }
+
+    void errorReachesCaller()
+    {
+        Directory nowhere(sqliteAlias(m_dir.filePath(u"missing"_qs)));
+        TForm1 form(Edition::a(), nowhere);
+        QVERIFY_THROWS_EXCEPTION(Error, form.Button2Click());
+        QCOMPARE(form.DBGrid2->model()->rowCount(), 0);
+    }
+
+    void onPostgres()
+    {
+        const std::optional<PostgresServer> server = postgresServer();
+        if (!server)
+            QSKIP("no PostgreSQL test server (run through ctest)");
+        createPostgresDatabase(*server, u"dirdesk_ui"_qs);
+        writePostgresDirectory(server->conninfo(u"dirdesk_ui"_qs), windowRows());
+        Directory directory(postgresAlias(*server, u"dirdesk_ui"_qs));
+        TForm1 form(Edition::a(), directory);
+        form.Timer1->stop();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QSignalSpy writes(form.Edit6, &QLineEdit::textChanged);
+        runSearch(form, u"Edit3"_qs, u"ленина"_qs);
+        QCOMPARE(form.DBGrid2->model()->rowCount(), 2);
+        QCOMPARE(form.DBEdit3->text(), u"1"_qs);
+        QCOMPARE(child<QLineEdit>(&form, u"DBEdit2"_qs)->text(), u"Не давать"_qs);
+        QCOMPARE(writes.size(), 2);
+        QCOMPARE(form.Edit6->text(), u"34567"_qs);
+    }
+};
+
+QTEST_MAIN(FormsTest)
+#include "tst_forms.moc"

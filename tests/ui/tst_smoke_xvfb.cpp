@@ -1,0 +1,107 @@
+// The real program of edition B on a private X server: it starts on a small directory and its private
+// persons window appears, with the enterprise window still hidden.
+
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiFixture.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace dirdesk;
+using namespace dirdesk::test;
+
+class SmokeTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QProcess m_xvfb;
+    QProcess m_program;
+    QString m_display;
+
+    QString tool(const QString& name)
+    {
+        const QString path = QStandardPaths::findExecutable(name);
+        if (path.isEmpty())
+            qWarning("%s not found (packages xvfb, xdotool)", qPrintable(name));
+        return path;
+    }
+
+    // The ids of the visible windows whose title is exactly title.
+    QStringList windows(const QString& title)
+    {
+        QProcess search;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_qs, m_display);
+        search.setProcessEnvironment(env);
+        search.start(tool(u"xdotool"_qs), {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs,
+                                           QString(u'^' + title + u'$')});
+        search.waitForFinished(10000);
+        return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString xvfb = tool(u"Xvfb"_qs);
+        QVERIFY(!xvfb.isEmpty());
+        QVERIFY(!tool(u"xdotool"_qs).isEmpty());
+        // On a Unix socket only, with a display number of its own choosing, written to standard output.
+        m_xvfb.start(xvfb, {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1024x768x24"_qs,
+                            u"-nolisten"_qs, u"tcp"_qs, u"-noreset"_qs});
+        QVERIFY(m_xvfb.waitForStarted());
+        QDeadlineTimer deadline(15000);
+        while (!m_xvfb.canReadLine() && !deadline.hasExpired())
+            m_xvfb.waitForReadyRead(500);
+        const QString number = QString::fromLatin1(m_xvfb.readLine()).trimmed();
+        QVERIFY2(!number.isEmpty(), "Xvfb gave no display number");
+        m_display = u':' + number;
+    }
+
+    void windowAppears()
+    {
+        const QString data = m_dir.filePath(u"data"_qs);
+        writeSqliteDirectory(data, windowRows());
+        const QString config = writeConfig(m_dir.path(), sqliteAlias(data));
+
+        const QString program = qEnvironmentVariable("DIRDESK_PROGRAM");
+        QVERIFY2(!program.isEmpty(), "DIRDESK_PROGRAM names the program under test");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_qs, m_display);
+        env.insert(u"DIRDESK_CONFIG"_qs, config);
+        env.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
+        env.remove(u"WAYLAND_DISPLAY"_qs);
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(program, {});
+        QVERIFY(m_program.waitForStarted());
+
+        QStringList found;
+        QDeadlineTimer deadline(20000);
+        while (found.isEmpty() && !deadline.hasExpired() && m_program.state() == QProcess::Running) {
+            QTest::qWait(200);
+            found = windows(u"Справочная служба - частные лица"_qs);
+        }
+        QCOMPARE(found.size(), 1);
+        QVERIFY(windows(u"Справочная служба - предприятия"_qs).isEmpty());
+        QCOMPARE(m_program.state(), QProcess::Running);
+    }
+
+    void cleanupTestCase()
+    {
+        for (QProcess* p : {&m_program, &m_xvfb}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(5000)) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(SmokeTest)
+#include "tst_smoke_xvfb.moc"

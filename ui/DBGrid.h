@@ -1,0 +1,42 @@
+#pragma once
+// The result grid: a read-only table over a row query whose current cell is the query's current row in both
+// directions. It reports every key before acting on it, and a click on a data cell, to its window. Tab never
+// moves between cells; the window decides where it leads.
+
+#include "data/GridModel.h"
+#include "ui/LayoutTable.h"
+
+#include <QTableView>
+
+namespace dirdesk {
+
+class DBGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+
+    // Shows query through the columns of layout, as the edition's layout column draws them.
+    void setQuery(RowQuery& query, const GridLayout& layout, int layoutColumn);
+    GridModel* gridModel() const { return m_model; }
+    // Typing in the grid does not jump to a matching row: the rows are the answer, not a list to pick from.
+    void keyboardSearch(const QString& search) override;
+
+Q_SIGNALS:
+    // A key went down while the grid has the focus, before the grid acts on it.
+    void keyDown(int key, Qt::KeyboardModifiers modifiers);
+    // A data cell was clicked (not a title or the row indicator); the click has made its row current.
+    void cellClicked(int column);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void followQuery(qsizetype row);
+
+    GridModel* m_model = nullptr;
+    RowQuery* m_query = nullptr;
+    int m_lastColumn = 0;
+};
+
+} // namespace dirdesk

@@ -1,0 +1,187 @@
+#include "ui/DirectoryForm.h"
+
+#include "present/NoticeRule.h"
+#include "ui/ControlFactory.h"
+#include "ui/Styles.h"
+
+#include <QShortcut>
+#include <QWindow>
+
+namespace dirdesk {
+
+// The detail panel as the refresh sees it: boxes found by their roles in the layout table.
+class DirectoryForm::Panel : public DetailPanel {
+public:
+    Panel(QLineEdit* body, QLineEdit* flat, QLineEdit* count, QLineEdit* permission, QLineEdit* phone,
+          QColor windowColour)
+        : m_boxes{body, flat, count, permission, phone}, m_windowColour(std::move(windowColour))
+    {
+    }
+
+    QString text(DetailBox box) const override { return m_boxes[int(box)]->text(); }
+    void setText(DetailBox box, const QString& text) override
+    {
+        m_boxes[int(box)]->setText(text);
+        // What does not fit shows from its beginning, as the operator reads it.
+        m_boxes[int(box)]->setCursorPosition(0);
+    }
+    void setPermissionColour(PanelColour colour) override
+    {
+        QLineEdit* box = m_boxes[int(DetailBox::Permission)];
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Base, colour == PanelColour::Warning
+                                             ? QColor(kWarningColour.red, kWarningColour.green,
+                                                      kWarningColour.blue)
+                                             : m_windowColour);
+        box->setPalette(palette);
+    }
+
+private:
+    QLineEdit* m_boxes[5];
+    QColor m_windowColour;
+};
+
+DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, Directory& directory, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_layout(layout), m_edition(edition)
+{
+    installFontSubstitutes();
+    setObjectName(layout.objectName.toString());
+    setWindowTitle(layout.caption.toString());
+    // The background is the button face, as in a dialog.
+    QPalette background = palette();
+    background.setColor(QPalette::Window, background.color(QPalette::Button));
+    setPalette(background);
+    setAutoFillBackground(true);
+    setFont(layoutFont(textFamily(), -11));
+
+    const FormRoles& roles = layout.roles;
+    Query2 = new RowQuery(directory, this);
+    Query2->setObjectName(roles.rowQuery.toString());
+    m_countQuery = new RowQuery(directory, this);
+    m_countQuery->setObjectName(roles.countQuery.toString());
+    m_rowSource = new DataSource(this);
+    m_rowSource->setObjectName(roles.rowSource.toString());
+    m_countSource = new DataSource(this);
+    m_countSource->setObjectName(roles.countSource.toString());
+
+    const int column = edition.layoutColumn;
+    DBGrid2 = new DBGrid(this);
+    DBGrid2->setObjectName(u"DBGrid2"_qs);
+    const Place& g = layout.grid.place[column];
+    DBGrid2->setGeometry(g.left, g.top, g.width, g.height);
+    DBGrid2->setQuery(*Query2, layout.grid, column);
+
+    const QList<QWidget*> controls = createControls(layout.controls, column, this);
+    for (QWidget* w : controls) {
+        auto* box = qobject_cast<DBEdit*>(w);
+        if (!box)
+            continue;
+        const ControlEntry& c = *std::find_if(layout.controls.begin(), layout.controls.end(),
+                                             [&](const ControlEntry& s) { return s.name == box->objectName(); });
+        (c.source == roles.rowSource ? m_rowSource : m_countSource)->bind(box);
+    }
+    m_rowSource->setDataSet(Query2);
+    m_countSource->setDataSet(m_countQuery);
+    applyTabOrder(layout.controls, DBGrid2, this);
+
+    Button2 = control<QPushButton>(roles.defaultButton);
+    Button2->setDefault(true);
+    Button4 = control<QPushButton>(roles.switchButton);
+    m_notice = control<QLabel>(roles.notice);
+    m_firstSearchField = control<QWidget>(roles.firstSearchField);
+    auto* permission = control<QLineEdit>(roles.permissionBox);
+    m_windowColour = permission->palette().color(QPalette::Base);
+    auto* phone = control<QLineEdit>(roles.phoneBox);
+    phone->setText(layout.phoneBoxStartText.toString());
+    m_panel = std::make_unique<Panel>(control<QLineEdit>(roles.bodyBox), control<QLineEdit>(roles.flatBox),
+                                      control<QLineEdit>(roles.countBox), permission, phone, m_windowColour);
+
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button4, &QPushButton::clicked, this, &DirectoryForm::Button4Click);
+    connect(DBGrid2, &DBGrid::cellClicked, this, &DirectoryForm::DBGrid2CellClick);
+    connect(DBGrid2, &DBGrid::keyDown, this, &DirectoryForm::DBGrid2KeyDown);
+
+    // A default button does nothing outside a dialog; Enter and the keypad's Enter press it from the window.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        enter->setContext(Qt::WindowShortcut);
+        connect(enter, &QShortcut::activated, this, &DirectoryForm::pressDefaultButton);
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(u"Timer1"_qs);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &DirectoryForm::Timer1Timer);
+    Timer1->start();
+
+    applyNormalPlace();
+    setWindowState(Qt::WindowMaximized);
+}
+
+DirectoryForm::~DirectoryForm() = default;
+
+// As on the desk's original platform, a push button that has the focus takes Enter itself; everywhere else
+// Enter presses the default button.
+void DirectoryForm::pressDefaultButton()
+{
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    (focused && focused->isEnabled() ? focused : Button2)->click();
+}
+
+void DirectoryForm::Button4Click()
+{
+    if (!m_other)
+        return;
+    m_other->show();
+    m_other->raise();
+    m_other->activateWindow();
+}
+
+void DirectoryForm::runEntryPoint(const DetailRecipe& recipe)
+{
+    runDetailRefresh(recipe, *Query2, *m_panel);
+}
+
+void DirectoryForm::RefreshDetails()
+{
+    runEntryPoint(entryPoints().refreshDetails);
+}
+
+void DirectoryForm::DBGrid2CellClick()
+{
+    runEntryPoint(entryPoints().cellClick);
+}
+
+void DirectoryForm::DBGrid2KeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    Q_UNUSED(shift);
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        m_firstSearchField->setFocus(Qt::TabFocusReason);
+    RefreshDetails();
+}
+
+void DirectoryForm::Timer1Timer()
+{
+    if (noticeTick(NoticeTicks, !m_notice->isHidden()))
+        m_notice->hide();
+}
+
+// The frame is known only once the window is on the screen; the place when not maximized includes it.
+void DirectoryForm::applyNormalPlace()
+{
+    const WindowPlace& p = normalPlace();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    setGeometry(p.left + frame.left(), p.top + frame.top(), p.width - frame.left() - frame.right(),
+                p.height - frame.top() - frame.bottom());
+}
+
+void DirectoryForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState && isVisible())
+        applyNormalPlace();
+}
+
+} // namespace dirdesk
