@@ -13,7 +13,8 @@ demo=${DIRDESK_DEMO_DIR:-$PWD/demo}
 if [ ! -f "$demo/chast_am.DB" ]; then
     "$build/tools/dirdesk-data/dirdesk-data" demo "$demo" --persons "${DIRDESK_DEMO_PERSONS:-200000}"
 fi
-export DIRDESK_CONFIG="$demo/dirdesk.conf"
-
-echo "Sample search (private persons, edition A, name «иванов»):"
-"$build/tools/dirdesk-data/dirdesk-data" search --window persons --edition a --name иванов | head -6
+export DIRDESK_DEMO_DIR="$demo"
+export DIRDESK_BUILD_DIR="$build"
+# With a display: the desk opens on the demo directory. Without one: it runs under a private Xvfb, types a
+# sample search and saves a screenshot (the script says where).
+exec bash scripts/open-desk.sh "$@"
