@@ -23,9 +23,9 @@ PersonsSearchFields p(QString name, QString street = {}, QString house = {}, QSt
 
 } // namespace
 
-const std::vector<MixEntry>& searchMix()
+std::vector<MixEntry> searchMix(const MixPhones& phones)
 {
-    static const std::vector<MixEntry> mix{
+    return {
         persons("name prefix, common: иванов", p(u"иванов"_qs)),
         persons("name prefix, rare: зар", p(u"зар"_qs)),
         persons("street contains: ленина", p({}, u"ленина"_qs)),
@@ -34,7 +34,7 @@ const std::vector<MixEntry>& searchMix()
         persons("settlement prefix: бер", p({}, {}, {}, {}, {}, u"бер"_qs)),
         persons("settlement and name: хабаровск, иванов", p(u"иванов"_qs, {}, {}, {}, {}, u"хабаровск"_qs)),
         persons("no condition", p({})),
-        persons("phone: 8425725155", p({}, {}, {}, {}, {}, {}, u"8425725155"_qs)),
+        persons("phone", p({}, {}, {}, {}, {}, {}, phones.person)),
         persons("name inner wildcard: ив.петр", p(u"ив.петр"_qs)),
         persons("street, house, flat: ленина 12 5", p({}, u"ленина"_qs, u"12"_qs, u"5"_qs)),
         persons("name and body: кузнецов, а", p(u"кузнецов"_qs, {}, {}, {}, u"а"_qs)),
@@ -42,14 +42,13 @@ const std::vector<MixEntry>& searchMix()
         persons("name contains, rare: .щук", p(u".щук"_qs)),
         persons("edition B: settlement ам, name петров", p(u"петров"_qs, {}, {}, {}, {}, u"ам"_qs), EditionId::B),
         persons("edition B: no condition", p({}), EditionId::B),
-        enterprise("enterprise: phone lookup", EnterpriseSearchFields{u"928130"_qs, {}, {}, {}, {}, {}, {}, {}}),
+        enterprise("enterprise: phone lookup", EnterpriseSearchFields{phones.enterprise, {}, {}, {}, {}, {}, {}, {}}),
         enterprise("enterprise: department бухгалтерия", EnterpriseSearchFields{{}, {}, {}, {}, {}, {}, u"бухгалтерия"_qs, {}}),
         enterprise("enterprise: name contains .школа", EnterpriseSearchFields{{}, {}, {}, {}, {}, {}, {}, u".школа"_qs}),
         enterprise("enterprise: no condition", EnterpriseSearchFields{}),
         enterprise("enterprise B: settlement амг, street мира",
                    EnterpriseSearchFields{{}, {}, {}, {}, u"амг"_qs, u"мира"_qs, {}, {}}, EditionId::B),
     };
-    return mix;
 }
 
 } // namespace dirdesk::bench

@@ -19,6 +19,12 @@ struct MixEntry {
     bool twoLetter = false; // held to the two-letter target instead of the general one
 };
 
-const std::vector<MixEntry>& searchMix();
+// The phones the mix looks up are taken from the directory at hand.
+struct MixPhones {
+    QString person;     // six digits, listed once
+    QString enterprise;
+};
+
+std::vector<MixEntry> searchMix(const MixPhones& phones);
 
 } // namespace dirdesk::bench

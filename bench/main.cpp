@@ -1,60 +1,70 @@
-// dirdesk-bench: times the search mix on a directory, against the plain statements and the in-memory limit.
+// dirdesk-bench: times the search mix on a demo directory, on the data side and on the operator side, against
+// the plain statements and the in-memory limit; optionally on PostgreSQL, with many desks at once.
+//
+//   dirdesk-bench [--persons N] [--dir DIR] [--repeat K] [--pg CONNINFO [--desks K] [--seconds T]]
+//
+// A benchmark, not a test: it reports figures and asserts nothing.
 
+#include "bench/LoadRun.h"
+#include "bench/MemoryLimit.h"
+#include "bench/OperatorSide.h"
+#include "bench/PlainCopy.h"
 #include "bench/SearchMix.h"
+#include "bench/Timing.h"
 #include "data/Directory.h"
+#include "data/Error.h"
 #include "data/PhoneCursor.h"
 #include "data/RowQuery.h"
+#include "data/SqliteEngine.h"
+#include "tools/dirdesk-data/DemoDirectory.h"
+#include "tools/dirdesk-data/DirectoryWriter.h"
+#include "tools/dirdesk-data/Progress.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 using namespace dirdesk;
 using namespace dirdesk::bench;
 
 namespace {
 
-double cpuMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-struct Timing {
-    double cpu = 0;   // ms of processor time for rows and count
-    double rows = 0;  // ms: open with its first batch
-    double count = 0; // ms
+struct DataTiming {
+    double rows = 0;  // ms: the row query opened with its first batch
+    double count = 0; // ms: the count query, and the phone lookup's cursor
     QString countText;
 };
 
-Timing runOnce(Directory& directory, const MixEntry& entry)
+SearchStatements statementsFor(const MixEntry& entry, std::optional<QString>& phone)
 {
     const Edition& edition = Edition::byId(entry.edition);
     ConditionBuilder conditions(edition.patternsFor(entry.window));
-    SearchStatements statements;
+    if (entry.window == DirectoryWindow::Persons)
+        return buildPersonsSearch(entry.persons, edition, conditions);
+    const EnterpriseSearch search = buildEnterpriseSearch(entry.enterprise, edition, conditions);
+    if (search.phonePath)
+        phone = search.typedPhone;
+    return search.statements;
+}
+
+DataTiming dataSide(Directory& directory, const MixEntry& entry)
+{
     std::optional<QString> phone;
-    if (entry.window == DirectoryWindow::Persons) {
-        statements = buildPersonsSearch(entry.persons, edition, conditions);
-    } else {
-        const EnterpriseSearch search = buildEnterpriseSearch(entry.enterprise, edition, conditions);
-        statements = search.statements;
-        if (search.phonePath)
-            phone = search.typedPhone;
-    }
+    const SearchStatements statements = statementsFor(entry, phone);
     RowQuery rows(directory);
     RowQuery count(directory);
     QElapsedTimer timer;
-    const double cpu0 = cpuMs();
     timer.start();
     rows.setStatement(statements.rows);
     rows.open();
-    Timing t;
+    DataTiming t;
     t.rows = double(timer.nsecsElapsed()) / 1e6;
     timer.restart();
     count.setStatement(statements.count);
@@ -63,82 +73,217 @@ Timing runOnce(Directory& directory, const MixEntry& entry)
     if (phone)
         moveToTypedPhone(rows, *phone);
     t.count = double(timer.nsecsElapsed()) / 1e6;
-    t.cpu = cpuMs() - cpu0;
     return t;
 }
 
-double median(std::vector<double> v)
+struct Sampled {
+    double rows = 0;
+    double count = 0;
+    QString countText;
+    double total() const { return rows + count; }
+};
+
+Sampled sampleDataSide(Directory& directory, const MixEntry& entry, int repeat)
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    dataSide(directory, entry); // a first run warms the caches, as an operator's first search of the day does
+    std::vector<double> rows, count;
+    Sampled s;
+    for (int i = 0; i < repeat; ++i) {
+        const DataTiming t = dataSide(directory, entry);
+        rows.push_back(t.rows);
+        count.push_back(t.count);
+        s.countText = t.countText;
+    }
+    s.rows = median(rows);
+    s.count = median(count);
+    return s;
+}
+
+AliasSettings sqliteAlias(const QString& dir)
+{
+    AliasSettings alias;
+    alias.alias = defaultAlias();
+    alias.configFile = u"(dirdesk-bench)"_qs;
+    alias.path = dir;
+    return alias;
+}
+
+// key=value pairs of a libpq connection string, as the desk's INI file would give them.
+AliasSettings postgresAlias(const QString& conninfo)
+{
+    AliasSettings alias;
+    alias.alias = defaultAlias();
+    alias.configFile = u"(dirdesk-bench --pg)"_qs;
+    alias.driver = AliasSettings::Driver::Postgres;
+    QStringList rest;
+    for (const QString& pair : conninfo.split(u' ', Qt::SkipEmptyParts)) {
+        const QString key = pair.section(u'=', 0, 0);
+        const QString value = pair.section(u'=', 1);
+        if (key == u"host")
+            alias.host = value;
+        else if (key == u"port")
+            alias.port = value;
+        else if (key == u"dbname")
+            alias.dbname = value;
+        else if (key == u"user")
+            alias.user = value;
+        else
+            rest << pair;
+    }
+    alias.options = rest.join(u' ');
+    return alias;
+}
+
+MixPhones phonesOf(const QString& dir)
+{
+    MixPhones phones;
+    const QString connection = u"dirdesk-bench-phones"_qs;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_qs);
+        db.setDatabaseName(QDir(dir).filePath(SqliteEngine::personsFileName()));
+        db.open();
+        QSqlQuery q(db);
+        q.exec(u"SELECT phone FROM chast_am WHERE length(phone) = 6 GROUP BY phone HAVING count(*) = 1 LIMIT 1"_qs);
+        if (q.next())
+            phones.person = q.value(0).toString();
+        q.exec(u"ATTACH DATABASE '"_qs + QDir(dir).filePath(SqliteEngine::enterprisesFileName()) + u"' AS firms"_qs);
+        q.exec(u"SELECT phone FROM firms.firsttable_am WHERE phone IS NOT NULL AND rowid % 97 = 0 LIMIT 1"_qs);
+        if (q.next())
+            phones.enterprise = q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return phones;
+}
+
+QString ms(double v)
+{
+    return v < 10 ? QString::number(v, 'f', 2) : QString::number(v, 'f', 1);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--probe-memory") == 0 && argc == 3)
+        return probeMemory(QString::fromLocal8Bit(argv[2]));
+
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption dirOption(u"dir"_qs, u"directory with search structures"_qs, u"DIR"_qs);
-    const QCommandLineOption plainOption(u"plain"_qs, u"the same directory without search structures"_qs, u"DIR"_qs);
-    const QCommandLineOption repeatOption(u"repeat"_qs, u"runs per search (median reported)"_qs, u"N"_qs, u"7"_qs);
-    parser.addOption(dirOption);
-    parser.addOption(plainOption);
-    parser.addOption(repeatOption);
+    const QCommandLineOption personsOption(u"persons"_qs, u"persons in the demo directory"_qs, u"N"_qs, u"1000000"_qs);
+    const QCommandLineOption dirOption(u"dir"_qs, u"demo directory to use (made there when it has no tables)"_qs, u"DIR"_qs);
+    const QCommandLineOption repeatOption(u"repeat"_qs, u"runs per search (median reported)"_qs, u"K"_qs, u"7"_qs);
+    const QCommandLineOption pgOption(u"pg"_qs, u"also on PostgreSQL (a directory loaded with dirdesk-data)"_qs, u"CONNINFO"_qs);
+    const QCommandLineOption desksOption(u"desks"_qs, u"concurrent desks of the PostgreSQL load run"_qs, u"K"_qs, u"20"_qs);
+    const QCommandLineOption secondsOption(u"seconds"_qs, u"length of the PostgreSQL load run"_qs, u"T"_qs, u"60"_qs);
+    parser.addOptions({personsOption, dirOption, repeatOption, pgOption, desksOption, secondsOption});
     parser.process(app);
     const int repeat = std::max(1, parser.value(repeatOption).toInt());
 
-    auto alias = [](const QString& dir) {
-        AliasSettings a;
-        a.alias = defaultAlias();
-        a.configFile = u"(bench)"_qs;
-        a.path = dir;
-        return a;
-    };
-    Directory fast(alias(parser.value(dirOption)));
-    std::optional<Directory> plain;
-    if (parser.isSet(plainOption))
-        plain.emplace(alias(parser.value(plainOption)));
+    try {
+        QTemporaryDir scratch;
+        QString dir = parser.value(dirOption);
+        if (dir.isEmpty())
+            dir = scratch.filePath(u"demo"_qs);
+        if (!QFile::exists(QDir(dir).filePath(SqliteEngine::personsFileName()))) {
+            tooling::DemoOptions options;
+            options.persons = parser.value(personsOption).toLongLong();
+            options.enterprises = options.persons / 5;
+            tooling::Progress progress = tooling::Progress::forTerminal(stderr);
+            tooling::WriterOptions writerOptions;
+            writerOptions.progress = &progress;
+            QElapsedTimer timer;
+            timer.start();
+            std::unique_ptr<tooling::DirectoryWriter> writer = tooling::openSqliteWriter(dir, writerOptions);
+            tooling::writeDemoDirectory(options, *writer, progress);
+            writer->commit();
+            std::printf("demo directory: %lld persons, %lld enterprise rows, search structures included: %.1f s\n\n",
+                        static_cast<long long>(options.persons), static_cast<long long>(options.enterprises),
+                        double(timer.elapsed()) / 1000.0);
+        }
+        const QString plainDir = scratch.filePath(u"plain"_qs);
+        writePlainCopy(dir, plainDir);
+        const MixPhones phones = phonesOf(dir);
+        const std::vector<MixEntry> mix = searchMix(phones);
 
-    std::printf("%-45s %10s %10s %8s %12s %12s %9s\n", "search", "rows ms", "count ms", "cpu ms", "plain rows",
-                "plain count", "count");
-    double logFast = 0, logPlain = 0;
-    int n = 0;
-    for (const MixEntry& entry : searchMix()) {
-        runOnce(fast, entry); // warm the cache
-        std::vector<double> rowsMs, countMs, cpu;
-        Timing last;
-        for (int i = 0; i < repeat; ++i) {
-            last = runOnce(fast, entry);
-            rowsMs.push_back(last.rows);
-            countMs.push_back(last.count);
-            cpu.push_back(last.cpu);
+        Directory fast(sqliteAlias(dir));
+        Directory plain(sqliteAlias(plainDir));
+        std::optional<MemoryLimit> memoryPersons;
+        std::optional<MemoryLimit> memoryEnterprises;
+        {
+            RowQuery warm(fast); // opens the connection the limits read from
+            warm.setStatement(Statement{});
+            warm.open();
+            const QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::connectionNames().filter(u"dirdesk-sqlite"_qs).first(), false);
+            memoryPersons.emplace(db, u"main"_qs, DirectoryTable::Persons);
+            memoryEnterprises.emplace(db, u"firms"_qs, DirectoryTable::Enterprises);
         }
-        const double total = median(rowsMs) + median(countMs);
-        double plainRows = 0, plainCount = 0;
-        if (plain) {
-            runOnce(*plain, entry);
-            std::vector<double> pr, pc;
-            for (int i = 0; i < std::max(1, repeat / 3); ++i) {
-                const Timing t = runOnce(*plain, entry);
-                pr.push_back(t.rows);
-                pc.push_back(t.count);
-                if (t.countText != last.countText)
-                    std::printf("  COUNT DIFFERS: plain %s\n", qPrintable(t.countText));
+        OperatorSide operatorSide(fast);
+
+        std::printf("| search | count | data side ms (rows + count) | operator side ms | plain full scan ms | "
+                    "speed-up | in-memory limit ms |\n|---|--:|--:|--:|--:|--:|--:|\n");
+        double logFast = 0, logPlain = 0, logOperator = 0, logMemory = 0;
+        int n = 0;
+        for (const MixEntry& entry : mix) {
+            const Sampled f = sampleDataSide(fast, entry, repeat);
+            const Sampled p = sampleDataSide(plain, entry, std::max(1, repeat / 3));
+            const double op = operatorSide.median(entry, repeat);
+            std::optional<QString> phone;
+            const SearchStatements statements = statementsFor(entry, phone);
+            const MemoryLimit& limit = entry.window == DirectoryWindow::Persons ? *memoryPersons : *memoryEnterprises;
+            std::vector<double> mem;
+            for (int i = 0; i < repeat; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                limit.run(statements.rows.query);
+                mem.push_back(double(timer.nsecsElapsed()) / 1e6);
             }
-            plainRows = median(pr);
-            plainCount = median(pc);
-            logPlain += std::log(plainRows + plainCount);
+            const QString countNote = f.countText == p.countText ? QString() : u" (plain: "_qs + p.countText + u')';
+            std::printf("| %s | %s%s | %s | %s | %s | %.0f× | %s |\n", qPrintable(entry.label), qPrintable(f.countText),
+                        qPrintable(countNote), qPrintable(ms(f.rows) + u" + "_qs + ms(f.count)), qPrintable(ms(op)),
+                        qPrintable(ms(p.total())), p.total() / f.total(), qPrintable(ms(median(mem))));
+            std::fflush(stdout);
+            logFast += std::log(f.total());
+            logPlain += std::log(p.total());
+            logOperator += std::log(op);
+            logMemory += std::log(std::max(median(mem), 0.001));
+            ++n;
         }
-        logFast += std::log(total);
-        ++n;
-        std::printf("%-45s %10.2f %10.2f %8.2f %12.1f %12.1f %9s\n", qPrintable(entry.label), median(rowsMs),
-                    median(countMs), median(cpu), plainRows, plainCount, qPrintable(last.countText));
+        std::printf("| **geometric mean** | | **%s** | **%s** | **%s** | **%.0f×** | %s |\n\n", qPrintable(ms(std::exp(logFast / n))),
+                    qPrintable(ms(std::exp(logOperator / n))), qPrintable(ms(std::exp(logPlain / n))),
+                    std::exp((logPlain - logFast) / n), qPrintable(ms(std::exp(logMemory / n))));
+
+        std::printf("start-up to a visible window (dirdesk-b, Xvfb): %s\n", qPrintable(measureStartup(dir)));
+        std::printf("resident memory after opening a %s\n\n", qPrintable(measureMemory(argv[0], dir)));
+
+        if (parser.isSet(pgOption)) {
+            const AliasSettings alias = postgresAlias(parser.value(pgOption));
+            Directory pg(alias);
+            std::printf("PostgreSQL (%s):\n\n| search | count | data side ms (rows + count) |\n|---|--:|--:|\n",
+                        qPrintable(alias.dbname));
+            double logPg = 0;
+            for (const MixEntry& entry : mix) {
+                const Sampled s = sampleDataSide(pg, entry, repeat);
+                std::printf("| %s | %s | %s |\n", qPrintable(entry.label), qPrintable(s.countText),
+                            qPrintable(ms(s.rows) + u" + "_qs + ms(s.count)));
+                std::fflush(stdout);
+                logPg += std::log(s.total());
+            }
+            std::printf("| **geometric mean** | | **%s** |\n\n", qPrintable(ms(std::exp(logPg / double(mix.size())))));
+            const LoadResult load = runLoad(alias, mix, parser.value(desksOption).toInt(), parser.value(secondsOption).toInt());
+            std::printf("load: %d desks for %d s: %lld searches (%.1f per second), p50 %s ms, p95 %s ms, p99 %s ms, "
+                        "%lld errors%s\n",
+                        load.desks, load.seconds, static_cast<long long>(load.searches), load.throughput(),
+                        qPrintable(ms(load.p50)), qPrintable(ms(load.p95)), qPrintable(ms(load.p99)),
+                        static_cast<long long>(load.errors),
+                        load.firstError.isEmpty() ? "" : qPrintable(u" (first: "_qs + load.firstError + u')'));
+        }
+    } catch (const Error& error) {
+        std::fprintf(stderr, "dirdesk-bench: %s\n", error.what());
+        return 1;
     }
-    std::printf("geometric mean: %.2f ms", std::exp(logFast / n));
-    if (plain)
-        std::printf(", plain %.1f ms, speed-up %.0fx", std::exp(logPlain / n), std::exp((logPlain - logFast) / n));
-    std::printf("\n");
     return 0;
 }

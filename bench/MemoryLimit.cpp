@@ -1,0 +1,170 @@
+#include "bench/MemoryLimit.h"
+
+#include "data/LowerCase.h"
+#include "data/SearchStructures.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cstring>
+
+namespace dirdesk::bench {
+
+namespace {
+
+// SQL LIKE over UTF-8 with % and _ as the only wildcards (the value and the pattern already lowered).
+bool like(const char* s, const char* se, const char* p, const char* pe)
+{
+    auto next = [](const char* c) {
+        const unsigned char b = static_cast<unsigned char>(*c);
+        return c + (b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4);
+    };
+    while (p < pe) {
+        if (*p == '%') {
+            while (p < pe && *p == '%')
+                ++p;
+            if (p == pe)
+                return true;
+            for (const char* t = s; t <= se; t = t < se ? next(t) : se + 1) {
+                if (like(t, se, p, pe))
+                    return true;
+            }
+            return false;
+        }
+        if (s >= se)
+            return false;
+        if (*p == '_') {
+            s = next(s);
+            ++p;
+            continue;
+        }
+        const char* pn = next(p);
+        const char* sn = next(s);
+        if (pn - p != sn - s || std::memcmp(p, s, size_t(pn - p)) != 0)
+            return false;
+        p = pn;
+        s = sn;
+    }
+    return s == se;
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+} // namespace
+
+MemoryLimit::MemoryLimit(const QSqlDatabase& db, const QString& schema, DirectoryTable table)
+{
+    QStringList names{u"lname"_qs, u"lstreet"_qs, u"lsettlement"_qs, u"lbody"_qs, u"house"_qs, u"flat"_qs, u"phone"_qs};
+    if (table == DirectoryTable::Enterprises)
+        names << u"lcomment"_qs;
+    for (const QString& name : names)
+        m_columns.push_back({name, Column{}});
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.exec(u"SELECT "_qs + names.join(u", "_qs) + u", phones FROM "_qs + schema + u'.' +
+           structures::searchTable(table) + u" ORDER BY rank"_qs);
+    qint64 row = 0;
+    while (q.next()) {
+        for (int i = 0; i < int(names.size()); ++i) {
+            Column& c = m_columns[size_t(i)].second;
+            c.absent.push_back(q.value(i).isNull());
+            c.values.push_back(utf8(q.value(i).toString()));
+        }
+        m_phones.push_back(q.value(int(names.size())).toLongLong());
+        m_sortedNames.emplace_back(m_columns[0].second.values.back(), row++);
+    }
+    std::sort(m_sortedNames.begin(), m_sortedNames.end());
+}
+
+const MemoryLimit::Column* MemoryLimit::column(const QString& name) const
+{
+    for (const auto& [n, c] : m_columns) {
+        if (n == name)
+            return &c;
+    }
+    return nullptr;
+}
+
+MemoryLimit::Result MemoryLimit::run(const SearchQuery& query) const
+{
+    Result result;
+    struct Test {
+        const Column* column;
+        Comparison comparison;
+        std::string value;
+    };
+    std::vector<Test> tests;
+    for (const Condition& c : query.hasWhere ? query.conditions : std::vector<Condition>{}) {
+        const QString name = structures::searchColumn(c.column);
+        tests.push_back(Test{column(name), c.comparison, utf8(c.comparison == Comparison::Equal ? c.value : lowerText(c.value))});
+    }
+    if (query.ownerOfPhone) {
+        // The organisation of the phone, then its rows: two passes.
+        const Column* phone = column(u"phone"_qs);
+        const Column* name = column(u"lname"_qs);
+        const std::string wanted = utf8(*query.ownerOfPhone);
+        std::string owner;
+        for (size_t i = 0; i < phone->values.size(); ++i) {
+            if (!phone->absent[i] && phone->values[i] == wanted) {
+                owner = name->values[i];
+                break;
+            }
+        }
+        tests = {Test{name, Comparison::Equal, owner}};
+    }
+    // A name prefix alone: a binary search in the sorted names.
+    if (tests.size() == 1 && tests[0].column == column(u"lname"_qs) && tests[0].comparison == Comparison::LowerLike) {
+        const std::string& p = tests[0].value;
+        const size_t wild = p.find_first_of("%_");
+        if (wild != std::string::npos && wild > 0 && p.find_first_of("%_", wild) == wild &&
+            p.find_first_not_of('%', wild) == std::string::npos) {
+            const std::string prefix = p.substr(0, wild);
+            auto lo = std::lower_bound(m_sortedNames.begin(), m_sortedNames.end(), std::make_pair(prefix, qint64(-1)));
+            auto hi = std::lower_bound(lo, m_sortedNames.end(), std::make_pair(prefix + "\xF4\x8F\xBF\xBF", qint64(-1)));
+            std::vector<qint64> rows;
+            for (auto it = lo; it != hi; ++it) {
+                result.count += m_phones[size_t(it->second)];
+                rows.push_back(it->second);
+            }
+            std::partial_sort(rows.begin(), rows.begin() + std::min<ptrdiff_t>(50, ptrdiff_t(rows.size())), rows.end());
+            rows.resize(std::min<size_t>(50, rows.size()));
+            result.firstRows = rows;
+            return result;
+        }
+    }
+    const size_t n = m_phones.size();
+    for (size_t i = 0; i < n; ++i) {
+        bool ok = true;
+        for (const Test& t : tests) {
+            if (t.column->absent[i]) {
+                ok = false;
+                break;
+            }
+            const std::string& v = t.column->values[i];
+            if (t.comparison == Comparison::LowerLike) {
+                const std::string& p = t.value;
+                // %literal%: memmem.
+                if (p.size() > 2 && p.front() == '%' && p.back() == '%' && p.find_first_of("%_", 1) == p.size() - 1) {
+                    ok = memmem(v.data(), v.size(), p.data() + 1, p.size() - 2) != nullptr;
+                } else {
+                    ok = like(v.data(), v.data() + v.size(), p.data(), p.data() + p.size());
+                }
+            } else {
+                ok = v == t.value;
+            }
+            if (!ok)
+                break;
+        }
+        if (ok) {
+            result.count += m_phones[i];
+            if (result.firstRows.size() < 50)
+                result.firstRows.push_back(qint64(i));
+        }
+    }
+    return result;
+}
+
+} // namespace dirdesk::bench

@@ -1,0 +1,193 @@
+#include "bench/OperatorSide.h"
+
+#include "bench/Timing.h"
+#include "ui/TForm1.h"
+#include "ui/TForm2.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+namespace dirdesk::bench {
+
+namespace {
+
+void set(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+}
+
+void fill(TForm1& w, const PersonsSearchFields& f)
+{
+    set(w.Edit2, f.name);
+    set(w.Edit3, f.street);
+    set(w.Edit1, f.house);
+    set(w.Edit4, f.body);
+    set(w.Edit5, f.flat);
+    set(w.Edit9, f.phone);
+    set(w.Edit7, f.settlement);
+}
+
+void fill(TForm2& w, const EnterpriseSearchFields& f)
+{
+    set(w.Edit9, f.name);
+    set(w.Edit3, f.street);
+    set(w.Edit1, f.house);
+    set(w.Edit4, f.body);
+    set(w.Edit5, f.flat);
+    set(w.Edit6, f.phone);
+    set(w.Edit8, f.department);
+    set(w.Edit2, f.settlement);
+}
+
+qint64 statusValue(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+AliasSettings sqliteAlias(const QString& dir)
+{
+    AliasSettings alias;
+    alias.alias = defaultAlias();
+    alias.configFile = QStringLiteral("(dirdesk-bench)");
+    alias.path = dir;
+    return alias;
+}
+
+} // namespace
+
+OperatorSide::OperatorSide(Directory& directory) : m_directory(directory) {}
+
+OperatorSide::~OperatorSide() = default;
+
+DirectoryForm& OperatorSide::window(const MixEntry& entry)
+{
+    const auto key = std::make_pair(int(entry.window), int(entry.edition));
+    std::unique_ptr<DirectoryForm>& w = m_windows[key];
+    if (!w) {
+        const Edition& edition = Edition::byId(entry.edition);
+        if (entry.window == DirectoryWindow::Persons)
+            w = std::make_unique<TForm1>(edition, m_directory);
+        else
+            w = std::make_unique<TForm2>(edition, m_directory);
+        w->show();
+        QCoreApplication::processEvents();
+    }
+    return *w;
+}
+
+double OperatorSide::median(const MixEntry& entry, int repeat)
+{
+    DirectoryForm& w = window(entry);
+    if (auto* persons = qobject_cast<TForm1*>(&w))
+        fill(*persons, entry.persons);
+    else if (auto* enterprise = qobject_cast<TForm2*>(&w))
+        fill(*enterprise, entry.enterprise);
+    QCoreApplication::processEvents();
+    std::vector<double> times;
+    for (int i = 0; i <= repeat; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        w.Button2Click();
+        QCoreApplication::processEvents();
+        if (i > 0)
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return bench::median(times);
+}
+
+QString measureStartup(const QString& dir)
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/dirdesk-b");
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (!QFile::exists(program) || xvfb.isEmpty() || xdotool.isEmpty())
+        return QStringLiteral("not measured (needs app/dirdesk-b, Xvfb and xdotool)");
+    QTemporaryDir scratch;
+    QFile config(scratch.filePath(QStringLiteral("dirdesk.conf")));
+    config.open(QIODevice::WriteOnly);
+    config.write(QStringLiteral("[firms1]\ndriver=sqlite\npath=%1\n").arg(QDir(dir).absolutePath()).toUtf8());
+    config.close();
+
+    QProcess server;
+    server.start(xvfb, {QStringLiteral(":97"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    QThread::msleep(1000);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DIRDESK_CONFIG"), config.fileName());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.path());
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
+        QProcess desk;
+        desk.setProcessEnvironment(env);
+        desk.setWorkingDirectory(dir);
+        QElapsedTimer timer;
+        timer.start();
+        desk.start(program, {});
+        // Asked every few milliseconds: xdotool's own --sync polls only twice a second.
+        bool visible = false;
+        while (!visible && timer.elapsed() < 10000) {
+            QProcess search;
+            search.setProcessEnvironment(env);
+            search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("Справочная служба - частные лица")});
+            search.waitForFinished(2000);
+            visible = search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
+            if (!visible)
+                QThread::msleep(5);
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (visible)
+            times.push_back(seconds);
+        desk.kill();
+        desk.waitForFinished();
+    }
+    server.kill();
+    server.waitForFinished();
+    if (times.empty())
+        return QStringLiteral("not measured (the window did not appear)");
+    return QStringLiteral("median %1 s of %2 starts").arg(bench::median(times), 0, 'f', 3).arg(times.size());
+}
+
+QString measureMemory(const char* self, const QString& dir)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QString::fromLocal8Bit(self), {QStringLiteral("--probe-memory"), dir});
+    child.waitForFinished(120000);
+    return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+}
+
+int probeMemory(const QString& dir)
+{
+    Directory directory(sqliteAlias(dir));
+    TForm1 window(Edition::b(), directory);
+    window.show();
+    QCoreApplication::processEvents();
+    window.Button2Click(); // every field empty: every row of the directory
+    QCoreApplication::processEvents();
+    std::printf("result of %s rows in the private persons window: %lld MB resident (peak %lld MB)\n",
+                qPrintable(window.DBEdit3->text()), statusValue("VmRSS:") / 1024, statusValue("VmHWM:") / 1024);
+    return 0;
+}
+
+} // namespace dirdesk::bench

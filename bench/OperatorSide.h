@@ -1,0 +1,43 @@
+#pragma once
+// The operator side of the benchmark: a search in a real window (offscreen), from the search fields to the
+// detail panel filled, as Enter runs it; the program's start-up time to a visible window; and its resident
+// memory with a result of a million rows open.
+
+#include "bench/SearchMix.h"
+#include "data/Directory.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+
+namespace dirdesk {
+class DirectoryForm;
+}
+
+namespace dirdesk::bench {
+
+class OperatorSide {
+public:
+    explicit OperatorSide(Directory& directory);
+    ~OperatorSide();
+
+    // The median time of Button2Click of the entry's window, with the events it leaves handled.
+    double median(const MixEntry& entry, int repeat);
+
+private:
+    DirectoryForm& window(const MixEntry& entry);
+
+    Directory& m_directory;
+    std::map<std::pair<int, int>, std::unique_ptr<DirectoryForm>> m_windows;
+};
+
+// Runs dirdesk-b on its own Xvfb in the directory and times it until its window is visible; a text.
+QString measureStartup(const QString& dir);
+// Runs this benchmark as a child that opens the private persons window, searches with every field empty and
+// reports its resident memory; a text.
+QString measureMemory(const char* self, const QString& dir);
+// The child's side of measureMemory; prints the figures.
+int probeMemory(const QString& dir);
+
+} // namespace dirdesk::bench
