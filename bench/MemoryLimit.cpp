@@ -71,10 +71,13 @@ MemoryLimit::MemoryLimit(const QSqlDatabase& db, const QString& schema, Director
         for (int i = 0; i < int(names.size()); ++i) {
             Column& c = m_columns[size_t(i)].second;
             c.absent.push_back(q.value(i).isNull());
-            c.values.push_back(utf8(q.value(i).toString()));
+            c.starts.push_back(c.text.size());
+            c.text += utf8(q.value(i).toString());
+            c.text += '\0';
         }
         m_phones.push_back(q.value(int(names.size())).toLongLong());
-        m_sortedNames.emplace_back(m_columns[0].second.values.back(), row++);
+        m_sortedNames.emplace_back(std::string(m_columns[0].second.value(size_t(row))), row);
+        ++row;
     }
     std::sort(m_sortedNames.begin(), m_sortedNames.end());
 }
@@ -107,9 +110,9 @@ MemoryLimit::Result MemoryLimit::run(const SearchQuery& query) const
         const Column* name = column(u"lname"_qs);
         const std::string wanted = utf8(*query.ownerOfPhone);
         std::string owner;
-        for (size_t i = 0; i < phone->values.size(); ++i) {
-            if (!phone->absent[i] && phone->values[i] == wanted) {
-                owner = name->values[i];
+        for (size_t i = 0; i < phone->absent.size(); ++i) {
+            if (!phone->absent[i] && phone->value(i) == wanted) {
+                owner = std::string(name->value(i));
                 break;
             }
         }
@@ -136,6 +139,26 @@ MemoryLimit::Result MemoryLimit::run(const SearchQuery& query) const
         }
     }
     const size_t n = m_phones.size();
+    // A single contains pattern: one memmem pass over the whole column, each hit mapped to its row.
+    if (tests.size() == 1 && tests[0].comparison == Comparison::LowerLike) {
+        const std::string& p = tests[0].value;
+        if (p.size() > 2 && p.front() == '%' && p.back() == '%' && p.find_first_of("%_", 1) == p.size() - 1) {
+            const Column& c = *tests[0].column;
+            const char* base = c.text.data();
+            const char* at = base;
+            const char* end = base + c.text.size();
+            while ((at = static_cast<const char*>(memmem(at, size_t(end - at), p.data() + 1, p.size() - 2)))) {
+                const size_t row = size_t(std::upper_bound(c.starts.begin(), c.starts.end(), size_t(at - base)) - c.starts.begin()) - 1;
+                if (!c.absent[row]) {
+                    result.count += m_phones[row];
+                    if (result.firstRows.size() < 50)
+                        result.firstRows.push_back(qint64(row));
+                }
+                at = base + (row + 1 < c.starts.size() ? c.starts[row + 1] : c.text.size());
+            }
+            return result;
+        }
+    }
     for (size_t i = 0; i < n; ++i) {
         bool ok = true;
         for (const Test& t : tests) {
@@ -143,15 +166,13 @@ MemoryLimit::Result MemoryLimit::run(const SearchQuery& query) const
                 ok = false;
                 break;
             }
-            const std::string& v = t.column->values[i];
+            const std::string_view v = t.column->value(i);
             if (t.comparison == Comparison::LowerLike) {
                 const std::string& p = t.value;
-                // %literal%: memmem.
-                if (p.size() > 2 && p.front() == '%' && p.back() == '%' && p.find_first_of("%_", 1) == p.size() - 1) {
+                if (p.size() > 2 && p.front() == '%' && p.back() == '%' && p.find_first_of("%_", 1) == p.size() - 1)
                     ok = memmem(v.data(), v.size(), p.data() + 1, p.size() - 2) != nullptr;
-                } else {
+                else
                     ok = like(v.data(), v.data() + v.size(), p.data(), p.data() + p.size());
-                }
             } else {
                 ok = v == t.value;
             }

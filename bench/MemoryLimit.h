@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dirdesk::bench {
@@ -24,9 +25,16 @@ public:
     Result run(const SearchQuery& query) const;
 
 private:
+    // A column as one buffer: every value followed by a NUL byte, so that one memmem pass covers all rows.
     struct Column {
-        std::vector<std::string> values;
+        std::string text;
+        std::vector<size_t> starts; // where each row's value starts in text
         std::vector<bool> absent;
+        std::string_view value(size_t row) const
+        {
+            const size_t end = row + 1 < starts.size() ? starts[row + 1] - 1 : text.size() - 1;
+            return std::string_view(text).substr(starts[row], end - starts[row]);
+        }
     };
     const Column* column(const QString& name) const;
 
