@@ -2,6 +2,7 @@
 
 #include "data/Error.h"
 #include "data/SearchStructures.h"
+#include "tools/dirdesk-data/CopyText.h"
 #include "tools/dirdesk-data/NameIndexBuilder.h"
 #include "tools/dirdesk-data/PostgresSession.h"
 #include "tools/dirdesk-data/SearchStructures.h"
@@ -52,19 +53,6 @@ void appendHex(std::string& out, const QByteArray& bytes)
     }
 }
 
-void appendText(std::string& out, const QString& text)
-{
-    for (char c : text.toUtf8().toStdString()) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-}
-
 void writeLists(PostgresSession& session, const QString& listTable,
                 const std::function<void(const NameIndexBuilder::Visit&)>& forEach)
 {
@@ -74,7 +62,7 @@ void writeLists(PostgresSession& session, const QString& listTable,
     session.beginCopy(QStringLiteral("COPY %1 (gram, rows, phones, postings) FROM STDIN").arg(listTable));
     std::string buffer;
     forEach([&](const QString& gram, const NameIndexBuilder::List& list) {
-        appendText(buffer, gram);
+        appendCopyText(buffer, gram.toUtf8().toStdString());
         buffer += '\t' + std::to_string(list.rows) + '\t' + std::to_string(list.phones) + '\t';
         appendHex(buffer, list.postings);
         buffer += '\n';

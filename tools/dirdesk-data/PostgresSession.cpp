@@ -114,21 +114,27 @@ void PostgresSession::putCopyData(std::string_view data)
         fail(QStringLiteral("Не удалось передать строки"));
 }
 
+QString PostgresSession::finishCommand()
+{
+    QString reason;
+    while (PGresult* raw = PQgetResult(m_conn)) {
+        Result result(raw);
+        if (PQresultStatus(raw) != PGRES_COMMAND_OK && reason.isEmpty()) {
+            reason = QString::fromUtf8(PQresultErrorMessage(raw)).trimmed();
+            if (reason.isEmpty())
+                reason = QStringLiteral("(без текста)");
+        }
+    }
+    return reason;
+}
+
 void PostgresSession::endCopy()
 {
     if (PQputCopyEnd(m_conn, nullptr) != 1)
         fail(QStringLiteral("Не удалось завершить передачу строк"));
     // The server's verdict on the whole COPY comes now (a bad value, a full disk ...).
-    bool failed = false;
-    QString reason;
-    while (PGresult* raw = PQgetResult(m_conn)) {
-        Result result(raw);
-        if (PQresultStatus(raw) != PGRES_COMMAND_OK && !failed) {
-            failed = true;
-            reason = QString::fromUtf8(PQresultErrorMessage(raw)).trimmed();
-        }
-    }
-    if (failed) {
+    const QString reason = finishCommand();
+    if (!reason.isEmpty()) {
         throw Error(QStringLiteral("PostgreSQL (%1): строки не загружены: %2")
                         .arg(m_shown, maskPassword(reason, m_conninfo)));
     }
@@ -157,16 +163,8 @@ void PostgresSession::copyOut(const QString& sql, const std::function<void(std::
         }
         PQfreemem(buffer);
     }
-    bool failed = false;
-    QString reason;
-    while (PGresult* raw = PQgetResult(m_conn)) {
-        Result result(raw);
-        if (PQresultStatus(raw) != PGRES_COMMAND_OK && !failed) {
-            failed = true;
-            reason = QString::fromUtf8(PQresultErrorMessage(raw)).trimmed();
-        }
-    }
-    if (failed)
+    const QString reason = finishCommand();
+    if (!reason.isEmpty())
         throw Error(QStringLiteral("PostgreSQL (%1): %2").arg(m_shown, maskPassword(reason, m_conninfo)));
 }
 

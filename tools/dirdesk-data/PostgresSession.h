@@ -42,6 +42,8 @@ public:
     const QString& shownConninfo() const { return m_shown; }
 
 private:
+    // Reads the results of a finished COPY; the server's reason for the first failure, or empty.
+    QString finishCommand();
     [[noreturn]] void fail(const QString& what, pg_result* result = nullptr) const;
     pg_result* run(const QString& sql, const QStringList& values);
 

@@ -2,6 +2,7 @@
 
 #include "data/Error.h"
 #include "data/SearchStructures.h"
+#include "tools/dirdesk-data/CopyText.h"
 #include "tools/dirdesk-data/PostgresSearchBuilder.h"
 #include "tools/dirdesk-data/PostgresSession.h"
 #include "tools/dirdesk-data/Progress.h"
@@ -16,22 +17,13 @@ namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
 
-// A value in COPY's text format: \N for an absent value, the backslash and the line and field separators escaped.
+// A value in COPY's text format: \N for an absent value.
 void appendCopyValue(std::string& out, const Field& field)
 {
-    if (!field) {
+    if (!field)
         out += "\\N";
-        return;
-    }
-    for (char c : *field) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
+    else
+        appendCopyText(out, *field);
 }
 
 bool isTablePrivilege(const QString& privilege)

@@ -5,6 +5,7 @@
 #include "data/PhoneCursor.h"
 #include "data/RowQuery.h"
 #include "search/DirectorySearch.h"
+#include "tools/dirdesk-data/CopyText.h"
 
 #include <QCommandLineParser>
 
@@ -12,25 +13,14 @@ namespace dirdesk::tooling {
 
 namespace {
 
-// Text in the style of a COPY file: \N for an absent value; backslash, tab and line breaks escaped so that
-// every row stays one line of tab-separated fields.
+// Text in the style of a COPY file, so that every row stays one line of tab-separated fields.
 QByteArray formatValue(const QVariant& value)
 {
     if (value.isNull())
         return QByteArrayLiteral("\\N");
-    QByteArray out;
-    const QByteArray text = value.toString().toUtf8();
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-    return out;
+    std::string out;
+    appendCopyText(out, value.toString().toUtf8().toStdString());
+    return QByteArray::fromStdString(out);
 }
 
 void printLine(FILE* out, const QByteArray& line)
