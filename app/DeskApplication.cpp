@@ -2,13 +2,14 @@
 
 #include "data/Error.h"
 
-#include <QMessageBox>
-
 #include <exception>
 
 namespace dirdesk {
 
-DeskApplication::DeskApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+DeskApplication::DeskApplication(int& argc, char** argv, MessageBoxes& boxes)
+    : QApplication(argc, argv), m_boxes(boxes)
+{
+}
 
 bool DeskApplication::notify(QObject* receiver, QEvent* event)
 {
@@ -22,9 +23,25 @@ bool DeskApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
+void DeskApplication::runHandler(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const Error& error) {
+        report(error.text());
+    } catch (const std::exception& error) {
+        report(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+MessageBoxRequest DeskApplication::errorBox(const QString& text)
+{
+    return {u"Справочная служба"_qs, text, QMessageBox::Critical};
+}
+
 void DeskApplication::report(const QString& text)
 {
-    QMessageBox::critical(activeWindow(), u"Справочная служба"_qs, text);
+    m_boxes.show(errorBox(text), activeWindow());
 }
 
 } // namespace dirdesk

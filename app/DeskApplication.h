@@ -1,8 +1,13 @@
 #pragma once
-// The application object with the desk's default error report: an error that escapes an event handler is
-// shown in a message box with its text, and the event loop goes on.
+// The application object with the desk's default error report: an error that escapes an event handler, or a
+// handler the start-up runs itself (window creation), is shown in a message box with its text, and the program
+// goes on.
+
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
+
+#include <functional>
 
 namespace dirdesk {
 
@@ -10,11 +15,19 @@ class DeskApplication : public QApplication {
     Q_OBJECT
 
 public:
-    DeskApplication(int& argc, char** argv);
+    DeskApplication(int& argc, char** argv, MessageBoxes& boxes);
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Runs a handler outside the event loop under the same report.
+    void runHandler(const std::function<void()>& handler);
+
+    // The box of the default error report.
+    static MessageBoxRequest errorBox(const QString& text);
 
 private:
     void report(const QString& text);
+
+    MessageBoxes& m_boxes;
 };
 
 } // namespace dirdesk

@@ -85,26 +85,26 @@ if command -v openbox >/dev/null; then
     sleep 0.5
 fi
 
+# Boxes (edition A's start-up check without an update server, say) are written down instead of waiting for a
+# click that never comes; they are shown at the end.
+export DIRDESK_ANSWER_BOXES=$work/boxes
 "$program" >"$work/program.log" 2>&1 &
 pids+=($!)
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Справочная служба - частные лица$' | head -n1) || {
     echo "the window did not appear:" >&2; cat "$work/program.log" >&2; exit 1; }
 sleep 0.5
 
+# Each window puts the focus into its name field when it is first shown.
+xdotool windowactivate --sync "$wid" 2>/dev/null || true
 if [ "$window" = persons ]; then
-    title='^Справочная служба - частные лица$'
     [ -n "$search" ] || search="Иванов"
-    # The grid comes first in the tab order; Tab leads from it to the name field.
-    xdotool key --window "$wid" Tab
 else
-    xdotool windowactivate --sync "$wid" 2>/dev/null || true
-    # "Предприятия" (Button4): one Tab from the grid to the name field, then eight more.
-    xdotool key --window "$wid" Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+    # F11 switches to the enterprise window.
+    xdotool key F11
     title='^Справочная служба - предприятия$'
     wid=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -n1)
     sleep 0.5
     [ -n "$search" ] || search="Администрация"
-    xdotool key --window "$wid" Tab
 fi
 sleep 0.3
 xdotool type --delay 60 "$search"
@@ -114,5 +114,9 @@ sleep 1.5
 [ -n "$screenshot" ] || screenshot=$build/screenshots/$([ "$window" = persons ] && echo form1 || echo form2)-$edition.png
 mkdir -p "$(dirname "$screenshot")"
 scrot --overwrite "$screenshot" 2>/dev/null || scrot "$screenshot"
+if [ -s "$work/boxes" ]; then
+    echo "Message boxes the desk showed (answered with OK):"
+    cat "$work/boxes"
+fi
 echo "Searched \"$search\" in the $window window of edition ${edition^^} on $data."
 echo "Screenshot: $screenshot"

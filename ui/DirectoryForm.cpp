@@ -1,9 +1,15 @@
 #include "ui/DirectoryForm.h"
 
+#include "input/ClearFieldsPlan.h"
+#include "input/FieldFilter.h"
+#include "input/HelpViewer.h"
+#include "input/KeyMap.h"
+#include "input/LayoutRule.h"
 #include "present/NoticeRule.h"
 #include "ui/ControlFactory.h"
 #include "ui/Styles.h"
 
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QWindow>
 
@@ -41,10 +47,11 @@ private:
     QColor m_windowColour;
 };
 
-DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, Directory& directory, QWidget* parent)
+DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, Directory& directory,
+                             DeskServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_layout(layout), m_edition(edition)
+      m_layout(layout), m_edition(edition), m_services(services)
 {
     installFontSubstitutes();
     setObjectName(layout.objectName.toString());
@@ -98,8 +105,12 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
     m_panel = std::make_unique<Panel>(control<QLineEdit>(roles.bodyBox), control<QLineEdit>(roles.flatBox),
                                       control<QLineEdit>(roles.countBox), permission, phone, m_windowColour);
 
+    for (int i = 0; i < 4; ++i)
+        m_filtered[i] = control<QLineEdit>(filteredFields(layout.window)[size_t(i)].name);
+
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button4, &QPushButton::clicked, this, &DirectoryForm::Button4Click);
+    connect(control<QPushButton>(u"Button1"), &QPushButton::clicked, this, &DirectoryForm::Button1Click);
     connect(DBGrid2, &DBGrid::cellClicked, this, &DirectoryForm::DBGrid2CellClick);
     connect(DBGrid2, &DBGrid::keyDown, this, &DirectoryForm::DBGrid2KeyDown);
 
@@ -137,6 +148,121 @@ void DirectoryForm::Button4Click()
     m_other->show();
     m_other->raise();
     m_other->activateWindow();
+}
+
+void DirectoryForm::Button1Click()
+{
+    ClearFields();
+}
+
+void DirectoryForm::showHelpContents()
+{
+    m_services.help.showContents();
+}
+
+// Like an edit box of the desk's original platform, a field entered from the keyboard has its text selected.
+void DirectoryForm::focusField(QWidget* field)
+{
+    field->setFocus(Qt::ShortcutFocusReason);
+}
+
+void DirectoryForm::FormShow()
+{
+    NoticeTicks = 0;
+    RefreshDetails();
+    KeyPreview = true;
+    focusField(m_firstSearchField);
+    m_services.keyboard.activate(russianLayoutName());
+}
+
+void DirectoryForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Key releases are taken from the native window, before any control sees them (a filter on the widget
+    // misses the releases an edit box accepts).
+    if (QWindow* window = windowHandle(); window && window != m_keyWindow) {
+        window->installEventFilter(this);
+        m_keyWindow = window;
+    }
+    // Only the window becoming visible counts: the window system's show events after a minimize do not.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool DirectoryForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_keyWindow && event->type() == QEvent::KeyRelease && KeyPreview) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // A held key repeats its press, not its release.
+        if (!key->isAutoRepeat())
+            FormKeyUp(virtualKeyCode(key->key()), key->modifiers());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DirectoryForm::FormKeyUp(int key, Qt::KeyboardModifiers shift)
+{
+    if (asksForHelp(key, shift))
+        showHelpContents();
+
+    const KeyCommand command = keyCommand(m_layout.window, key);
+    switch (command.kind) {
+    case KeyCommand::Kind::None:
+        break;
+    case KeyCommand::Kind::ClearFields:
+        ClearFields();
+        break;
+    case KeyCommand::Kind::RefreshDetails:
+        RefreshDetails();
+        break;
+    case KeyCommand::Kind::Focus:
+        focusField(control<QWidget>(command.field));
+        break;
+    case KeyCommand::Kind::ShowOtherWindow:
+        Button4Click();
+        break;
+    }
+
+    applyLayoutRule(m_services.keyboard);
+}
+
+void DirectoryForm::ClearFields()
+{
+    for (const ClearStep& step : clearFieldsPlan(m_layout.window)) {
+        switch (step.kind) {
+        case ClearStep::Kind::Empty:
+            control<QLineEdit>(step.control)->setText(QString());
+            break;
+        case ClearStep::Kind::Focus:
+            focusField(control<QWidget>(step.control));
+            break;
+        case ClearStep::Kind::WindowColour:
+            m_panel->setPermissionColour(PanelColour::Window);
+            break;
+        case ClearStep::Kind::Hide:
+            control<QWidget>(step.control)->hide();
+            break;
+        }
+    }
+}
+
+void DirectoryForm::FilterChange(int index)
+{
+    qint32& armed = FilterArmed[index];
+    if (armed == 0) {
+        armed = 1;
+        return;
+    }
+    QLineEdit* field = m_filtered[index];
+    const QString text = field->text();
+    if (!fieldRuleRejects(filteredFields(m_layout.window)[size_t(index)].rule, text))
+        return;
+    armed = 0;
+    // The rewrite is a change too, and its call of this handler only arms the flag again. Should the field ever
+    // stay silent about it, the flag is armed here all the same: the operator's next change must be examined.
+    field->setText(withoutLastCharacter(text));
+    armed = 1;
+    field->end(false);
 }
 
 void DirectoryForm::runEntryPoint(const DetailRecipe& recipe)

@@ -1,13 +1,15 @@
 #pragma once
 // What the two directory windows share: a window built from its layout table, its row and count queries with
-// their data sources, the result grid, the detail refresh entry points, the notice and its timer, and Enter
-// on the default button. Each window adds its own search.
+// their data sources, the result grid, the detail refresh entry points, the notice and its timer, Enter on the
+// default button, the show handler, the key commands, the field filters and ClearFields. Each window adds its
+// own search, creation handler and exit protocol.
 
 #include "data/Directory.h"
 #include "data/RowQuery.h"
 #include "present/DetailRefresh.h"
 #include "ui/DBGrid.h"
 #include "ui/DataSource.h"
+#include "ui/DeskServices.h"
 #include "ui/LayoutTable.h"
 
 #include <QLabel>
@@ -27,8 +29,11 @@ public:
 
     // Ticks of Timer1 since the counter was last set to 0 (the notice goes on the 11th).
     qint32 NoticeTicks = 0;
-    // The filter flags of the house, body, flat and phone fields, in that order.
+    // The filter flags of the house, body, flat and phone fields, in that order: armed (not 0) when the next
+    // change of the field is the operator's and is examined.
     qint32 FilterArmed[4] = {0, 0, 0, 0};
+    // The window sees every key released in it, whichever control has the focus, before that control does.
+    bool KeyPreview = false;
 
     RowQuery* Query2 = nullptr;
     DBGrid* DBGrid2 = nullptr;
@@ -36,14 +41,25 @@ public:
     QPushButton* Button4 = nullptr;
     QTimer* Timer1 = nullptr;
 
+    // Run by the start-up right after the window object exists; an error is the start-up's to report.
+    virtual void FormCreate() = 0;
     // The search of the window.
     virtual void Button2Click() = 0;
     // Shows the other directory window in front of this one.
     void Button4Click();
+    void Button1Click();
     void RefreshDetails();
     void DBGrid2CellClick();
     void DBGrid2KeyDown(int key, Qt::KeyboardModifiers shift);
     void Timer1Timer();
+    // Each time the window becomes visible: counter, details, key preview, focus, Russian layout.
+    void FormShow();
+    // A key released in the window (a virtual-key code): help test, key command, layout rule.
+    void FormKeyUp(int key, Qt::KeyboardModifiers shift);
+    // Empties the search fields and the detail boxes in the window's own order.
+    void ClearFields();
+    // The help file's contents in the help viewer.
+    void showHelpContents();
 
     // The window that Button4 brings to the front.
     void setOtherWindow(DirectoryForm* other) { m_other = other; }
@@ -56,7 +72,8 @@ public:
     QColor windowColour() const { return m_windowColour; }
 
 protected:
-    DirectoryForm(const FormLayout& layout, const Edition& edition, Directory& directory, QWidget* parent);
+    DirectoryForm(const FormLayout& layout, const Edition& edition, Directory& directory, DeskServices services,
+                  QWidget* parent);
 
     template <class T>
     T* control(QStringView name) const
@@ -72,8 +89,14 @@ protected:
     QLabel& notice() const { return *m_notice; }
     const DetailEntryPoints& entryPoints() const { return detailEntryPoints(m_layout.window); }
     void runEntryPoint(const DetailRecipe& recipe);
+    // The change handler of the index-th filtered field (house, body, flat, phone).
+    void FilterChange(int index);
+    QLineEdit* filteredField(int index) const { return m_filtered[index]; }
+    DirectoryForm* otherWindow() const { return m_other; }
 
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     const FormLayout& m_layout;
     const Edition& m_edition;
@@ -83,6 +106,7 @@ private:
 
     void pressDefaultButton();
     void applyNormalPlace();
+    void focusField(QWidget* field);
 
     RowQuery* m_countQuery = nullptr;
     DataSource* m_rowSource = nullptr;
@@ -90,6 +114,9 @@ private:
     QLabel* m_notice = nullptr;
     QWidget* m_firstSearchField = nullptr;
     DirectoryForm* m_other = nullptr;
+    DeskServices m_services;
+    QLineEdit* m_filtered[4] = {};
+    QObject* m_keyWindow = nullptr; // the native window whose key releases reach FormKeyUp
     QColor m_windowColour;
     std::unique_ptr<Panel> m_panel;
 };

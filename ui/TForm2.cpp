@@ -3,11 +3,14 @@
 #include "data/PhoneCursor.h"
 #include "present/NoticeRule.h"
 #include "search/DirectorySearch.h"
+#include "ui/TForm1.h"
+
+#include <QCloseEvent>
 
 namespace dirdesk {
 
-TForm2::TForm2(const Edition& edition, Directory& directory, QWidget* parent)
-    : DirectoryForm(form2Layout(), edition, directory, parent),
+TForm2::TForm2(const Edition& edition, Directory& directory, DeskServices services, QWidget* parent)
+    : DirectoryForm(form2Layout(), edition, directory, services, parent),
       m_conditions(edition.patternsFor(DirectoryWindow::Enterprise))
 {
     Query4 = &countQuery();
@@ -24,6 +27,80 @@ TForm2::TForm2(const Edition& edition, Directory& directory, QWidget* parent)
     Edit7 = control<QLineEdit>(u"Edit7");
     DBEdit3 = control<DBEdit>(u"DBEdit3");
     Label21 = control<QLabel>(u"Label21");
+
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm2::Edit1Change);
+    connect(Edit4, &QLineEdit::textChanged, this, &TForm2::Edit4Change);
+    connect(Edit5, &QLineEdit::textChanged, this, &TForm2::Edit5Change);
+    connect(Edit6, &QLineEdit::textChanged, this, &TForm2::Edit6Change);
+    connect(control<QPushButton>(u"Button3"), &QPushButton::clicked, this, &TForm2::Button3Click);
+    connect(control<QPushButton>(u"Button5"), &QPushButton::clicked, this, &TForm2::Button5Click);
+}
+
+void TForm2::setPersonsWindow(TForm1* form1)
+{
+    m_form1 = form1;
+    setOtherWindow(form1);
+}
+
+void TForm2::FormCreate()
+{
+    NoticeTicks = 0;
+    FilterArmed[0] = 1;
+    FilterArmed[1] = 1;
+    FilterArmed[2] = 1;
+    FilterArmed[3] = 1;
+}
+
+void TForm2::Button3Click()
+{
+    if (!m_form1)
+        return;
+    m_form1->ExitRequested = 1;
+    m_form1->close();
+}
+
+void TForm2::Button5Click()
+{
+    showHelpContents();
+}
+
+void TForm2::FormCloseQuery(bool& CanClose)
+{
+    CanClose = m_form1 && m_form1->ExitRequested == 1;
+}
+
+void TForm2::FormClose()
+{
+    m_form1->close();
+}
+
+void TForm2::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose)
+        return;
+    FormClose();
+    event->accept();
+}
+
+void TForm2::FormDeactivate()
+{
+    if (!m_form1 || !isMinimized() || m_form1->ApplicationEvents1->minimizedByApplication(*this))
+        return;
+    m_form1->EnterpriseMinimized = true;
+    m_form1->ApplicationEvents1->minimize();
+}
+
+// The platform tells of a minimize by the window system as a deactivation, a state change or both, in either
+// order (offscreen only the state changes); the minimize rule runs on whichever comes first and finds nothing
+// more to do on the second.
+void TForm2::changeEvent(QEvent* event)
+{
+    DirectoryForm::changeEvent(event);
+    if ((event->type() == QEvent::ActivationChange && !isActiveWindow()) || event->type() == QEvent::WindowStateChange)
+        FormDeactivate();
 }
 
 void TForm2::Button2Click()

@@ -1,17 +1,21 @@
 #pragma once
 // The enterprise window (Form2). Its search either lists the whole organisation that owns a phone number and
 // stands on that number, or searches by criteria with a department; its row query refreshes nothing by itself.
+// Its exit protocol goes through the private persons window, which holds the flags, and minimizing it takes the
+// whole application down.
 
 #include "search/ConditionBuilder.h"
 #include "ui/DirectoryForm.h"
 
 namespace dirdesk {
 
+class TForm1;
+
 class TForm2 : public DirectoryForm {
     Q_OBJECT
 
 public:
-    TForm2(const Edition& edition, Directory& directory, QWidget* parent = nullptr);
+    TForm2(const Edition& edition, Directory& directory, DeskServices services, QWidget* parent = nullptr);
 
     RowQuery* Query4 = nullptr;
     DataSource* DataSource2 = nullptr; // the rows
@@ -29,12 +33,30 @@ public:
     DBEdit* DBEdit3 = nullptr;  // count box
     QLabel* Label21 = nullptr;  // notice
 
+    void FormCreate() override;
     void Button2Click() override;
+    void Button3Click(); // "Завершение работы"
+    void Button5Click(); // "Рекомендации"
+    void FormCloseQuery(bool& CanClose);
+    void FormClose();
+    void FormDeactivate();
+    void Edit1Change() { FilterChange(0); }
+    void Edit4Change() { FilterChange(1); }
+    void Edit5Change() { FilterChange(2); }
+    void Edit6Change() { FilterChange(3); }
+
+    // The private persons window, whose flags the exit protocol and the minimize rule use.
+    void setPersonsWindow(TForm1* form1);
 
     const ConditionBuilder& conditions() const { return m_conditions; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     ConditionBuilder m_conditions;
+    TForm1* m_form1 = nullptr;
 };
 
 } // namespace dirdesk

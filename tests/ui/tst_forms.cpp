@@ -4,6 +4,8 @@
 
 #include "data/Directory.h"
 #include "data/Error.h"
+#include "input/HelpViewer.h"
+#include "input/KeyboardLayout.h"
 #include "tests/ui/Typing.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/Styles.h"
@@ -34,13 +36,22 @@ const Edition& editionNamed(const QString& name)
     return *Edition::byName(name);
 }
 
+NoKeyboardLayout g_keyboard;
+
+DeskServices services()
+{
+    // Lives to the end of the process: a widget must not outlive the application object as a static would.
+    static HelpViewer* help = new HelpViewer(HelpViewer::applicationHelpFile());
+    return {g_keyboard, *help};
+}
+
 std::unique_ptr<DirectoryForm> makeForm(int window, const Edition& edition, Directory& directory)
 {
     std::unique_ptr<DirectoryForm> form;
     if (window == 1)
-        form = std::make_unique<TForm1>(edition, directory);
+        form = std::make_unique<TForm1>(edition, directory, services());
     else
-        form = std::make_unique<TForm2>(edition, directory);
+        form = std::make_unique<TForm2>(edition, directory, services());
     form->Timer1->stop(); // the tests drive the notice's ticks themselves
     return form;
 }
@@ -551,7 +562,7 @@ private Q_SLOTS:
     void errorReachesCaller()
     {
         Directory nowhere(sqliteAlias(m_dir.filePath(u"missing"_qs)));
-        TForm1 form(Edition::a(), nowhere);
+        TForm1 form(Edition::a(), nowhere, services());
         QVERIFY_THROWS_EXCEPTION(Error, form.Button2Click());
         QCOMPARE(form.DBGrid2->model()->rowCount(), 0);
     }
@@ -564,7 +575,7 @@ private Q_SLOTS:
         createPostgresDatabase(*server, u"dirdesk_ui"_qs);
         writePostgresDirectory(server->conninfo(u"dirdesk_ui"_qs), windowRows());
         Directory directory(postgresAlias(*server, u"dirdesk_ui"_qs));
-        TForm1 form(Edition::a(), directory);
+        TForm1 form(Edition::a(), directory, services());
         form.Timer1->stop();
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));

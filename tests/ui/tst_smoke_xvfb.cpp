@@ -73,6 +73,8 @@ private Q_SLOTS:
         env.insert(u"DIRDESK_CONFIG"_qs, config);
         env.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
         env.remove(u"WAYLAND_DISPLAY"_qs);
+        // A guard of its own: another test may run the desk at the same time.
+        env.insert(u"XDG_RUNTIME_DIR"_qs, m_dir.path());
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
         m_program.start(program, {});

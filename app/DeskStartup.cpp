@@ -1,0 +1,92 @@
+#include "app/DeskStartup.h"
+
+#include "app/DeskApplication.h"
+#include "app/InstanceGuard.h"
+#include "data/Directory.h"
+#include "input/HelpViewer.h"
+#include "input/PlatformKeyboardLayout.h"
+#include "ui/TForm1.h"
+#include "ui/TForm2.h"
+#include "ui/WindowPair.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSessionManager>
+
+namespace dirdesk {
+
+namespace {
+
+// With DIRDESK_ANSWER_BOXES naming a file, every box is written there as one JSON line and answered with OK at
+// once instead of being shown: how a script or a test runs the real program without a person at the screen.
+void answerBoxesFromEnvironment(MessageBoxes& boxes)
+{
+    const QString path = qEnvironmentVariable("DIRDESK_ANSWER_BOXES");
+    if (path.isEmpty())
+        return;
+    boxes.answerInAdvance([path](const MessageBoxRequest& request) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        const QJsonObject line{{u"title"_qs, request.title},
+                               {u"text"_qs, request.text},
+                               {u"icon"_qs, int(request.icon)}};
+        file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    });
+}
+
+} // namespace
+
+MessageBoxRequest refusalBox()
+{
+    // "ОК" in Cyrillic letters, as the operators have always read it.
+    return {QString(),
+            u"Приложение уже запущено (возможно оно свёрнуто на панели задач): Нажмите кнопку ОК для продолжения "
+            u"работы"_qs,
+            QMessageBox::NoIcon};
+}
+
+int runDesk(int& argc, char** argv, const Edition& edition)
+{
+    // Taken before anything else and held until the process ends, however it ends.
+    const InstanceGuard guard(InstanceGuard::applicationName());
+
+    MessageBoxes boxes;
+    answerBoxesFromEnvironment(boxes);
+    DeskApplication app(argc, argv, boxes);
+    if (guard.result() == InstanceGuard::Result::HeldElsewhere) {
+        // Nothing else: no window, and the running copy is left as it is.
+        boxes.show(refusalBox());
+        return 0;
+    }
+    // The program ends only through the close of the main window, never because some window was the last.
+    app.setQuitOnLastWindowClosed(false);
+
+    HelpViewer help(HelpViewer::applicationHelpFile());
+    const std::unique_ptr<KeyboardLayout> keyboard = createKeyboardLayout();
+    const DeskServices services{*keyboard, help};
+    Directory directory;
+
+    // An error while a window is created is reported, and the window and the start-up go on.
+    TForm1 form1(edition, directory, services);
+    app.runHandler([&] { form1.FormCreate(); });
+    TForm2 form2(edition, directory, services);
+    app.runHandler([&] { form2.FormCreate(); });
+    pairWindows(form1, form2);
+
+    QObject::connect(&form1, &TForm1::programEnds, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form1, [&](QSessionManager& manager) {
+        // Refusing needs the session manager's leave to interact; without it the session ends regardless.
+        if (!sessionMayEnd(form1, form2) && manager.allowsInteraction()) {
+            manager.cancel();
+            manager.release();
+        }
+    });
+
+    form1.show();
+    app.exec();
+    return 0;
+}
+
+} // namespace dirdesk

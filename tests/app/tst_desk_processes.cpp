@@ -1,0 +1,470 @@
+// The real programs on a private X server with a window manager: a second copy of either edition is refused
+// with the box and ends with 0, also while another refusal box is open, and a copy killed with SIGKILL leaves
+// no guard behind; edition A's start-up table check against a real FTP server (the exact exchange) and against
+// none (one error box, then the window); edition B connects to nothing; and the enterprise window's minimize
+// taking the desk to the taskbar and coming back in the normal state.
+
+#include "app/DeskStartup.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiFixture.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace dirdesk;
+using namespace dirdesk::test;
+
+namespace {
+
+const QString kPersonsTitle = QStringLiteral("Справочная служба - частные лица");
+const QString kEnterpriseTitle = QStringLiteral("Справочная служба - предприятия");
+
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+QMap<QString, QString> readEnvFile(const QString& path)
+{
+    QMap<QString, QString> values;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq > 0)
+                values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1).trimmed()));
+        }
+    }
+    return values;
+}
+
+// Passes an FTP control connection through to the real server and keeps what the client sent, line by line.
+class RecordingProxy : public QObject {
+public:
+    RecordingProxy(quint16 serverPort) : m_serverPort(serverPort)
+    {
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_listener, &QTcpServer::newConnection, this, [this] { accept(); });
+    }
+    quint16 port() const { return m_listener.serverPort(); }
+    int connections() const { return m_connections; }
+    bool clientClosed() const { return m_clientClosed; }
+    QStringList lines() const
+    {
+        QStringList out;
+        for (const QByteArray& line : m_sent.split('\n')) {
+            if (!line.isEmpty())
+                out << QString::fromUtf8(line.endsWith('\r') ? line.chopped(1) : line);
+        }
+        return out;
+    }
+
+private:
+    void accept()
+    {
+        QTcpSocket* client = m_listener.nextPendingConnection();
+        ++m_connections;
+        auto* server = new QTcpSocket(this);
+        server->connectToHost(QHostAddress::LocalHost, m_serverPort);
+        QObject::connect(client, &QTcpSocket::readyRead, this, [this, client, server] {
+            const QByteArray data = client->readAll();
+            m_sent += data;
+            server->write(data);
+        });
+        QObject::connect(server, &QTcpSocket::readyRead, this, [client, server] { client->write(server->readAll()); });
+        QObject::connect(client, &QTcpSocket::disconnected, this, [this, server] {
+            m_clientClosed = true;
+            server->disconnectFromHost();
+        });
+    }
+
+    quint16 m_serverPort;
+    QTcpServer m_listener;
+    QByteArray m_sent;
+    int m_connections = 0;
+    bool m_clientClosed = false;
+};
+
+} // namespace
+
+class DeskProcessesTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_runtime;
+    QProcess m_xvfb;
+    QProcess m_windowManager;
+    QString m_display;
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+
+    QString tool(const QString& name)
+    {
+        const QString path = QStandardPaths::findExecutable(name);
+        if (path.isEmpty())
+            qWarning("%s not found (packages xvfb, xdotool, x11-utils, openbox)", qPrintable(name));
+        return path;
+    }
+
+    QString run(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_qs, m_display);
+        p.setProcessEnvironment(env);
+        p.start(tool(program), args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // The visible windows of a process, or those with exactly this title.
+    QStringList windows(qint64 pid, const QString& title = QString())
+    {
+        // --all: every condition at once (xdotool's default is any of them).
+        QStringList args{u"search"_qs, u"--all"_qs, u"--onlyvisible"_qs, u"--pid"_qs, QString::number(pid)};
+        if (!title.isNull())
+            args << u"--name"_qs << QString(u'^' + title + u'$');
+        return run(u"xdotool"_qs, args).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // The desk's INI file: the directory, and the update server at port with datadir.
+    void writeSettings(quint16 port, const QString& dataDir = QString())
+    {
+        QFile config(path(u"dirdesk.conf"_qs));
+        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QString text = QStringLiteral("[firms1]\ndriver=sqlite\npath=%1\n[update]\nhost=127.0.0.1\nport=%2\n")
+                           .arg(path(u"data"_qs))
+                           .arg(port);
+        if (!dataDir.isEmpty())
+            text += QStringLiteral("datadir=%1\n").arg(dataDir);
+        config.write(text.toUtf8());
+    }
+
+    void writeNetrc(const QString& user, const QString& password)
+    {
+        QFile netrc(path(u"netrc"_qs));
+        QVERIFY(netrc.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        netrc.write(QStringLiteral("machine 127.0.0.1 login %1 password %2\n").arg(user, password).toUtf8());
+        netrc.close();
+        QVERIFY(QFile::setPermissions(netrc.fileName(), QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    // Starts an edition; with answers, its boxes go to that file instead of the screen.
+    QProcess* start(const QString& edition, const QString& answers = QString())
+    {
+        const QString program = qEnvironmentVariable(edition == u"a" ? "DIRDESK_PROGRAM_A" : "DIRDESK_PROGRAM_B");
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_qs, m_display);
+        env.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
+        env.remove(u"WAYLAND_DISPLAY"_qs);
+        env.insert(u"XDG_RUNTIME_DIR"_qs, m_runtime);
+        env.insert(u"HOME"_qs, path(u"home"_qs));
+        env.insert(u"DIRDESK_CONFIG"_qs, path(u"dirdesk.conf"_qs));
+        env.insert(u"NETRC"_qs, path(u"netrc"_qs));
+        env.remove(u"DIRDESK_ANSWER_BOXES"_qs);
+        if (!answers.isEmpty())
+            env.insert(u"DIRDESK_ANSWER_BOXES"_qs, answers);
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(path(u"home"_qs));
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->start(program, {});
+        if (!process->waitForStarted())
+            qWarning("%s did not start", qPrintable(program));
+        m_programs.push_back(std::move(process));
+        return m_programs.back().get();
+    }
+
+    void stop(QProcess* process)
+    {
+        if (process->state() == QProcess::NotRunning)
+            return;
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    static QList<QJsonObject> answered(const QString& file)
+    {
+        QList<QJsonObject> boxes;
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : f.readAll().split('\n')) {
+                if (!line.isEmpty())
+                    boxes << QJsonDocument::fromJson(line).object();
+            }
+        }
+        return boxes;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const char* var : {"DIRDESK_PROGRAM_A", "DIRDESK_PROGRAM_B"})
+            QVERIFY2(!qEnvironmentVariableIsEmpty(var), var);
+        QVERIFY(!tool(u"Xvfb"_qs).isEmpty());
+        QVERIFY(!tool(u"xdotool"_qs).isEmpty());
+        QVERIFY(!tool(u"xprop"_qs).isEmpty());
+        QVERIFY(QDir(m_dir.path()).mkpath(u"home"_qs));
+        QVERIFY(QDir(m_dir.path()).mkpath(u"runtime"_qs));
+        m_runtime = path(u"runtime"_qs);
+        QVERIFY(QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        writeSqliteDirectory(path(u"data"_qs), windowRows());
+
+        m_xvfb.setStandardErrorFile(QProcess::nullDevice());
+        m_xvfb.start(tool(u"Xvfb"_qs), {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1280x1024x24"_qs,
+                                        u"-nolisten"_qs, u"tcp"_qs, u"-noreset"_qs});
+        QVERIFY(m_xvfb.waitForStarted());
+        QDeadlineTimer deadline(15000);
+        while (!m_xvfb.canReadLine() && !deadline.hasExpired())
+            m_xvfb.waitForReadyRead(500);
+        const QString number = QString::fromLatin1(m_xvfb.readLine()).trimmed();
+        QVERIFY2(!number.isEmpty(), "Xvfb gave no display number");
+        m_display = u':' + number;
+
+        // A window manager, as on an operator's desktop: it iconifies, activates and asks windows to close.
+        const QString openbox = tool(u"openbox"_qs);
+        QVERIFY(!openbox.isEmpty());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_qs, m_display);
+        env.insert(u"HOME"_qs, path(u"home"_qs));
+        m_windowManager.setProcessEnvironment(env);
+        m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+        m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+        m_windowManager.start(openbox, {});
+        QVERIFY(m_windowManager.waitForStarted());
+        QTest::qWait(1000);
+    }
+
+    void cleanup()
+    {
+        for (auto& p : m_programs)
+            stop(p.get());
+        m_programs.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        for (QProcess* p : {&m_windowManager, &m_xvfb}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(5000)) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    void secondCopyIsRefused()
+    {
+        QTcpServer updateServer;
+        QVERIFY(updateServer.listen(QHostAddress::LocalHost, 0));
+        writeSettings(updateServer.serverPort());
+        writeNetrc(u"desk"_qs, u"pw"_qs);
+
+        QProcess* first = start(u"b"_qs);
+        QVERIFY2(waitUntil([&] { return windows(first->processId(), kPersonsTitle).size() == 1; }, 20000),
+                 "the first copy's window did not appear");
+
+        // Edition A while B runs: the refusal, answered in advance, and no table check.
+        const QString answers = path(u"answers-a"_qs);
+        QProcess* second = start(u"a"_qs, answers);
+        QVERIFY(second->waitForFinished(20000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        const QList<QJsonObject> boxes = answered(answers);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].value(u"title"_qs).toString(), QString());
+        QCOMPARE(boxes[0].value(u"text"_qs).toString(),
+                 u"Приложение уже запущено (возможно оно свёрнуто на панели задач): Нажмите кнопку ОК для "
+                 u"продолжения работы"_qs);
+        QCOMPARE(boxes[0].value(u"icon"_qs).toInt(), int(QMessageBox::NoIcon));
+        QVERIFY(!updateServer.hasPendingConnections());
+
+        // The real box, on the screen: the only window of the refused copy, with an empty title bar.
+        QProcess* third = start(u"b"_qs);
+        QStringList box;
+        QVERIFY2(waitUntil([&] { return !(box = windows(third->processId())).isEmpty(); }, 20000),
+                 "no refusal box appeared");
+        QTest::qWait(300);
+        box = windows(third->processId());
+        QCOMPARE(box.size(), 1);
+        // xprop shows an empty value as nothing after "=" (a name would stand there in quotes).
+        const QString names = run(u"xprop"_qs, {u"-id"_qs, box[0], u"_NET_WM_NAME"_qs, u"WM_NAME"_qs});
+        QStringList lines;
+        for (const QString& line : names.split(u'\n', Qt::SkipEmptyParts))
+            lines << line.trimmed();
+        QCOMPARE(lines, (QStringList{u"_NET_WM_NAME(UTF8_STRING) ="_qs, u"WM_NAME(STRING) ="_qs}));
+
+        // A fourth start while that box is open is refused as well.
+        const QString answersFourth = path(u"answers-4"_qs);
+        QProcess* fourth = start(u"b"_qs, answersFourth);
+        QVERIFY(fourth->waitForFinished(20000));
+        QCOMPARE(fourth->exitCode(), 0);
+        QCOMPARE(answered(answersFourth).size(), 1);
+
+        // OK ends the refused copy with 0, and nothing else of it ever appears.
+        run(u"xdotool"_qs, {u"windowactivate"_qs, u"--sync"_qs, box[0]});
+        run(u"xdotool"_qs, {u"key"_qs, u"--clearmodifiers"_qs, u"Return"_qs});
+        QVERIFY(third->waitForFinished(10000));
+        QCOMPARE(third->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(third->exitCode(), 0);
+        QCOMPARE(windows(first->processId(), kPersonsTitle).size(), 1);
+        QCOMPARE(first->state(), QProcess::Running);
+
+        // SIGKILL leaves no guard behind: the next start runs.
+        first->kill();
+        QVERIFY(first->waitForFinished(10000));
+        QProcess* next = start(u"b"_qs, path(u"answers-next"_qs));
+        QVERIFY2(waitUntil([&] { return windows(next->processId(), kPersonsTitle).size() == 1; }, 20000),
+                 "a start after SIGKILL did not open its window");
+    }
+
+    // Edition A against a real FTP server: the exact exchange, closed without QUIT, no box, then the window.
+    void tableCheckExchange()
+    {
+        const QMap<QString, QString> ftp = readEnvFile(QDir(stateDir()).filePath(u"ftp.env"_qs));
+        if (ftp.isEmpty())
+            QSKIP("no FTP test server (the ftp fixture provides one)");
+        RecordingProxy proxy(quint16(ftp.value(u"FTP_PORT"_qs).toUInt()));
+        // Local copies as large as the server's.
+        const QString local = path(u"tables"_qs);
+        QVERIFY(QDir().mkpath(local));
+        for (const char* name : {"chast_am.DB", "firsttable_am.DB"}) {
+            const QString remote = QDir(ftp.value(u"FTP_HOME"_qs)).filePath(u"all/"_qs + QLatin1String(name));
+            QFile::remove(QDir(local).filePath(QLatin1String(name)));
+            QVERIFY(QFile::copy(remote, QDir(local).filePath(QLatin1String(name))));
+        }
+        writeSettings(proxy.port(), local);
+        writeNetrc(ftp.value(u"FTP_USER"_qs), ftp.value(u"FTP_PASSWORD"_qs));
+
+        const QString answers = path(u"answers-ftp"_qs);
+        QProcess* desk = start(u"a"_qs, answers);
+        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
+                 "the window did not appear");
+        QVERIFY(waitUntil([&] { return proxy.clientClosed(); }, 5000));
+        QCOMPARE(proxy.connections(), 1);
+        const QStringList expected{u"USER "_qs + ftp.value(u"FTP_USER"_qs),
+                                   u"PASS "_qs + ftp.value(u"FTP_PASSWORD"_qs),
+                                   u"TYPE I"_qs,
+                                   u"SYST"_qs,
+                                   u"CWD all"_qs,
+                                   u"SIZE chast_am.DB"_qs,
+                                   u"SIZE firsttable_am.DB"_qs};
+        // Not QCOMPARE: a mismatch must not print the password.
+        const QStringList sent = proxy.lines();
+        QVERIFY2(sent == expected, qPrintable(QStringList(sent.mid(2)).join(u" | ")));
+        QCOMPARE(answered(answers).size(), 0);
+    }
+
+    // Edition A with its update server down: one error box within the bounds, then the window.
+    void tableCheckServerDown()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        writeSettings(port);
+        writeNetrc(u"desk"_qs, u"secret-word"_qs);
+
+        const QString answers = path(u"answers-down"_qs);
+        QElapsedTimer clock;
+        clock.start();
+        QProcess* desk = start(u"a"_qs, answers);
+        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
+                 "the window did not appear");
+        QVERIFY(clock.elapsed() < 25000);
+        QTest::qWait(300);
+        const QList<QJsonObject> boxes = answered(answers);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].value(u"icon"_qs).toInt(), int(QMessageBox::Critical));
+        QVERIFY(!boxes[0].value(u"text"_qs).toString().isEmpty());
+        QVERIFY(!boxes[0].value(u"text"_qs).toString().contains(u"secret-word"_qs));
+    }
+
+    void editionBConnectsNowhere()
+    {
+        QTcpServer updateServer;
+        QVERIFY(updateServer.listen(QHostAddress::LocalHost, 0));
+        writeSettings(updateServer.serverPort());
+        writeNetrc(u"desk"_qs, u"pw"_qs);
+        const QString answers = path(u"answers-b"_qs);
+        QProcess* desk = start(u"b"_qs, answers);
+        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 20000),
+                 "the window did not appear");
+        QTest::qWait(500);
+        QVERIFY(!updateServer.hasPendingConnections());
+        QCOMPARE(answered(answers).size(), 0);
+    }
+
+    // The window manager's close (Alt+F4) is refused; the enterprise window's minimize takes the desk down and
+    // the restore from the taskbar brings the enterprise window back in its normal size.
+    void closeAndMinimizeUnderWindowManager()
+    {
+        writeSettings(1);
+        QProcess* desk = start(u"b"_qs, path(u"answers-wm"_qs));
+        QStringList persons;
+        QVERIFY2(waitUntil([&] { return (persons = windows(desk->processId(), kPersonsTitle)).size() == 1; }, 20000),
+                 "the window did not appear");
+        // The window manager's events settle before each step, as they would between an operator's actions.
+        QTest::qWait(1000);
+        run(u"xdotool"_qs, {u"windowactivate"_qs, u"--sync"_qs, persons[0]});
+        run(u"xdotool"_qs, {u"key"_qs, u"--clearmodifiers"_qs, u"F11"_qs});
+        QStringList enterprise;
+        QVERIFY2(waitUntil([&] { return (enterprise = windows(desk->processId(), kEnterpriseTitle)).size() == 1; },
+                           10000),
+                 "F11 did not show the enterprise window");
+        QTest::qWait(1000);
+        run(u"xdotool"_qs, {u"windowminimize"_qs, u"--sync"_qs, enterprise[0]});
+        QVERIFY2(waitUntil([&] { return windows(desk->processId()).isEmpty(); }, 10000),
+                 "the desk did not go down to the taskbar");
+
+        QTest::qWait(1000);
+        run(u"xdotool"_qs, {u"windowmap"_qs, persons[0]});
+        run(u"xdotool"_qs, {u"windowactivate"_qs, persons[0]});
+        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kEnterpriseTitle).size() == 1; }, 10000),
+                 "the enterprise window did not come back");
+        QTest::qWait(500);
+        const QString geometry = run(u"xdotool"_qs, {u"getwindowgeometry"_qs, enterprise[0]});
+        const QString size = geometry.section(u"Geometry: "_qs, 1).trimmed();
+        const int width = size.section(u'x', 0, 0).toInt();
+        QVERIFY2(width > 0 && width <= 1024, qPrintable(geometry)); // normal, not maximized on a 1280 screen
+
+        // The title bar's close and Alt+F4 are refused while no exit button was used.
+        run(u"xdotool"_qs, {u"windowactivate"_qs, u"--sync"_qs, persons[0]});
+        run(u"xdotool"_qs, {u"key"_qs, u"--clearmodifiers"_qs, u"alt+F4"_qs});
+        run(u"xdotool"_qs, {u"windowactivate"_qs, u"--sync"_qs, enterprise[0]});
+        run(u"xdotool"_qs, {u"key"_qs, u"--clearmodifiers"_qs, u"alt+F4"_qs});
+        QTest::qWait(1000);
+        QCOMPARE(windows(desk->processId(), kPersonsTitle), persons);
+        QCOMPARE(windows(desk->processId(), kEnterpriseTitle), enterprise);
+        QCOMPARE(desk->state(), QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(DeskProcessesTest)
+#include "tst_desk_processes.moc"

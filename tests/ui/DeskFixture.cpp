@@ -1,0 +1,46 @@
+#include "tests/ui/DeskFixture.h"
+
+#include "data/Error.h"
+#include "ui/WindowPair.h"
+
+#include <QTest>
+
+namespace dirdesk::test {
+
+Desk::Desk(const Edition& edition, Directory& directory)
+{
+    const DeskServices services{keyboard, help};
+    form1 = std::make_unique<TForm1>(edition, directory, services);
+    try {
+        form1->FormCreate();
+    } catch (const Error& error) {
+        creationError = error.text();
+    }
+    form2 = std::make_unique<TForm2>(edition, directory, services);
+    form2->FormCreate();
+    pairWindows(*form1, *form2);
+    // The tests step the notice themselves.
+    form1->Timer1->stop();
+    form2->Timer1->stop();
+}
+
+Desk::~Desk()
+{
+    // The enterprise window goes first, as at the end of the program.
+    form2.reset();
+    form1.reset();
+}
+
+void Desk::start()
+{
+    form1->show();
+    if (!QTest::qWaitForWindowActive(form1.get()))
+        qWarning("the private persons window did not become active");
+}
+
+QString testHelpText()
+{
+    return QStringLiteral("Справка оператора: клавиши F1–F11");
+}
+
+} // namespace dirdesk::test
