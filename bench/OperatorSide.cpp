@@ -1,6 +1,8 @@
 #include "bench/OperatorSide.h"
 
 #include "bench/Timing.h"
+#include "input/HelpViewer.h"
+#include "input/KeyboardLayout.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
 
@@ -60,6 +62,14 @@ qint64 statusValue(const char* key)
     return 0;
 }
 
+// The windows' services, without a keyboard layout to switch; the help viewer lives to the end of the process.
+DeskServices services()
+{
+    static NoKeyboardLayout keyboard;
+    static HelpViewer* help = new HelpViewer(HelpViewer::applicationHelpFile());
+    return {keyboard, *help};
+}
+
 AliasSettings sqliteAlias(const QString& dir)
 {
     AliasSettings alias;
@@ -82,9 +92,9 @@ DirectoryForm& OperatorSide::window(const MixEntry& entry)
     if (!w) {
         const Edition& edition = Edition::byId(entry.edition);
         if (entry.window == DirectoryWindow::Persons)
-            w = std::make_unique<TForm1>(edition, m_directory);
+            w = std::make_unique<TForm1>(edition, m_directory, services());
         else
-            w = std::make_unique<TForm2>(edition, m_directory);
+            w = std::make_unique<TForm2>(edition, m_directory, services());
         w->show();
         QCoreApplication::processEvents();
     }
@@ -180,7 +190,7 @@ QString measureMemory(const char* self, const QString& dir)
 int probeMemory(const QString& dir)
 {
     Directory directory(sqliteAlias(dir));
-    TForm1 window(Edition::b(), directory);
+    TForm1 window(Edition::b(), directory, services());
     window.show();
     QCoreApplication::processEvents();
     window.Button2Click(); // every field empty: every row of the directory

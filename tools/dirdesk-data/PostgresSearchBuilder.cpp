@@ -122,6 +122,8 @@ void buildPostgresSearchStructures(PostgresSession& session, DirectoryTable tabl
     }
 
     step("indexes");
+    // Rows are read by their load-order id, from the ranks the search table gives.
+    session.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (id)").arg(base, sideIndex(u"_pkey"_qs)));
     session.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (rank)").arg(search, sideIndex(u"_search_pkey"_qs)));
     session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (lname) INCLUDE (phones)").arg(sideIndex(u"_search_name"_qs), search));
     session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (phone%3)")
