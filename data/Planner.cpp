@@ -228,7 +228,7 @@ private:
     SearchPlan emptyPlan(const QString& why)
     {
         SearchPlan plan;
-        plan.ranks = {u"SELECT rank FROM "_qs + m_search + u" WHERE 1 = 0"_qs, {}};
+        setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs, u"1 = 0"_qs, {});
         plan.count = {u"SELECT 0"_qs + kCountAs, {}};
         plan.description = u"nothing can match: "_qs + why;
         return plan;
@@ -237,7 +237,7 @@ private:
     SearchPlan wholeTablePlan()
     {
         SearchPlan plan;
-        plan.ranks = {u"SELECT rank FROM "_qs + m_search + u" ORDER BY rank"_qs, {}};
+        setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs, QString(), {});
         plan.count = {u"SELECT phones"_qs + kCountAs + u" FROM "_qs + m_meta + u" WHERE tbl = ?"_qs, {tableName(m_table)}};
         plan.description = u"every row in result order; count from the catalogue"_qs;
         return plan;
@@ -245,14 +245,25 @@ private:
 
     SearchPlan ownerPlan(const QString& phone)
     {
-        const QString owner = u" FROM "_qs + m_search + u" AS s"_qs + hint(index(m_table, "owner")) +
-                              u" WHERE s.name = (SELECT "_qs + singleName() + u" FROM "_qs + m_search +
-                              u" AS b"_qs + hint(index(m_table, "phone")) + u" WHERE b.phone = ?)"_qs;
+        const QString from = u" FROM "_qs + m_search + u" AS s"_qs + hint(index(m_table, "owner"));
+        const QString owner = u"s.name = (SELECT "_qs + singleName() + u" FROM "_qs + m_search + u" AS b"_qs +
+                              hint(index(m_table, "phone")) + u" WHERE b.phone = ?)"_qs;
         SearchPlan plan;
-        plan.ranks = {u"SELECT s.rank"_qs + owner + u" ORDER BY s.rank"_qs, {phone}};
-        plan.count = {kSumPhones + owner, {phone}};
+        setRanks(plan, u"SELECT s.rank"_qs + from, owner, {phone});
+        plan.count = {kSumPhones + from + u" WHERE "_qs + owner, {phone}};
         plan.description = u"the rows of the name that holds the phone, by "_qs + index(m_table, "owner");
         return plan;
+    }
+
+    // The rank statement of a plan, whole (SQLite streams it) and as pages (PostgreSQL reads it page by page,
+    // each page starting after the last rank read).
+    static void setRanks(SearchPlan& plan, const QString& selectFrom, const QString& where, const QVariantList& values)
+    {
+        const QString condition = where.isEmpty() ? QString() : u" WHERE "_qs + where;
+        plan.ranks = {selectFrom + condition + u" ORDER BY s.rank"_qs, values};
+        plan.ranksPage = {selectFrom + (where.isEmpty() ? u" WHERE "_qs : condition + u" AND "_qs) +
+                              u"s.rank > ? ORDER BY s.rank LIMIT ?"_qs,
+                          values};
     }
 
     static QString conjunction(const std::vector<Filter>& filters, QVariantList& values)
@@ -278,9 +289,7 @@ private:
         case Access::Kind::Walk: {
             QVariantList values;
             const QString where = conjunction(all, values);
-            plan.ranks = {u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs + noIndex() + u" WHERE "_qs + where +
-                              u" ORDER BY s.rank"_qs,
-                          values};
+            setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs + noIndex(), where, values);
             plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s WHERE "_qs + where, values};
             if (driver.kind == Access::Kind::Walk && single && driver.knownPhones)
                 plan.count = {knownCount(), {*driver.knownPhones}};
@@ -290,11 +299,11 @@ private:
             break;
         }
         case Access::Kind::Index: {
-            const QString from = u" FROM "_qs + m_search + u" AS s"_qs + hint(driver.index) + u" WHERE "_qs +
-                                 driver.where + andRest;
+            const QString from = u" FROM "_qs + m_search + u" AS s"_qs + hint(driver.index);
+            const QString where = driver.where + andRest;
             QVariantList values = driver.values + restValues;
-            plan.ranks = {u"SELECT s.rank"_qs + from + u" ORDER BY s.rank"_qs, values};
-            plan.count = {kSumPhones + from, values};
+            setRanks(plan, u"SELECT s.rank"_qs + from, where, values);
+            plan.count = {kSumPhones + from + u" WHERE "_qs + where, values};
             break;
         }
         case Access::Kind::NameRanges: {
@@ -310,12 +319,16 @@ private:
             }
             // The ranges are disjoint and in result order, so their union in this order is the result order.
             plan.ranks = {branches.join(u" UNION ALL "_qs), values};
+            plan.ranksPage = {u"SELECT rank FROM ("_qs + plan.ranks.text +
+                                  u") AS r WHERE rank > ? ORDER BY rank LIMIT ?"_qs,
+                              values};
             plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s WHERE ("_qs + spans.join(u" OR "_qs) + u')' + andRest,
                           spanValues + restValues};
             if (driver.inRanges) {
                 // A pattern with a prefix and more after it: the name index has already found the few rows in the
                 // ranges that hold the rest, so the rows come from them and the count is theirs.
                 plan.ranks = {};
+                plan.ranksPage = {};
                 plan.candidates = driver.inRanges;
                 if (!rest.empty())
                     plan.confirm = {u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank IN (%1)"_qs + andRest +

@@ -28,6 +28,7 @@ struct StructureInfo {
 // ranks that a statement still has to confirm batch by batch; the count is a statement.
 struct SearchPlan {
     RenderedStatement ranks;                      // yields ranks in result order, when there is no candidate list
+    RenderedStatement ranksPage;                  // the same as one page: the last rank read and the page size bound last
     std::shared_ptr<const std::vector<qint64>> candidates;
     RenderedStatement confirm;                    // "... WHERE s.rank IN (%1) AND ..." for candidates; empty: all hold
     RenderedStatement count;

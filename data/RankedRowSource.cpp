@@ -35,11 +35,8 @@ RankedRowSource::RankedRowSource(Executor execute, std::shared_ptr<const SearchP
 
 bool RankedRowSource::nextPage(qsizetype max, QList<qint64>& ranks)
 {
-    RenderedStatement page;
-    page.text = QStringLiteral("SELECT rank FROM (") + m_plan->ranks.text +
-                QStringLiteral(") AS r WHERE rank > ? ORDER BY rank LIMIT %1").arg(max);
-    page.values = m_plan->ranks.values;
-    page.values << m_lastRank;
+    RenderedStatement page = m_plan->ranksPage;
+    page.values << m_lastRank << qint64(max);
     QSqlQuery query = m_execute(page);
     qsizetype got = 0;
     while (query.next()) {
