@@ -21,8 +21,8 @@ namespace {
 // One desk: its own connection, searches one after the other as an operator does, without pauses.
 class Desk : public QThread {
 public:
-    Desk(const AliasSettings& alias, const std::vector<MixEntry>& mix, qint64 until, quint32 seed)
-        : m_alias(alias), m_mix(mix), m_until(until), m_random(seed)
+    Desk(const AliasSettings& alias, const std::vector<MixEntry>& mix, qint64 until, int thinkMs, quint32 seed)
+        : m_alias(alias), m_mix(mix), m_until(until), m_thinkMs(thinkMs), m_random(seed)
     {
     }
 
@@ -37,6 +37,8 @@ protected:
         QElapsedTimer clock;
         clock.start();
         while (QDateTime::currentMSecsSinceEpoch() < m_until) {
+            if (m_thinkMs > 0)
+                QThread::msleep(m_random.bounded(quint32(2 * m_thinkMs)));
             const MixEntry& entry = m_mix[m_random.bounded(quint32(m_mix.size()))];
             const Edition& edition = Edition::byId(entry.edition);
             ConditionBuilder conditions(edition.patternsFor(entry.window));
@@ -73,20 +75,22 @@ private:
     const AliasSettings& m_alias;
     const std::vector<MixEntry>& m_mix;
     qint64 m_until;
+    int m_thinkMs;
     QRandomGenerator m_random;
 };
 
 } // namespace
 
-LoadResult runLoad(const AliasSettings& alias, const std::vector<MixEntry>& mix, int desks, int seconds)
+LoadResult runLoad(const AliasSettings& alias, const std::vector<MixEntry>& mix, int desks, int seconds, int thinkMs)
 {
     LoadResult result;
     result.desks = desks;
+    result.thinkMs = thinkMs;
     result.seconds = seconds;
     const qint64 until = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
     std::vector<std::unique_ptr<Desk>> threads;
     for (int i = 0; i < desks; ++i)
-        threads.push_back(std::make_unique<Desk>(alias, mix, until, quint32(1000 + i)));
+        threads.push_back(std::make_unique<Desk>(alias, mix, until, thinkMs, quint32(1000 + i)));
     for (auto& t : threads)
         t->start();
     std::vector<double> all;
@@ -98,6 +102,7 @@ LoadResult runLoad(const AliasSettings& alias, const std::vector<MixEntry>& mix,
             result.firstError = t->firstError;
     }
     std::sort(all.begin(), all.end());
+    result.seconds = seconds;
     result.searches = qint64(all.size());
     result.p50 = percentile(all, 0.50);
     result.p95 = percentile(all, 0.95);

@@ -11,6 +11,7 @@ namespace dirdesk::bench {
 
 struct LoadResult {
     int desks = 0;
+    int thinkMs = 0;
     int seconds = 0;
     qint64 searches = 0;
     qint64 errors = 0;
@@ -21,6 +22,7 @@ struct LoadResult {
     double throughput() const { return seconds > 0 ? double(searches) / seconds : 0; }
 };
 
-LoadResult runLoad(const AliasSettings& alias, const std::vector<MixEntry>& mix, int desks, int seconds);
+// thinkMs: the mean pause of a desk between two searches (uniform from 0 to twice that); 0 searches back to back.
+LoadResult runLoad(const AliasSettings& alias, const std::vector<MixEntry>& mix, int desks, int seconds, int thinkMs);
 
 } // namespace dirdesk::bench

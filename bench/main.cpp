@@ -40,334 +40,312 @@ using namespace dirdesk::bench;
 namespace {
 
 struct DataTiming {
-  double rows = 0;  // ms: the row query opened with its first batch
-  double count = 0; // ms: the count query, and the phone lookup's cursor
-  QString countText;
+    double rows = 0; // ms: the row query opened with its first batch
+    double count = 0; // ms: the count query, and the phone lookup's cursor
+    QString countText;
 };
 
-SearchStatements statementsFor(const MixEntry &entry,
-                               std::optional<QString> &phone) {
-  const Edition &edition = Edition::byId(entry.edition);
-  ConditionBuilder conditions(edition.patternsFor(entry.window));
-  if (entry.window == DirectoryWindow::Persons)
-    return buildPersonsSearch(entry.persons, edition, conditions);
-  const EnterpriseSearch search =
-      buildEnterpriseSearch(entry.enterprise, edition, conditions);
-  if (search.phonePath)
-    phone = search.typedPhone;
-  return search.statements;
+SearchStatements statementsFor(const MixEntry& entry, std::optional<QString>& phone)
+{
+    const Edition& edition = Edition::byId(entry.edition);
+    ConditionBuilder conditions(edition.patternsFor(entry.window));
+    if (entry.window == DirectoryWindow::Persons)
+        return buildPersonsSearch(entry.persons, edition, conditions);
+    const EnterpriseSearch search = buildEnterpriseSearch(entry.enterprise, edition, conditions);
+    if (search.phonePath)
+        phone = search.typedPhone;
+    return search.statements;
 }
 
-DataTiming dataSide(Directory &directory, const MixEntry &entry) {
-  std::optional<QString> phone;
-  const SearchStatements statements = statementsFor(entry, phone);
-  RowQuery rows(directory);
-  RowQuery count(directory);
-  QElapsedTimer timer;
-  timer.start();
-  rows.setStatement(statements.rows);
-  rows.open();
-  DataTiming t;
-  t.rows = double(timer.nsecsElapsed()) / 1e6;
-  timer.restart();
-  count.setStatement(statements.count);
-  count.open();
-  t.countText = countBoxText(count);
-  if (phone)
-    moveToTypedPhone(rows, *phone);
-  t.count = double(timer.nsecsElapsed()) / 1e6;
-  return t;
+DataTiming dataSide(Directory& directory, const MixEntry& entry)
+{
+    std::optional<QString> phone;
+    const SearchStatements statements = statementsFor(entry, phone);
+    RowQuery rows(directory);
+    RowQuery count(directory);
+    QElapsedTimer timer;
+    timer.start();
+    rows.setStatement(statements.rows);
+    rows.open();
+    DataTiming t;
+    t.rows = double(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    count.setStatement(statements.count);
+    count.open();
+    t.countText = countBoxText(count);
+    if (phone)
+        moveToTypedPhone(rows, *phone);
+    t.count = double(timer.nsecsElapsed()) / 1e6;
+    return t;
 }
 
 struct Sampled {
-  double rows = 0;
-  double count = 0;
-  QString countText;
-  double total() const { return rows + count; }
+    double rows = 0;
+    double count = 0;
+    QString countText;
+    double total() const { return rows + count; }
 };
 
-Sampled sampleDataSide(Directory &directory, const MixEntry &entry,
-                       int repeat) {
-  dataSide(directory, entry); // a first run warms the caches, as an operator's
-                              // first search of the day does
-  std::vector<double> rows, count;
-  Sampled s;
-  for (int i = 0; i < repeat; ++i) {
-    const DataTiming t = dataSide(directory, entry);
-    rows.push_back(t.rows);
-    count.push_back(t.count);
-    s.countText = t.countText;
-  }
-  s.rows = median(rows);
-  s.count = median(count);
-  return s;
+Sampled sampleDataSide(Directory& directory, const MixEntry& entry, int repeat)
+{
+    dataSide(directory, entry); // a first run warms the caches, as an operator's
+                                // first search of the day does
+    std::vector<double> rows, count;
+    Sampled s;
+    for (int i = 0; i < repeat; ++i) {
+        const DataTiming t = dataSide(directory, entry);
+        rows.push_back(t.rows);
+        count.push_back(t.count);
+        s.countText = t.countText;
+    }
+    s.rows = median(rows);
+    s.count = median(count);
+    return s;
 }
 
-AliasSettings sqliteAlias(const QString &dir) {
-  AliasSettings alias;
-  alias.alias = defaultAlias();
-  alias.configFile = u"(dirdesk-bench)"_qs;
-  alias.path = dir;
-  return alias;
+AliasSettings sqliteAlias(const QString& dir)
+{
+    AliasSettings alias;
+    alias.alias = defaultAlias();
+    alias.configFile = u"(dirdesk-bench)"_qs;
+    alias.path = dir;
+    return alias;
 }
 
 // key=value pairs of a libpq connection string, as the desk's INI file would
 // give them.
-AliasSettings postgresAlias(const QString &conninfo) {
-  AliasSettings alias;
-  alias.alias = defaultAlias();
-  alias.configFile = u"(dirdesk-bench --pg)"_qs;
-  alias.driver = AliasSettings::Driver::Postgres;
-  QStringList rest;
-  for (const QString &pair : conninfo.split(u' ', Qt::SkipEmptyParts)) {
-    const QString key = pair.section(u'=', 0, 0);
-    const QString value = pair.section(u'=', 1);
-    if (key == u"host")
-      alias.host = value;
-    else if (key == u"port")
-      alias.port = value;
-    else if (key == u"dbname")
-      alias.dbname = value;
-    else if (key == u"user")
-      alias.user = value;
-    else
-      rest << pair;
-  }
-  alias.options = rest.join(u' ');
-  return alias;
-}
-
-MixPhones phonesOf(const QString &dir) {
-  MixPhones phones;
-  const QString connection = u"dirdesk-bench-phones"_qs;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
-    db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_qs);
-    db.setDatabaseName(QDir(dir).filePath(SqliteEngine::personsFileName()));
-    db.open();
-    QSqlQuery q(db);
-    q.exec(
-        u"SELECT phone FROM chast_am WHERE length(phone) = 6 GROUP BY phone HAVING count(*) = 1 LIMIT 1"_qs);
-    if (q.next())
-      phones.person = q.value(0).toString();
-    q.exec(u"ATTACH DATABASE '"_qs +
-           QDir(dir).filePath(SqliteEngine::enterprisesFileName()) +
-           u"' AS firms"_qs);
-    q.exec(
-        u"SELECT phone FROM firms.firsttable_am WHERE phone IS NOT NULL AND rowid % 97 = 0 LIMIT 1"_qs);
-    if (q.next())
-      phones.enterprise = q.value(0).toString();
-  }
-  QSqlDatabase::removeDatabase(connection);
-  return phones;
-}
-
-MixPhones phonesOf(const AliasSettings &pg) {
-  MixPhones phones;
-  const QString connection = u"dirdesk-bench-pg-phones"_qs;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, connection);
-    db.setDatabaseName(pg.dbname);
-    db.setUserName(pg.user);
-    db.setConnectOptions(PostgresEngine::connectOptions(pg));
-    if (db.open()) {
-      QSqlQuery q(db);
-      q.exec(u"SELECT phone FROM chast_am WHERE length(phone) = 6 AND id % "
-             u"1009 = 0 GROUP BY phone "
-             "HAVING count(*) = 1 LIMIT 1"_qs);
-      if (q.next())
-        phones.person = q.value(0).toString();
-      q.exec(
-          u"SELECT phone FROM firsttable_am WHERE phone IS NOT NULL AND id % 97 = 0 LIMIT 1"_qs);
-      if (q.next())
-        phones.enterprise = q.value(0).toString();
+AliasSettings postgresAlias(const QString& conninfo)
+{
+    AliasSettings alias;
+    alias.alias = defaultAlias();
+    alias.configFile = u"(dirdesk-bench --pg)"_qs;
+    alias.driver = AliasSettings::Driver::Postgres;
+    QStringList rest;
+    for (const QString& pair : conninfo.split(u' ', Qt::SkipEmptyParts)) {
+        const QString key = pair.section(u'=', 0, 0);
+        const QString value = pair.section(u'=', 1);
+        if (key == u"host")
+            alias.host = value;
+        else if (key == u"port")
+            alias.port = value;
+        else if (key == u"dbname")
+            alias.dbname = value;
+        else if (key == u"user")
+            alias.user = value;
+        else
+            rest << pair;
     }
-  }
-  QSqlDatabase::removeDatabase(connection);
-  return phones;
+    alias.options = rest.join(u' ');
+    return alias;
 }
 
-QString ms(double v) {
-  return v < 10 ? QString::number(v, 'f', 2) : QString::number(v, 'f', 1);
-}
-
-void sqlitePart(QString dir, qint64 persons, int repeat, const char *self) {
-  {
-    QTemporaryDir scratch;
-    if (dir.isEmpty())
-      dir = scratch.filePath(u"demo"_qs);
-    if (!QFile::exists(QDir(dir).filePath(SqliteEngine::personsFileName()))) {
-      tooling::DemoOptions options;
-      options.persons = persons;
-      options.enterprises = options.persons / 5;
-      tooling::Progress progress = tooling::Progress::forTerminal(stderr);
-      tooling::WriterOptions writerOptions;
-      writerOptions.progress = &progress;
-      QElapsedTimer timer;
-      timer.start();
-      std::unique_ptr<tooling::DirectoryWriter> writer =
-          tooling::openSqliteWriter(dir, writerOptions);
-      tooling::writeDemoDirectory(options, *writer, progress);
-      writer->commit();
-      std::printf("demo directory: %lld persons, %lld enterprise rows, search "
-                  "structures included: %.1f s\n\n",
-                  static_cast<long long>(options.persons),
-                  static_cast<long long>(options.enterprises),
-                  double(timer.elapsed()) / 1000.0);
-    }
-    const QString plainDir = scratch.filePath(u"plain"_qs);
-    writePlainCopy(dir, plainDir);
-    const MixPhones phones = phonesOf(dir);
-    const std::vector<MixEntry> mix = searchMix(phones);
-
-    Directory fast(sqliteAlias(dir));
-    Directory plain(sqliteAlias(plainDir));
-    std::optional<MemoryLimit> memoryPersons;
-    std::optional<MemoryLimit> memoryEnterprises;
+MixPhones phonesOf(const QString& dir)
+{
+    MixPhones phones;
+    const QString connection = u"dirdesk-bench-phones"_qs;
     {
-      RowQuery warm(fast); // opens the connection the limits read from
-      warm.setStatement(Statement{});
-      warm.open();
-      const QSqlDatabase db = QSqlDatabase::database(
-          QSqlDatabase::connectionNames().filter(u"dirdesk-sqlite"_qs).first(),
-          false);
-      memoryPersons.emplace(db, u"main"_qs, DirectoryTable::Persons);
-      memoryEnterprises.emplace(db, u"firms"_qs, DirectoryTable::Enterprises);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_qs);
+        db.setDatabaseName(QDir(dir).filePath(SqliteEngine::personsFileName()));
+        db.open();
+        QSqlQuery q(db);
+        q.exec(u"SELECT phone FROM chast_am WHERE length(phone) = 6 GROUP BY phone HAVING count(*) = 1 LIMIT 1"_qs);
+        if (q.next())
+            phones.person = q.value(0).toString();
+        q.exec(u"ATTACH DATABASE '"_qs + QDir(dir).filePath(SqliteEngine::enterprisesFileName()) + u"' AS firms"_qs);
+        q.exec(u"SELECT phone FROM firms.firsttable_am WHERE phone IS NOT NULL AND rowid % 97 = 0 LIMIT 1"_qs);
+        if (q.next())
+            phones.enterprise = q.value(0).toString();
     }
-    OperatorSide operatorSide(fast);
-
-    std::printf(
-        "| search | count | data side ms (rows + count) | operator side ms | "
-        "plain full scan ms | "
-        "speed-up | in-memory limit ms |\n|---|--:|--:|--:|--:|--:|--:|\n");
-    double logFast = 0, logPlain = 0, logOperator = 0, logMemory = 0;
-    int n = 0;
-    for (const MixEntry &entry : mix) {
-      const Sampled f = sampleDataSide(fast, entry, repeat);
-      const Sampled p = sampleDataSide(plain, entry, std::max(1, repeat / 3));
-      const double op = operatorSide.median(entry, repeat);
-      std::optional<QString> phone;
-      const SearchStatements statements = statementsFor(entry, phone);
-      const MemoryLimit &limit = entry.window == DirectoryWindow::Persons
-                                     ? *memoryPersons
-                                     : *memoryEnterprises;
-      std::vector<double> mem;
-      for (int i = 0; i < repeat; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        limit.run(statements.rows.query);
-        mem.push_back(double(timer.nsecsElapsed()) / 1e6);
-      }
-      const QString countNote = f.countText == p.countText
-                                    ? QString()
-                                    : u" (plain: "_qs + p.countText + u')';
-      std::printf("| %s | %s%s | %s | %s | %s | %.0f× | %s |\n",
-                  qPrintable(entry.label), qPrintable(f.countText),
-                  qPrintable(countNote),
-                  qPrintable(ms(f.rows) + u" + "_qs + ms(f.count)),
-                  qPrintable(ms(op)), qPrintable(ms(p.total())),
-                  p.total() / f.total(), qPrintable(ms(median(mem))));
-      std::fflush(stdout);
-      logFast += std::log(f.total());
-      logPlain += std::log(p.total());
-      logOperator += std::log(op);
-      logMemory += std::log(std::max(median(mem), 0.001));
-      ++n;
-    }
-    std::printf("| **geometric mean** | | **%s** | **%s** | **%s** | **%.0f×** "
-                "| %s |\n\n",
-                qPrintable(ms(std::exp(logFast / n))),
-                qPrintable(ms(std::exp(logOperator / n))),
-                qPrintable(ms(std::exp(logPlain / n))),
-                std::exp((logPlain - logFast) / n),
-                qPrintable(ms(std::exp(logMemory / n))));
-
-    std::printf("start-up to a visible window (dirdesk-b, Xvfb): %s\n",
-                qPrintable(measureStartup(dir)));
-    std::printf("resident memory after opening a %s\n\n",
-                qPrintable(measureMemory(self, dir)));
-  }
+    QSqlDatabase::removeDatabase(connection);
+    return phones;
 }
 
-void postgresPart(const QString &conninfo, int repeat, int desks, int seconds) {
-  {
-    const AliasSettings alias = postgresAlias(conninfo);
-    const std::vector<MixEntry> mix = searchMix(phonesOf(alias));
-    Directory pg(alias);
-    std::printf("PostgreSQL (%s):\n\n| search | count | data side ms (rows + "
-                "count) |\n|---|--:|--:|\n",
-                qPrintable(alias.dbname));
-    double logPg = 0;
-    for (const MixEntry &entry : mix) {
-      const Sampled s = sampleDataSide(pg, entry, repeat);
-      std::printf("| %s | %s | %s |\n", qPrintable(entry.label),
-                  qPrintable(s.countText),
-                  qPrintable(ms(s.rows) + u" + "_qs + ms(s.count)));
-      std::fflush(stdout);
-      logPg += std::log(s.total());
+MixPhones phonesOf(const AliasSettings& pg)
+{
+    MixPhones phones;
+    const QString connection = u"dirdesk-bench-pg-phones"_qs;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, connection);
+        db.setDatabaseName(pg.dbname);
+        db.setUserName(pg.user);
+        db.setConnectOptions(PostgresEngine::connectOptions(pg));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(u"SELECT phone FROM chast_am WHERE length(phone) = 6 AND id % "
+                   u"1009 = 0 GROUP BY phone "
+                   "HAVING count(*) = 1 LIMIT 1"_qs);
+            if (q.next())
+                phones.person = q.value(0).toString();
+            q.exec(u"SELECT phone FROM firsttable_am WHERE phone IS NOT NULL AND id % 97 = 0 LIMIT 1"_qs);
+            if (q.next())
+                phones.enterprise = q.value(0).toString();
+        }
     }
-    std::printf("| **geometric mean** | | **%s** |\n\n",
-                qPrintable(ms(std::exp(logPg / double(mix.size())))));
-    const LoadResult load = runLoad(alias, mix, desks, seconds);
-    std::printf("load: %d desks for %d s: %lld searches (%.1f per second), p50 "
-                "%s ms, p95 %s ms, p99 %s ms, "
-                "%lld errors%s\n",
-                load.desks, load.seconds, static_cast<long long>(load.searches),
-                load.throughput(), qPrintable(ms(load.p50)),
-                qPrintable(ms(load.p95)), qPrintable(ms(load.p99)),
+    QSqlDatabase::removeDatabase(connection);
+    return phones;
+}
+
+QString ms(double v)
+{
+    return v < 10 ? QString::number(v, 'f', 2) : QString::number(v, 'f', 1);
+}
+
+void sqlitePart(QString dir, qint64 persons, int repeat, const char* self)
+{
+    {
+        QTemporaryDir scratch;
+        if (dir.isEmpty())
+            dir = scratch.filePath(u"demo"_qs);
+        if (!QFile::exists(QDir(dir).filePath(SqliteEngine::personsFileName()))) {
+            tooling::DemoOptions options;
+            options.persons = persons;
+            options.enterprises = options.persons / 5;
+            tooling::Progress progress = tooling::Progress::forTerminal(stderr);
+            tooling::WriterOptions writerOptions;
+            writerOptions.progress = &progress;
+            QElapsedTimer timer;
+            timer.start();
+            std::unique_ptr<tooling::DirectoryWriter> writer = tooling::openSqliteWriter(dir, writerOptions);
+            tooling::writeDemoDirectory(options, *writer, progress);
+            writer->commit();
+            std::printf("demo directory: %lld persons, %lld enterprise rows, search "
+                        "structures included: %.1f s\n\n",
+                static_cast<long long>(options.persons), static_cast<long long>(options.enterprises),
+                double(timer.elapsed()) / 1000.0);
+        }
+        const QString plainDir = scratch.filePath(u"plain"_qs);
+        writePlainCopy(dir, plainDir);
+        const MixPhones phones = phonesOf(dir);
+        const std::vector<MixEntry> mix = searchMix(phones);
+
+        Directory fast(sqliteAlias(dir));
+        Directory plain(sqliteAlias(plainDir));
+        std::optional<MemoryLimit> memoryPersons;
+        std::optional<MemoryLimit> memoryEnterprises;
+        {
+            RowQuery warm(fast); // opens the connection the limits read from
+            warm.setStatement(Statement {});
+            warm.open();
+            const QSqlDatabase db
+                = QSqlDatabase::database(QSqlDatabase::connectionNames().filter(u"dirdesk-sqlite"_qs).first(), false);
+            memoryPersons.emplace(db, u"main"_qs, DirectoryTable::Persons);
+            memoryEnterprises.emplace(db, u"firms"_qs, DirectoryTable::Enterprises);
+        }
+        OperatorSide operatorSide(fast);
+
+        std::printf("| search | count | data side ms (rows + count) | operator side ms | "
+                    "plain full scan ms | "
+                    "speed-up | in-memory limit ms |\n|---|--:|--:|--:|--:|--:|--:|\n");
+        double logFast = 0, logPlain = 0, logOperator = 0, logMemory = 0;
+        int n = 0;
+        for (const MixEntry& entry : mix) {
+            const Sampled f = sampleDataSide(fast, entry, repeat);
+            const Sampled p = sampleDataSide(plain, entry, std::max(1, repeat / 3));
+            const double op = operatorSide.median(entry, repeat);
+            std::optional<QString> phone;
+            const SearchStatements statements = statementsFor(entry, phone);
+            const MemoryLimit& limit = entry.window == DirectoryWindow::Persons ? *memoryPersons : *memoryEnterprises;
+            std::vector<double> mem;
+            for (int i = 0; i < repeat; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                limit.run(statements.rows.query);
+                mem.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+            const QString countNote = f.countText == p.countText ? QString() : u" (plain: "_qs + p.countText + u')';
+            std::printf("| %s | %s%s | %s | %s | %s | %.0f× | %s |\n", qPrintable(entry.label), qPrintable(f.countText),
+                qPrintable(countNote), qPrintable(ms(f.rows) + u" + "_qs + ms(f.count)), qPrintable(ms(op)),
+                qPrintable(ms(p.total())), p.total() / f.total(), qPrintable(ms(median(mem))));
+            std::fflush(stdout);
+            logFast += std::log(f.total());
+            logPlain += std::log(p.total());
+            logOperator += std::log(op);
+            logMemory += std::log(std::max(median(mem), 0.001));
+            ++n;
+        }
+        std::printf("| **geometric mean** | | **%s** | **%s** | **%s** | **%.0f×** "
+                    "| %s |\n\n",
+            qPrintable(ms(std::exp(logFast / n))), qPrintable(ms(std::exp(logOperator / n))),
+            qPrintable(ms(std::exp(logPlain / n))), std::exp((logPlain - logFast) / n),
+            qPrintable(ms(std::exp(logMemory / n))));
+
+        std::printf("start-up to a visible window (dirdesk-b, Xvfb): %s\n", qPrintable(measureStartup(dir)));
+        std::printf("resident memory after opening a %s\n\n", qPrintable(measureMemory(self, dir)));
+    }
+}
+
+void postgresPart(const QString& conninfo, int repeat, int desks, int seconds, int thinkMs)
+{
+    {
+        const AliasSettings alias = postgresAlias(conninfo);
+        const std::vector<MixEntry> mix = searchMix(phonesOf(alias));
+        Directory pg(alias);
+        std::printf("PostgreSQL (%s):\n\n| search | count | data side ms (rows + "
+                    "count) |\n|---|--:|--:|\n",
+            qPrintable(alias.dbname));
+        double logPg = 0;
+        for (const MixEntry& entry : mix) {
+            const Sampled s = sampleDataSide(pg, entry, repeat);
+            std::printf("| %s | %s | %s |\n", qPrintable(entry.label), qPrintable(s.countText),
+                qPrintable(ms(s.rows) + u" + "_qs + ms(s.count)));
+            std::fflush(stdout);
+            logPg += std::log(s.total());
+        }
+        std::printf("| **geometric mean** | | **%s** |\n\n", qPrintable(ms(std::exp(logPg / double(mix.size())))));
+        for (int think : {thinkMs, 0}) {
+            const LoadResult load = runLoad(alias, mix, desks, seconds, think);
+            const QString pace = think > 0 ? u"a pause of %1 ms on average between a desk's searches"_qs.arg(think)
+                                           : u"searches back to back"_qs;
+            std::printf("load, %d desks for %d s, %s: %lld searches (%.1f per second), p50 %s ms, p95 %s ms, "
+                        "p99 %s ms, %lld errors%s\n",
+                load.desks, load.seconds, qPrintable(pace), static_cast<long long>(load.searches), load.throughput(),
+                qPrintable(ms(load.p50)), qPrintable(ms(load.p95)), qPrintable(ms(load.p99)),
                 static_cast<long long>(load.errors),
-                load.firstError.isEmpty()
-                    ? ""
-                    : qPrintable(u" (first: "_qs + load.firstError + u')'));
-  }
+                load.firstError.isEmpty() ? "" : qPrintable(u" (first: "_qs + load.firstError + u')'));
+            std::fflush(stdout);
+        }
+    }
 }
 
 } // namespace
 
-int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  if (argc > 1 && qstrcmp(argv[1], "--probe-memory") == 0 && argc == 3)
-    return probeMemory(QString::fromLocal8Bit(argv[2]));
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--probe-memory") == 0 && argc == 3)
+        return probeMemory(QString::fromLocal8Bit(argv[2]));
 
-  QCommandLineParser parser;
-  parser.addHelpOption();
-  const QCommandLineOption personsOption(u"persons"_qs,
-                                         u"persons in the demo directory"_qs,
-                                         u"N"_qs, u"1000000"_qs);
-  const QCommandLineOption dirOption(
-      u"dir"_qs, u"demo directory to use (made there when it has no tables)"_qs,
-      u"DIR"_qs);
-  const QCommandLineOption repeatOption(
-      u"repeat"_qs, u"runs per search (median reported)"_qs, u"K"_qs, u"7"_qs);
-  const QCommandLineOption pgOption(
-      u"pg"_qs, u"also on PostgreSQL (a directory loaded with dirdesk-data)"_qs,
-      u"CONNINFO"_qs);
-  const QCommandLineOption desksOption(
-      u"desks"_qs, u"concurrent desks of the PostgreSQL load run"_qs, u"K"_qs,
-      u"20"_qs);
-  const QCommandLineOption secondsOption(
-      u"seconds"_qs, u"length of the PostgreSQL load run"_qs, u"T"_qs,
-      u"60"_qs);
-  const QCommandLineOption pgOnlyOption(u"pg-only"_qs,
-                                        u"only the PostgreSQL part"_qs);
-  parser.addOptions({personsOption, dirOption, repeatOption, pgOption,
-                     desksOption, secondsOption, pgOnlyOption});
-  parser.process(app);
-  const int repeat = std::max(1, parser.value(repeatOption).toInt());
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption personsOption(u"persons"_qs, u"persons in the demo directory"_qs, u"N"_qs, u"1000000"_qs);
+    const QCommandLineOption dirOption(
+        u"dir"_qs, u"demo directory to use (made there when it has no tables)"_qs, u"DIR"_qs);
+    const QCommandLineOption repeatOption(u"repeat"_qs, u"runs per search (median reported)"_qs, u"K"_qs, u"7"_qs);
+    const QCommandLineOption pgOption(
+        u"pg"_qs, u"also on PostgreSQL (a directory loaded with dirdesk-data)"_qs, u"CONNINFO"_qs);
+    const QCommandLineOption desksOption(
+        u"desks"_qs, u"concurrent desks of the PostgreSQL load run"_qs, u"K"_qs, u"20"_qs);
+    const QCommandLineOption secondsOption(u"seconds"_qs, u"length of the PostgreSQL load run"_qs, u"T"_qs, u"60"_qs);
+    const QCommandLineOption pgOnlyOption(u"pg-only"_qs, u"only the PostgreSQL part"_qs);
+    const QCommandLineOption thinkOption(
+        u"think"_qs, u"mean pause between a desk's searches in the paced load run (ms)"_qs, u"MS"_qs, u"1000"_qs);
+    parser.addOptions(
+        {personsOption, dirOption, repeatOption, pgOption, desksOption, secondsOption, pgOnlyOption, thinkOption});
+    parser.process(app);
+    const int repeat = std::max(1, parser.value(repeatOption).toInt());
 
-  try {
-    if (!parser.isSet(pgOnlyOption))
-      sqlitePart(parser.value(dirOption),
-                 parser.value(personsOption).toLongLong(), repeat, argv[0]);
-    if (parser.isSet(pgOption))
-      postgresPart(parser.value(pgOption), repeat,
-                   parser.value(desksOption).toInt(),
-                   parser.value(secondsOption).toInt());
-  } catch (const Error &error) {
-    std::fprintf(stderr, "dirdesk-bench: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+    try {
+        if (!parser.isSet(pgOnlyOption))
+            sqlitePart(parser.value(dirOption), parser.value(personsOption).toLongLong(), repeat, argv[0]);
+        if (parser.isSet(pgOption))
+            postgresPart(parser.value(pgOption), repeat, parser.value(desksOption).toInt(),
+                parser.value(secondsOption).toInt(), parser.value(thinkOption).toInt());
+    } catch (const Error& error) {
+        std::fprintf(stderr, "dirdesk-bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
 }

@@ -6,6 +6,7 @@
 #include "data/SearchStructures.h"
 #include "data/SqlExecution.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -33,6 +34,8 @@ constexpr qint64 kProbeLimit = 300000;
 constexpr int kMostSpellings = 8;
 // Candidate ranks are confirmed by the statement in batches of this size.
 constexpr qsizetype kBatch = 500;
+// Points read at once by the search for where a spelling starts in the result order.
+constexpr qsizetype kProbePoints = 64;
 
 Error databaseError(const QSqlQuery& q)
 {
@@ -559,35 +562,58 @@ private:
     // are too many or do not account for every match.
     std::optional<std::vector<RankRange>> spellingRanges(const QString& prefix, qint64 matches)
     {
-        QSqlQuery nameAt(m_db);
-        nameAt.setForwardOnly(true);
-        if (m_table == DirectoryTable::Persons) {
-            nameAt.prepare(u"SELECT c.name FROM "_qs + m_search + (sqlite() ? u" AS s CROSS JOIN "_qs : u" AS s JOIN "_qs) + m_base +
-                           u" AS c ON c."_qs + rowId() + u" = s.src WHERE s.rank = ?"_qs);
-        } else {
-            nameAt.prepare(u"SELECT name FROM "_qs + m_search + u" WHERE rank = ?"_qs);
-        }
-        auto rawName = [&](qint64 rank) -> std::optional<QByteArray> {
-            nameAt.addBindValue(rank);
-            if (!nameAt.exec())
-                throw databaseError(nameAt);
-            if (!nameAt.next() || nameAt.value(0).isNull())
-                return std::nullopt;
-            return nameAt.value(0).toString().toUtf8();
-        };
-        // The first rank whose name is not less than key (absent names sort first).
-        auto lowerBound = [&](const QByteArray& key) {
-            qint64 lo = 1;
-            qint64 hi = m_info.rows + 1;
-            while (lo < hi) {
-                const qint64 mid = lo + (hi - lo) / 2;
-                const std::optional<QByteArray> name = rawName(mid);
-                if (!name || *name < key)
-                    lo = mid + 1;
-                else
-                    hi = mid;
+        // The names as written at some ranks (absent names as nothing).
+        auto rawNames = [&](const QList<qint64>& ranks) {
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            if (m_table == DirectoryTable::Persons) {
+                q.prepare(u"SELECT s.rank, c.name FROM "_qs + m_search + (sqlite() ? u" AS s CROSS JOIN "_qs : u" AS s JOIN "_qs) +
+                          m_base + u" AS c ON c."_qs + rowId() + u" = s.src WHERE s.rank IN ("_qs + marks(ranks.size()) + u')');
+            } else {
+                q.prepare(u"SELECT rank, name FROM "_qs + m_search + u" WHERE rank IN ("_qs + marks(ranks.size()) + u')');
             }
-            return lo;
+            for (qint64 rank : ranks)
+                q.addBindValue(rank);
+            if (!q.exec())
+                throw databaseError(q);
+            QHash<qint64, std::optional<QByteArray>> byRank;
+            while (q.next())
+                byRank.insert(q.value(0).toLongLong(), q.value(1).isNull() ? std::nullopt
+                                                                           : std::optional<QByteArray>(q.value(1).toString().toUtf8()));
+            std::vector<std::optional<QByteArray>> names;
+            for (qint64 rank : ranks)
+                names.push_back(byRank.value(rank));
+            return names;
+        };
+        auto rawName = [&](qint64 rank) { return rawNames({rank}).front(); };
+        // The first rank whose name is not less than key (absent names sort first). A search over many points at
+        // once: each look-up narrows the span sixty-fold, so a few round trips to the server suffice.
+        auto lowerBound = [&](const QByteArray& key) {
+            qint64 lo = 1;              // every rank below lo has a name less than key
+            qint64 hi = m_info.rows + 1; // the rank hi has a name not less than key (or is past the end)
+            while (lo < hi) {
+                const qint64 span = hi - lo;
+                const qint64 step = std::max<qint64>(1, span / kProbePoints);
+                QList<qint64> points;
+                for (qint64 r = lo; r < hi && points.size() < kProbePoints; r += step)
+                    points << r;
+                const std::vector<std::optional<QByteArray>> names = rawNames(points);
+                qsizetype first = points.size(); // the first point whose name is not less than key
+                for (qsizetype i = 0; i < points.size(); ++i) {
+                    if (names[size_t(i)] && !(*names[size_t(i)] < key)) {
+                        first = i;
+                        break;
+                    }
+                }
+                if (first == 0) {
+                    hi = points[0];
+                    break; // points[0] == lo
+                }
+                lo = points[first - 1] + 1;
+                if (first < points.size())
+                    hi = points[first];
+            }
+            return hi;
         };
         const qsizetype letters = prefix.toUcs4().size();
         std::vector<RankRange> ranges;
