@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <functional>
