@@ -231,7 +231,8 @@ private Q_SLOTS:
     {
         QFETCH(Fault, fault);
         QFETCH(QString, message);
-        configure(fault == Fault::StatementTimeout ? u"options='-c statement_timeout=300'"_qs : QString());
+        // The timeout is long enough for the session's own first statements on a busy machine.
+        configure(fault == Fault::StatementTimeout ? u"options='-c statement_timeout=3000'"_qs : QString());
         Directory directory;
         QString seen;
         // A fault never hangs the desk: the failing search is timed (a silent server is given up after the
