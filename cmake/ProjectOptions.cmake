@@ -9,8 +9,15 @@ target_compile_definitions(dirdesk_options INTERFACE
     QT_USE_QSTRINGBUILDER)
 target_include_directories(dirdesk_options INTERFACE ${PROJECT_SOURCE_DIR})
 
-if(DIRDESK_SANITIZE)
+if(DIRDESK_SANITIZE OR DIRDESK_FUZZ)
     target_compile_options(dirdesk_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
         -fno-sanitize-recover=undefined)
     target_link_options(dirdesk_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(DIRDESK_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "DIRDESK_FUZZ needs clang: cmake -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
+    endif()
+    # Everything is instrumented for coverage; only the fuzz targets link libFuzzer's main.
+    target_compile_options(dirdesk_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()

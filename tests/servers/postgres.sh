@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts or stops a throwaway PostgreSQL cluster for the tests, listening on 127.0.0.1 only.
-# usage: postgres.sh start|stop STATE_DIR
-# On start it writes STATE_DIR/postgres.env with PGHOST, PGPORT and PGUSER for the tests.
+# usage: postgres.sh start|stop|halt|resume STATE_DIR
+# On start it writes STATE_DIR/postgres.env with PGHOST, PGPORT and PGUSER for the tests. halt stops the server
+# but keeps its data and port, resume starts it again there: the fault tests use them on a cluster of their own.
 set -euo pipefail
 action=$1
 state=$2
@@ -41,6 +42,14 @@ PGUSER=postgres
 ENV
     echo "PostgreSQL started on 127.0.0.1:$port"
     ;;
+halt)
+    as_owner "$PGBIN/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null
+    ;;
+resume)
+    port=$(sed -n 's/^PGPORT=//p' "$state/postgres.env")
+    as_owner "$PGBIN/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 \
+        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off" start >/dev/null
+    ;;
 stop)
     if [ -d "$dir/data" ]; then
         as_owner "$PGBIN/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
@@ -49,7 +58,7 @@ stop)
     echo "PostgreSQL stopped"
     ;;
 *)
-    echo "usage: $0 start|stop STATE_DIR" >&2
+    echo "usage: $0 start|stop|halt|resume STATE_DIR" >&2
     exit 2
     ;;
 esac

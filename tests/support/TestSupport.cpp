@@ -22,10 +22,10 @@ QString PostgresServer::conninfo(const QString& dbname) const
     return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(host, port, user, dbname);
 }
 
-std::optional<PostgresServer> postgresServer()
+std::optional<PostgresServer> postgresServer(const QString& state)
 {
-    QFile env(QDir(stateDir()).filePath(QStringLiteral("postgres.env")));
-    if (stateDir().isEmpty() || !env.open(QIODevice::ReadOnly))
+    QFile env(QDir(state).filePath(QStringLiteral("postgres.env")));
+    if (state.isEmpty() || !env.open(QIODevice::ReadOnly))
         return std::nullopt;
     PostgresServer server;
     for (const QByteArray& line : env.readAll().split('\n')) {
@@ -133,6 +133,8 @@ QString writeConfig(const QString& dir, const AliasSettings& alias)
     } else {
         text += QStringLiteral("driver=postgres\nhost=%1\nport=%2\ndbname=%3\nuser=%4\n")
                     .arg(alias.host, alias.port, alias.dbname, alias.user);
+        if (!alias.options.isEmpty())
+            text += QStringLiteral("options=%1\n").arg(alias.options);
     }
     file.write(text.toUtf8());
     return path;

@@ -24,8 +24,8 @@ struct PostgresServer {
     QString conninfo(const QString& dbname) const;
 };
 
-// The throwaway server of the CTest fixture; nothing when the fixture did not run.
-std::optional<PostgresServer> postgresServer();
+// The throwaway server of the CTest fixture (or of another state directory); nothing when it did not run.
+std::optional<PostgresServer> postgresServer(const QString& state = stateDir());
 
 // Creates (or re-creates) an empty UTF-8 database under C.UTF-8; throws Error.
 void createPostgresDatabase(const PostgresServer& server, const QString& dbname);

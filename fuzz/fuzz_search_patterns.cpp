@@ -1,0 +1,157 @@
+// Any bytes as the texts of a window's search fields, in either edition and either window: building the
+// search never fails, every LIKE pattern ends with "%" and keeps every character the operator typed except
+// the dots, and the statement text on both engines depends only on which fields ask for something, never on
+// what they hold.
+
+#include "data/SqlRenderer.h"
+#include "fuzz/FuzzSupport.h"
+#include "search/DirectorySearch.h"
+#include "search/PatternRules.h"
+#include "tools/dirdesk-data/TextEncoding.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <array>
+
+using namespace dirdesk;
+using dirdesk::fuzz::check;
+
+namespace {
+
+// An operator text: single bytes read as Windows-1251 (the desk's own code page), or raw UTF-16 code units,
+// lone surrogates included, for what a modern input method may hand over.
+QString operatorText(FuzzedDataProvider& data, bool utf16)
+{
+    const std::string bytes = data.ConsumeRandomLengthString(64);
+    QString text;
+    if (utf16) {
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text += QChar(char16_t((uint8_t(bytes[i]) << 8) | uint8_t(bytes[i + 1])));
+    } else {
+        for (char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            text += QChar(byte < 0x80 ? char16_t(byte) : tooling::cp1251ToUnicode(byte));
+        }
+    }
+    return text;
+}
+
+bool onlyDots(const QString& text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'.'; });
+}
+
+// What the statement text may depend on: whether a field is empty, holds only dots (asks for nothing in a
+// pattern field), or holds anything else.
+QString sameClass(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    return onlyDots(text) ? u"."_qs : u"x"_qs;
+}
+
+QString withoutWildcards(QString text)
+{
+    text.remove(u'%');
+    return text;
+}
+
+void checkPattern(const QString& text, PatternVariant variant, bool fixedHead)
+{
+    const std::optional<QString> pattern = likePattern(text, variant, fixedHead);
+    if (!pattern) {
+        check(text.isEmpty() || onlyDots(text), "only a text of dots asks for nothing", text);
+        return;
+    }
+    check(pattern->endsWith(u'%'), "a pattern ends with %", *pattern);
+    check(!fixedHead || pattern->startsWith(u'%'), "the fixed head stands in front", *pattern);
+    // Dots turn into % or vanish; everything else the operator typed stays, in its order.
+    QString typed = text;
+    typed.remove(u'.');
+    check(withoutWildcards(*pattern) == withoutWildcards(typed), "the pattern keeps the typed characters",
+          text + u" -> "_qs + *pattern);
+}
+
+void checkStatements(const SearchStatements& built, const SearchStatements& reference,
+                     const std::array<SqlRenderer, 2>& renderers)
+{
+    for (const SqlRenderer& renderer : renderers) {
+        for (const auto& [statement, canonical] : {std::pair{&built.rows, &reference.rows},
+                                                   std::pair{&built.count, &reference.count}}) {
+            const RenderedStatement got = renderer.render(*statement);
+            const RenderedStatement want = renderer.render(*canonical);
+            check(got.text == want.text, "the statement text depends only on which fields ask for something",
+                  got.text + u"\n"_qs + want.text);
+            check(got.values.size() == got.text.count(u'?'), "one bound value per placeholder", got.text);
+        }
+    }
+    for (const Condition& c : built.rows.query.conditions) {
+        if (c.comparison == Comparison::LowerLike)
+            check(c.value.endsWith(u'%'), "a bound pattern ends with %", c.value);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+{
+    FuzzedDataProvider data(bytes, size);
+    const uint8_t flags = data.ConsumeIntegral<uint8_t>();
+    const Edition& edition = (flags & 1) ? Edition::b() : Edition::a();
+    const DirectoryWindow window = (flags & 2) ? DirectoryWindow::Enterprise : DirectoryWindow::Persons;
+    const bool utf16 = flags & 4;
+
+    std::array<QString, 8> texts;
+    for (QString& text : texts)
+        text = operatorText(data, utf16);
+
+    for (const QString& text : texts) {
+        for (PatternVariant variant : {PatternVariant::SingleDot, PatternVariant::RepeatedDot}) {
+            checkPattern(text, variant, false);
+            checkPattern(text, variant, true);
+        }
+    }
+
+    static const std::array<SqlRenderer, 2> renderers{
+        SqlRenderer(SqlDialect::Sqlite, TableAccess{u"main.chast_am"_qs, u"rowid"_qs},
+                    TableAccess{u"firms.firsttable_am"_qs, u"rowid"_qs}),
+        SqlRenderer(SqlDialect::Postgres, TableAccess{u"chast_am"_qs, u"id"_qs},
+                    TableAccess{u"firsttable_am"_qs, QString()}),
+    };
+    ConditionBuilder conditions(edition.patternsFor(window));
+    ConditionBuilder referenceConditions(edition.patternsFor(window));
+    if (window == DirectoryWindow::Persons) {
+        const PersonsSearchFields fields{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]};
+        PersonsSearchFields reference;
+        reference.phone = sameClass(fields.phone);
+        reference.body = sameClass(fields.body);
+        reference.house = sameClass(fields.house);
+        reference.flat = sameClass(fields.flat);
+        reference.settlement = sameClass(fields.settlement);
+        reference.street = sameClass(fields.street);
+        reference.name = sameClass(fields.name);
+        const SearchStatements built = buildPersonsSearch(fields, edition, conditions);
+        checkStatements(built, buildPersonsSearch(reference, edition, referenceConditions), renderers);
+        check(conditions.NeedWhere == built.rows.query.hasWhere, "the where clause follows the condition state");
+    } else {
+        const EnterpriseSearchFields fields{texts[0], texts[1], texts[2], texts[3],
+                                            texts[4], texts[5], texts[6], texts[7]};
+        EnterpriseSearchFields reference;
+        reference.phone = sameClass(fields.phone);
+        reference.body = sameClass(fields.body);
+        reference.house = sameClass(fields.house);
+        reference.flat = sameClass(fields.flat);
+        reference.settlement = sameClass(fields.settlement);
+        reference.street = sameClass(fields.street);
+        reference.department = sameClass(fields.department);
+        reference.name = sameClass(fields.name);
+        const EnterpriseSearch built = buildEnterpriseSearch(fields, edition, conditions);
+        checkStatements(built.statements, buildEnterpriseSearch(reference, edition, referenceConditions).statements,
+                        renderers);
+        check(built.phonePath == !fields.phone.isEmpty(), "a phone selects the phone lookup");
+        if (built.phonePath)
+            check(built.typedPhone == fields.phone, "the cursor looks for the phone as typed");
+    }
+    return 0;
+}
