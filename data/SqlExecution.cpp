@@ -12,7 +12,12 @@ Error statementError(const QSqlError& error, const Statement& statement)
                                     "названиями; найдите абонента по названию")
                          .arg(*statement.query.ownerOfPhone));
     }
-    QString text = QStringLiteral("Ошибка базы данных: ") + engineText.trimmed();
+    // query_canceled: the server (or an administrator) stopped the statement; the next search may well work.
+    const QString lead = error.nativeErrorCode() == QLatin1String("57014")
+                             ? QStringLiteral("Сервер базы данных прервал поиск (запрос отменён или превысил отведённое "
+                                              "время); повторите поиск. Ответ сервера: ")
+                             : QStringLiteral("Ошибка базы данных: ");
+    QString text = lead + engineText.trimmed();
     if (!error.driverText().isEmpty() && !engineText.contains(error.driverText()))
         text += QStringLiteral(" (") + error.driverText() + QLatin1Char(')');
     return Error(text);

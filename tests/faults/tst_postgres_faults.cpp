@@ -219,11 +219,13 @@ private Q_SLOTS:
                "host and accepting TCP/IP connections?"_qs;
         QTest::newRow("cancelled by the server")
             << Fault::CancelledByServer
-            << u"Ошибка базы данных: ERROR:  canceling statement due to user request\n(57014) (QPSQL: Unable to prepare "
+            << u"Сервер базы данных прервал поиск (запрос отменён или превысил отведённое время); повторите поиск. "
+               "Ответ сервера: ERROR:  canceling statement due to user request\n(57014) (QPSQL: Unable to prepare "
                "statement)"_qs;
         QTest::newRow("statement timeout")
             << Fault::StatementTimeout
-            << u"Ошибка базы данных: ERROR:  canceling statement due to statement timeout\n(57014) (QPSQL: Unable to "
+            << u"Сервер базы данных прервал поиск (запрос отменён или превысил отведённое время); повторите поиск. "
+               "Ответ сервера: ERROR:  canceling statement due to statement timeout\n(57014) (QPSQL: Unable to "
                "prepare statement)"_qs;
     }
 
