@@ -5,56 +5,14 @@
 #include "input/LayoutNames.h"
 #include "input/LayoutRule.h"
 #include "input/PlatformKeyboardLayout.h"
+#include "tests/support/XkbFixture.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-
 using namespace dirdesk;
-
-namespace {
-
-Display* display()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-
-int lockedGroup()
-{
-    XkbStateRec state{};
-    if (XkbGetState(display(), XkbUseCoreKbd, &state) != Success)
-        return -1;
-    return state.group;
-}
-
-void lockGroup(int group)
-{
-    XkbLockGroup(display(), XkbUseCoreKbd, static_cast<unsigned int>(group));
-    XSync(display(), False);
-}
-
-// Points this process at the fixture's X server before the application object connects to it.
-void useFixtureDisplay()
-{
-    QFile env(QDir(qEnvironmentVariable("DIRDESK_TEST_STATE")).filePath(QStringLiteral("xvfb.env")));
-    if (env.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : env.readAll().split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            if (eq > 0)
-                qputenv(line.left(eq).constData(), line.mid(eq + 1).trimmed());
-        }
-    }
-    // No server at all (run by hand without one): run offscreen and skip.
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
-}
-
-} // namespace
+using namespace dirdesk::test;
 
 class KeyboardLayoutX11Test : public QObject {
     Q_OBJECT
@@ -64,7 +22,7 @@ private Q_SLOTS:
     {
         if (QGuiApplication::platformName() != u"xcb"_qs)
             QSKIP("no X server (the xvfb fixture provides one)");
-        QVERIFY(display());
+        QVERIFY(lockedGroup() >= 0);
     }
 
     void layoutOnTheServer_data()

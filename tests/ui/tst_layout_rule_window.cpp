@@ -3,59 +3,17 @@
 // the focus, switches to Russian; Russian stays Russian.
 
 #include "input/PlatformKeyboardLayout.h"
+#include "tests/support/XkbFixture.h"
 #include "tests/ui/DeskFixture.h"
 #include "tests/ui/UiFixture.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QWindow>
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-
 using namespace dirdesk;
 using namespace dirdesk::test;
-
-namespace {
-
-Display* display()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-
-// The server's locked group, read here directly rather than through the adapter under test.
-int lockedGroup()
-{
-    XSync(display(), False);
-    XkbStateRec state{};
-    if (XkbGetState(display(), XkbUseCoreKbd, &state) != Success)
-        return -1;
-    return state.group;
-}
-
-void lockGroup(int group)
-{
-    XkbLockGroup(display(), XkbUseCoreKbd, static_cast<unsigned int>(group));
-    XSync(display(), False);
-}
-
-void useFixtureDisplay()
-{
-    QFile env(QDir(qEnvironmentVariable("DIRDESK_TEST_STATE")).filePath(QStringLiteral("xvfb.env")));
-    if (env.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : env.readAll().split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            if (eq > 0)
-                qputenv(line.left(eq).constData(), line.mid(eq + 1).trimmed());
-        }
-    }
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
-}
-
-} // namespace
 
 class LayoutRuleWindowTest : public QObject {
     Q_OBJECT
