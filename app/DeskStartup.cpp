@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QSessionManager>
 
+#include <cstdio>
+
 namespace dirdesk {
 
 namespace {
@@ -26,13 +28,14 @@ void answerBoxesFromEnvironment(MessageBoxes& boxes)
     if (path.isEmpty())
         return;
     boxes.answerInAdvance([path](const MessageBoxRequest& request) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return;
         const QJsonObject line{{u"title"_qs, request.title},
                                {u"text"_qs, request.text},
                                {u"icon"_qs, int(request.icon)}};
-        file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+        const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+        QFile file(path);
+        // A box that cannot be written down is not lost: it goes to the standard error instead.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(json) != json.size())
+            std::fputs(json.constData(), stderr);
     });
 }
 

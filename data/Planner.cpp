@@ -93,11 +93,6 @@ QString marks(qsizetype n)
     return QStringList(n, u"?"_qs).join(u", "_qs);
 }
 
-struct RankRange {
-    qint64 begin;
-    qint64 end;
-};
-
 struct Access {
     enum class Kind { Empty, Scan, Index, Walk, NameRanges, Candidates } kind = Kind::Scan;
     qint64 estimate = std::numeric_limits<qint64>::max();
@@ -120,8 +115,9 @@ struct Filter {
 
 class Planning {
 public:
-    Planning(const QSqlDatabase& db, SqlDialect dialect, const StructureInfo& info, DirectoryTable table)
-        : m_db(db), m_dialect(dialect), m_info(info), m_table(table)
+    Planning(const QSqlDatabase& db, SqlDialect dialect, const StructureInfo& info, DirectoryTable table,
+             SpellingCache& spellings)
+        : m_db(db), m_dialect(dialect), m_info(info), m_table(table), m_spellings(spellings)
     {
         const QString prefix = info.schema.isEmpty() ? QString() : info.schema + u'.';
         m_base = prefix + tableName(table);
@@ -265,7 +261,7 @@ private:
         const QString condition = where.isEmpty() ? QString() : u" WHERE "_qs + where;
         plan.ranks = {selectFrom + condition + u" ORDER BY s.rank"_qs, values};
         plan.ranksPage = {selectFrom + (where.isEmpty() ? u" WHERE "_qs : condition + u" AND "_qs) +
-                              u"s.rank > ? ORDER BY s.rank LIMIT ?"_qs,
+                              u"s.rank > %AFTER% ORDER BY s.rank LIMIT %LIMIT%"_qs,
                           values};
     }
 
@@ -320,10 +316,14 @@ private:
                 spans << u"(s.rank >= ? AND s.rank < ?)"_qs;
                 spanValues << r.begin << r.end;
             }
-            // The ranges are disjoint and in result order, so their union in this order is the result order.
+            // The ranges are disjoint and in result order, so their union in this order is the result order. A page
+            // takes the first rows after the last rank read from every range, and the first of those.
             plan.ranks = {branches.join(u" UNION ALL "_qs), values};
-            plan.ranksPage = {u"SELECT rank FROM ("_qs + plan.ranks.text +
-                                  u") AS r WHERE rank > ? ORDER BY rank LIMIT ?"_qs,
+            QStringList pages;
+            for (const QString& branch : branches)
+                pages << u'(' + branch + u" AND s.rank > %AFTER% ORDER BY s.rank LIMIT %LIMIT%)"_qs;
+            plan.ranksPage = {u"SELECT rank FROM ("_qs + pages.join(u" UNION ALL "_qs) +
+                                  u") AS r ORDER BY rank LIMIT %LIMIT%"_qs,
                               values};
             plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s WHERE ("_qs + spans.join(u" OR "_qs) + u')' + andRest,
                           spanValues + restValues};
@@ -531,7 +531,7 @@ private:
         a.text = u"name prefix on %1 (%2 rows)"_qs.arg(a.index).arg(rows);
         // Few rows sort at no cost; many are better read from where their spellings stand in the result order.
         if (rows > 2000) {
-            if (std::optional<std::vector<RankRange>> ranges = spellingRanges(shape.prefix, rows)) {
+            if (std::optional<std::vector<RankRange>> ranges = cachedSpellingRanges(shape.prefix, rows)) {
                 a.kind = Access::Kind::NameRanges;
                 a.ranges = std::move(*ranges);
                 a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_qs.arg(rows).arg(a.ranges.size());
@@ -555,6 +555,21 @@ private:
             }
         }
         return a;
+    }
+
+    std::optional<std::vector<RankRange>> cachedSpellingRanges(const QString& prefix, qint64 matches)
+    {
+        constexpr size_t kMostRemembered = 1024;
+        const auto key = std::make_pair(int(m_table), prefix);
+        if (const auto found = m_spellings.find(key); found != m_spellings.end())
+            return found->second;
+        std::optional<std::vector<RankRange>> ranges = spellingRanges(prefix, matches);
+        if (ranges) {
+            if (m_spellings.size() >= kMostRemembered)
+                m_spellings.clear();
+            m_spellings.emplace(key, *ranges);
+        }
+        return ranges;
     }
 
     // The result is ordered by the name as written, so the rows whose name starts with one spelling of the
@@ -661,6 +676,7 @@ private:
     SqlDialect m_dialect;
     const StructureInfo& m_info;
     DirectoryTable m_table;
+    SpellingCache& m_spellings;
     QString m_base;
     QString m_search;
     QString m_values;
@@ -747,7 +763,7 @@ std::shared_ptr<const SearchPlan> Planner::plan(const SearchQuery& query)
     if (m_lastPlan && sameSearch(query, m_lastQuery))
         return m_lastPlan;
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    m_lastPlan = std::make_shared<const SearchPlan>(Planning(db, m_dialect, structures, query.table).plan(query));
+    m_lastPlan = std::make_shared<const SearchPlan>(Planning(db, m_dialect, structures, query.table, m_spellings).plan(query));
     m_lastQuery = query;
     return m_lastPlan;
 }

@@ -9,6 +9,7 @@
 
 #include <QSqlDatabase>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,11 +25,23 @@ struct StructureInfo {
     QString reason;      // why the structures are not used
 };
 
+// A span of ranks, begin included, end not.
+struct RankRange {
+    qint64 begin;
+    qint64 end;
+};
+
+// Where the spellings of name prefixes stand in the result order, per table: found once, they hold as long as
+// the table does, and the same prefixes come again and again at a desk.
+using SpellingCache = std::map<std::pair<int, QString>, std::vector<RankRange>>;
+
 // A planned search. Rows come as ranks in result order, either from a statement or from a list of candidate
 // ranks that a statement still has to confirm batch by batch; the count is a statement.
 struct SearchPlan {
     RenderedStatement ranks;                      // yields ranks in result order, when there is no candidate list
-    RenderedStatement ranksPage;                  // the same as one page: the last rank read and the page size bound last
+    // The same as one page, for an engine that reads pages: %AFTER% stands for the last rank read and %LIMIT%
+    // for the page size, both numbers of the desk's own written into the text.
+    RenderedStatement ranksPage;
     std::shared_ptr<const std::vector<qint64>> candidates;
     RenderedStatement confirm;                    // "... WHERE s.rank IN (%1) AND ..." for candidates; empty: all hold
     RenderedStatement count;
@@ -63,6 +76,7 @@ private:
     StructureInfo m_persons;
     StructureInfo m_enterprises;
     // The rows and the count of one search share one plan.
+    SpellingCache m_spellings;
     SearchQuery m_lastQuery;
     std::shared_ptr<const SearchPlan> m_lastPlan;
 };

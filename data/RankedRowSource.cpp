@@ -36,7 +36,8 @@ RankedRowSource::RankedRowSource(Executor execute, std::shared_ptr<const SearchP
 bool RankedRowSource::nextPage(qsizetype max, QList<qint64>& ranks)
 {
     RenderedStatement page = m_plan->ranksPage;
-    page.values << m_lastRank << qint64(max);
+    page.text.replace(QStringLiteral("%AFTER%"), QString::number(m_lastRank));
+    page.text.replace(QStringLiteral("%LIMIT%"), QString::number(max));
     QSqlQuery query = m_execute(page);
     qsizetype got = 0;
     while (query.next()) {
