@@ -755,24 +755,36 @@ StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const
     return info;
 }
 
-std::shared_ptr<const SearchPlan> Planner::plan(const SearchQuery& query)
+std::shared_ptr<const SearchPlan> Planner::plan(const Statement& statement)
 {
+    const SearchQuery& query = statement.query;
     const StructureInfo& structures = info(query.table);
     if (!structures.usable)
         return nullptr;
+    // The rows of a search are planned, and its count, which follows, takes the same plan; the next search is
+    // planned afresh even when it asks the same.
+    std::shared_ptr<const SearchPlan> planned;
     if (m_lastPlan && sameSearch(query, m_lastQuery))
-        return m_lastPlan;
-    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    m_lastPlan = std::make_shared<const SearchPlan>(Planning(db, m_dialect, structures, query.table, m_spellings).plan(query));
-    m_lastQuery = query;
-    return m_lastPlan;
+        planned = m_lastPlan;
+    if (!planned) {
+        const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        planned = std::make_shared<const SearchPlan>(
+            Planning(db, m_dialect, structures, query.table, m_spellings).plan(query));
+    }
+    if (statement.kind == StatementKind::Rows) {
+        m_lastPlan = planned;
+        m_lastQuery = query;
+    } else {
+        m_lastPlan.reset();
+    }
+    return planned;
 }
 
 QString Planner::explain(const Statement& statement, const SqlRenderer& renderer)
 {
     const RenderedStatement rendered = renderer.render(statement);
     QString text = QStringLiteral("statement: %1\nvalues:\n%2\n").arg(rendered.text, describeValues(rendered.values));
-    const std::shared_ptr<const SearchPlan> planned = plan(statement.query);
+    const std::shared_ptr<const SearchPlan> planned = plan(statement);
     if (!planned)
         return text + QStringLiteral("access path: the statement above (%1)").arg(info(statement.query.table).reason);
     text += QStringLiteral("access path: %1\n").arg(planned->description);

@@ -57,8 +57,9 @@ public:
     static StructureInfo inspect(const QSqlDatabase& db, SqlDialect dialect, const QString& schema,
                                  DirectoryTable table);
 
-    // A plan over the structures, or nothing when the table has none that can be used. Throws Error.
-    std::shared_ptr<const SearchPlan> plan(const SearchQuery& query);
+    // A plan over the structures, or nothing when the table has none that can be used. The count statement of a
+    // search shares the plan of its rows. Throws Error.
+    std::shared_ptr<const SearchPlan> plan(const Statement& statement);
 
     const StructureInfo& info(DirectoryTable table) const;
 

@@ -240,7 +240,7 @@ std::unique_ptr<RowSource> PostgresEngine::run(const Statement& statement)
 std::unique_ptr<RowSource> PostgresEngine::runOnce(const Statement& statement)
 {
     std::shared_ptr<PostgresEngine> self = shared_from_this();
-    if (std::shared_ptr<const SearchPlan> plan = m_planner->plan(statement.query)) {
+    if (std::shared_ptr<const SearchPlan> plan = m_planner->plan(statement)) {
         if (statement.kind == StatementKind::Count)
             return std::make_unique<SqlQueryRowSource>(execute(database(), plan->count, statement), statement);
         return std::make_unique<RankedRowSource>(

@@ -157,7 +157,7 @@ TableAccess SqliteEngine::checkTable(const QString& schema, DirectoryTable table
 
 std::unique_ptr<RowSource> SqliteEngine::run(const Statement& statement)
 {
-    if (std::shared_ptr<const SearchPlan> plan = m_planner->plan(statement.query)) {
+    if (std::shared_ptr<const SearchPlan> plan = m_planner->plan(statement)) {
         if (statement.kind == StatementKind::Count)
             return std::make_unique<SqlQueryRowSource>(execute(database(), plan->count, statement), statement);
         const QSqlDatabase db = database();
