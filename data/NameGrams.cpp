@@ -33,66 +33,79 @@ quint64 readVarint(const unsigned char*& p, const unsigned char* end)
     throw Error(QStringLiteral("Поисковые структуры повреждены: неверное число в списке строк"));
 }
 
-// A row of a run of letters: where in the name the run starts.
-struct RunRow {
-    qint64 rank;
-    qint64 phones;
+// The rows holding a run of letters and where in each name the run starts, held flat: the starts of row i are
+// starts[offsets[i]] up to starts[offsets[i + 1]]. Hundreds of thousands of rows cost a few arrays, not as many
+// small allocations.
+struct RunList {
+    std::vector<qint64> ranks;
+    std::vector<qint64> phones;
+    std::vector<quint32> offsets{0};
     std::vector<int> starts;
+
+    size_t size() const { return ranks.size(); }
+    const int* beginStarts(size_t i) const { return starts.data() + offsets[i]; }
+    const int* endStarts(size_t i) const { return starts.data() + offsets[i + 1]; }
+    void closeRow() { offsets.push_back(quint32(starts.size())); }
 };
 
-std::vector<RunRow> decodePositions(const QByteArray& list)
+RunList decodePositions(const QByteArray& list)
 {
-    std::vector<RunRow> rows;
+    RunList rows;
     const auto* p = reinterpret_cast<const unsigned char*>(list.constData());
     const auto* end = p + list.size();
+    rows.ranks.reserve(size_t(list.size() / 4));
+    rows.phones.reserve(size_t(list.size() / 4));
+    rows.offsets.reserve(size_t(list.size() / 4) + 1);
+    rows.starts.reserve(size_t(list.size() / 4));
     qint64 rank = 0;
     while (p < end) {
-        RunRow row;
         rank += qint64(readVarint(p, end));
-        row.rank = rank;
-        row.phones = qint64(readVarint(p, end));
+        rows.ranks.push_back(rank);
+        rows.phones.push_back(qint64(readVarint(p, end)));
         const quint64 n = readVarint(p, end);
         if (n > quint64(end - p))
             throw Error(QStringLiteral("Поисковые структуры повреждены: неверный список позиций"));
-        row.starts.reserve(size_t(n));
         for (quint64 i = 0; i < n; ++i)
-            row.starts.push_back(int(readVarint(p, end)));
-        rows.push_back(std::move(row));
+            rows.starts.push_back(int(readVarint(p, end)));
+        rows.closeRow();
     }
     return rows;
 }
 
 // The rows whose name holds a run of three or more letters, with the positions where it starts.
-std::optional<std::vector<RunRow>> runRows(const QList<uint>& run, const PostingSource& source)
+RunList runRows(const QList<uint>& run, const PostingSource& source)
 {
-    std::vector<RunRow> result;
+    RunList result;
     for (qsizetype j = 0; j + 3 <= run.size(); ++j) {
         const char32_t gram[] = {char32_t(run[j]), char32_t(run[j + 1]), char32_t(run[j + 2])};
         const std::optional<QByteArray> list = source(QString::fromUcs4(gram, 3), true);
         if (!list)
-            return std::vector<RunRow>{};
-        std::vector<RunRow> rows = decodePositions(*list);
+            return RunList{};
+        RunList rows = decodePositions(*list);
         if (j == 0) {
             result = std::move(rows);
             continue;
         }
-        std::vector<RunRow> kept;
-        auto a = result.begin();
-        auto b = rows.begin();
-        while (a != result.end() && b != rows.end()) {
-            if (a->rank < b->rank) {
+        RunList kept;
+        size_t a = 0;
+        size_t b = 0;
+        while (a < result.size() && b < rows.size()) {
+            if (result.ranks[a] < rows.ranks[b]) {
                 ++a;
-            } else if (b->rank < a->rank) {
+            } else if (rows.ranks[b] < result.ranks[a]) {
                 ++b;
             } else {
                 // The run starts at s when its j-th trigram starts at s + j.
-                std::vector<int> starts;
-                for (int s : a->starts) {
-                    if (std::binary_search(b->starts.begin(), b->starts.end(), s + int(j)))
-                        starts.push_back(s);
+                const size_t before = kept.starts.size();
+                for (const int* s = result.beginStarts(a); s != result.endStarts(a); ++s) {
+                    if (std::binary_search(rows.beginStarts(b), rows.endStarts(b), *s + int(j)))
+                        kept.starts.push_back(*s);
                 }
-                if (!starts.empty())
-                    kept.push_back(RunRow{a->rank, a->phones, std::move(starts)});
+                if (kept.starts.size() > before) {
+                    kept.ranks.push_back(result.ranks[a]);
+                    kept.phones.push_back(result.phones[a]);
+                    kept.closeRow();
+                }
                 ++a;
                 ++b;
             }
@@ -179,14 +192,18 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     // Exact when every run has three letters or more and runs are separated by % only: the positions then
     // settle order and anchoring. Otherwise the index narrows the rows down and each is checked.
     bool exact = !underscore;
-    std::vector<std::vector<RunRow>> perRun;
+    std::vector<RunList> perRun;
     std::vector<std::vector<Posting>> pieceRuns;
+    // Runs of three letters or more narrow the rows down enough; the lists of shorter runs (a letter or a pair
+    // is held by a large share of all names) are read only when there is nothing longer.
+    const bool longRun = std::any_of(runs.begin(), runs.end(), [](const Segment& r) { return r.letters.size() >= 3; });
     for (const Segment& run : runs) {
         if (run.letters.size() >= 3) {
-            std::optional<std::vector<RunRow>> rows = runRows(run.letters, source);
-            perRun.push_back(std::move(*rows));
+            perRun.push_back(runRows(run.letters, source));
         } else {
             exact = false;
+            if (longRun)
+                continue;
             const std::optional<QByteArray> list =
                 source(QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size()), false);
             pieceRuns.push_back(list ? decodePostings(*list) : std::vector<Posting>{});
@@ -194,19 +211,23 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     }
 
     // Rows present in every run's list.
+    auto postingsOf = [](const RunList& list) {
+        std::vector<Posting> out;
+        out.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            out.push_back(Posting{list.ranks[i], list.phones[i]});
+        return out;
+    };
     std::vector<Posting> rows;
     if (!perRun.empty()) {
-        for (const RunRow& r : perRun.front())
-            rows.push_back(Posting{r.rank, r.phones});
+        rows = postingsOf(perRun.front());
     } else {
         rows = std::move(pieceRuns.front());
         pieceRuns.erase(pieceRuns.begin());
     }
     auto byRank = [](const Posting& x, const Posting& y) { return x.rank < y.rank; };
     for (size_t i = 1; i < perRun.size(); ++i) {
-        std::vector<Posting> other;
-        for (const RunRow& r : perRun[i])
-            other.push_back(Posting{r.rank, r.phones});
+        const std::vector<Posting> other = postingsOf(perRun[i]);
         std::vector<Posting> both;
         std::set_intersection(rows.begin(), rows.end(), other.begin(), other.end(), std::back_inserter(both), byRank);
         rows = std::move(both);
@@ -235,13 +256,12 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
         int from = 0;
         bool ok = true;
         for (size_t i = 0; i < perRun.size() && ok; ++i) {
-            const std::vector<RunRow>& list = perRun[i];
+            const RunList& list = perRun[i];
             size_t& c = cursor[i];
-            while (c < list.size() && list[c].rank < p.rank)
+            while (c < list.size() && list.ranks[c] < p.rank)
                 ++c;
-            const std::vector<int>& starts = list[c].starts;
-            auto s = std::lower_bound(starts.begin(), starts.end(), from);
-            if (s == starts.end() || (i == 0 && anchored && *s != 0)) {
+            const int* s = std::lower_bound(list.beginStarts(c), list.endStarts(c), from);
+            if (s == list.endStarts(c) || (i == 0 && anchored && *s != 0)) {
                 ok = false;
             } else {
                 from = *s + int(runs[i].letters.size());

@@ -3,6 +3,7 @@
 #include "data/Error.h"
 #include "data/LowerCase.h"
 #include "data/NameGrams.h"
+#include "data/PostgresLists.h"
 #include "data/SearchStructures.h"
 #include "data/SqlExecution.h"
 
@@ -491,6 +492,13 @@ private:
 
     std::optional<NameMatch> matchInNameIndex(const QString& pattern)
     {
+        if (!sqlite()) {
+            const QByteArray pieces = (u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = $1"_qs).toUtf8();
+            const QByteArray trigrams = (u"SELECT postings FROM "_qs + m_trigrams + u" WHERE gram = $1"_qs).toUtf8();
+            return matchNames(pattern, [&](const QString& gram, bool trigram) {
+                return fetchPostgresList(m_db, trigram ? trigrams : pieces, gram);
+            });
+        }
         QSqlQuery pieces(m_db);
         pieces.setForwardOnly(true);
         pieces.prepare(u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = ?"_qs);
@@ -516,7 +524,8 @@ private:
         a.values = {shape.prefix, prefixEnd(shape.prefix)};
         const QString range = u" FROM "_qs + m_search + hint(a.index) + u" WHERE lname >= ? AND lname < ?"_qs;
         auto [rows, phones] = probe(range, a.values);
-        if (rows >= kProbeLimit)
+        // The exact count is needed only when the prefix alone decides the search.
+        if (rows >= kProbeLimit && shape.prefixOnly)
             std::tie(rows, phones) = probe(range, a.values, 0);
         a.estimate = rows;
         a.exact = shape.prefixOnly;

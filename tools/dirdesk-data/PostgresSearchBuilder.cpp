@@ -59,6 +59,8 @@ void writeLists(PostgresSession& session, const QString& listTable,
     session.exec(QStringLiteral("CREATE TABLE %1 (gram text COLLATE \"C\" PRIMARY KEY, rows bigint NOT NULL, "
                                 "phones bigint NOT NULL, postings bytea NOT NULL)")
                      .arg(listTable));
+    // Lists are read whole on every search that needs them: stored uncompressed, they cost no decompression.
+    session.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN postings SET STORAGE EXTERNAL").arg(listTable));
     session.beginCopy(QStringLiteral("COPY %1 (gram, rows, phones, postings) FROM STDIN").arg(listTable));
     std::string buffer;
     forEach([&](const QString& gram, const NameIndexBuilder::List& list) {
