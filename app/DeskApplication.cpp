@@ -1,37 +1,34 @@
 #include "app/DeskApplication.h"
 
-#include "data/Error.h"
-
-#include <exception>
+#include "ui/HandlerGuard.h"
 
 namespace dirdesk {
 
 DeskApplication::DeskApplication(int& argc, char** argv, MessageBoxes& boxes)
     : QApplication(argc, argv), m_boxes(boxes)
 {
+    installErrorReport([this](const QString& text) { report(text); });
+}
+
+DeskApplication::~DeskApplication()
+{
+    installErrorReport({});
 }
 
 bool DeskApplication::notify(QObject* receiver, QEvent* event)
 {
+    // The last net: the windows' handlers report their own errors before these reach Qt's frames.
     try {
         return QApplication::notify(receiver, event);
-    } catch (const Error& error) {
-        report(error.text());
     } catch (const std::exception& error) {
-        report(QString::fromLocal8Bit(error.what()));
+        report(errorText(error));
     }
     return false;
 }
 
 void DeskApplication::runHandler(const std::function<void()>& handler)
 {
-    try {
-        handler();
-    } catch (const Error& error) {
-        report(error.text());
-    } catch (const std::exception& error) {
-        report(QString::fromLocal8Bit(error.what()));
-    }
+    dirdesk::runHandler(handler);
 }
 
 MessageBoxRequest DeskApplication::errorBox(const QString& text)

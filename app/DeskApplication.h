@@ -16,6 +16,7 @@ class DeskApplication : public QApplication {
 
 public:
     DeskApplication(int& argc, char** argv, MessageBoxes& boxes);
+    ~DeskApplication() override;
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Runs a handler outside the event loop under the same report.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -14,6 +15,9 @@ namespace {
 
 void copyTable(const QString& source, const QString& target, const QString& table)
 {
+    // ATTACH on a writable connection would create an empty file where the source is missing.
+    if (!QFileInfo(source).isFile())
+        throw Error(QStringLiteral("no directory file at ") + source);
     QFile::remove(target);
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(target).constData(), &db) != SQLITE_OK) {

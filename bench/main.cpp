@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -147,12 +148,15 @@ MixPhones phonesOf(const QString& dir)
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
         db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_qs);
         db.setDatabaseName(QDir(dir).filePath(SqliteEngine::personsFileName()));
-        db.open();
+        if (!db.open())
+            throw Error(u"cannot open "_qs + db.databaseName() + u": "_qs + db.lastError().text());
         QSqlQuery q(db);
         q.exec(u"SELECT phone FROM chast_am WHERE length(phone) = 6 GROUP BY phone HAVING count(*) = 1 LIMIT 1"_qs);
         if (q.next())
             phones.person = q.value(0).toString();
-        q.exec(u"ATTACH DATABASE '"_qs + QDir(dir).filePath(SqliteEngine::enterprisesFileName()) + u"' AS firms"_qs);
+        q.prepare(u"ATTACH DATABASE ? AS firms"_qs);
+        q.addBindValue(QDir(dir).filePath(SqliteEngine::enterprisesFileName()));
+        q.exec();
         q.exec(u"SELECT phone FROM firms.firsttable_am WHERE phone IS NOT NULL AND rowid % 97 = 0 LIMIT 1"_qs);
         if (q.next())
             phones.enterprise = q.value(0).toString();

@@ -7,6 +7,7 @@
 #include "input/LayoutRule.h"
 #include "present/NoticeRule.h"
 #include "ui/ControlFactory.h"
+#include "ui/HandlerGuard.h"
 #include "ui/Styles.h"
 
 #include <QKeyEvent>
@@ -108,11 +109,11 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
     for (int i = 0; i < 4; ++i)
         m_filtered[i] = control<QLineEdit>(filteredFields(layout.window)[size_t(i)].name);
 
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(Button4, &QPushButton::clicked, this, &DirectoryForm::Button4Click);
-    connect(control<QPushButton>(u"Button1"), &QPushButton::clicked, this, &DirectoryForm::Button1Click);
-    connect(DBGrid2, &DBGrid::cellClicked, this, &DirectoryForm::DBGrid2CellClick);
-    connect(DBGrid2, &DBGrid::keyDown, this, &DirectoryForm::DBGrid2KeyDown);
+    connect(Button2, &QPushButton::clicked, this, guarded(this, &DirectoryForm::Button2Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(this, &DirectoryForm::Button4Click));
+    connect(control<QPushButton>(u"Button1"), &QPushButton::clicked, this, guarded(this, &DirectoryForm::Button1Click));
+    connect(DBGrid2, &DBGrid::cellClicked, this, guarded(this, &DirectoryForm::DBGrid2CellClick));
+    connect(DBGrid2, &DBGrid::keyDown, this, guarded(this, &DirectoryForm::DBGrid2KeyDown));
 
     // A default button does nothing outside a dialog; Enter and the keypad's Enter press it from the window.
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -124,7 +125,7 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
     Timer1 = new QTimer(this);
     Timer1->setObjectName(u"Timer1"_qs);
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &DirectoryForm::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, guarded(this, &DirectoryForm::Timer1Timer));
     Timer1->start();
 
     applyNormalPlace();
@@ -186,7 +187,7 @@ void DirectoryForm::showEvent(QShowEvent* event)
     }
     // Only the window becoming visible counts: the window system's show events after a minimize do not.
     if (!event->spontaneous())
-        FormShow();
+        runHandler([this] { FormShow(); });
 }
 
 bool DirectoryForm::eventFilter(QObject* watched, QEvent* event)
@@ -195,7 +196,7 @@ bool DirectoryForm::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         // A held key repeats its press, not its release.
         if (!key->isAutoRepeat())
-            FormKeyUp(virtualKeyCode(key->key()), key->modifiers());
+            runHandler([&] { FormKeyUp(virtualKeyCode(key->key()), key->modifiers()); });
     }
     return QWidget::eventFilter(watched, event);
 }

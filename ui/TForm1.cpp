@@ -4,6 +4,7 @@
 #include "data/update/StartupTableCheck.h"
 #include "present/NoticeRule.h"
 #include "search/DirectorySearch.h"
+#include "ui/HandlerGuard.h"
 #include "ui/TForm2.h"
 
 #include <QCloseEvent>
@@ -33,14 +34,14 @@ TForm1::TForm1(const Edition& edition, Directory& directory, DeskServices servic
     ApplicationEvents1 = new ApplicationEvents(*this);
     ApplicationEvents1->setObjectName(u"ApplicationEvents1"_qs);
 
-    connect(Query2, &RowQuery::afterScroll, this, &TForm1::Query2AfterScroll);
-    connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
-    connect(Edit4, &QLineEdit::textChanged, this, &TForm1::Edit4Change);
-    connect(Edit5, &QLineEdit::textChanged, this, &TForm1::Edit5Change);
-    connect(Edit9, &QLineEdit::textChanged, this, &TForm1::Edit9Change);
-    connect(control<QPushButton>(u"Button3"), &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(control<QPushButton>(u"Button5"), &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(ApplicationEvents1, &ApplicationEvents::restored, this, &TForm1::ApplicationEvents1Restore);
+    connect(Query2, &RowQuery::afterScroll, this, guarded(this, &TForm1::Query2AfterScroll));
+    connect(Edit1, &QLineEdit::textChanged, this, guarded(this, &TForm1::Edit1Change));
+    connect(Edit4, &QLineEdit::textChanged, this, guarded(this, &TForm1::Edit4Change));
+    connect(Edit5, &QLineEdit::textChanged, this, guarded(this, &TForm1::Edit5Change));
+    connect(Edit9, &QLineEdit::textChanged, this, guarded(this, &TForm1::Edit9Change));
+    connect(control<QPushButton>(u"Button3"), &QPushButton::clicked, this, guarded(this, &TForm1::Button3Click));
+    connect(control<QPushButton>(u"Button5"), &QPushButton::clicked, this, guarded(this, &TForm1::Button5Click));
+    connect(ApplicationEvents1, &ApplicationEvents::restored, this, guarded(this, &TForm1::ApplicationEvents1Restore));
 }
 
 void TForm1::setEnterpriseWindow(TForm2* form2)
@@ -130,12 +131,16 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     // Refused until the end: a handler that fails leaves the window open and the program running.
     event->ignore();
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    if (!canClose)
+    runHandler([&] {
+        bool canClose = true;
+        FormCloseQuery(canClose);
+        if (!canClose)
+            return;
+        FormClose();
+        event->accept();
+    });
+    if (!event->isAccepted())
         return;
-    FormClose();
-    event->accept();
     Q_EMIT programEnds();
 }
 

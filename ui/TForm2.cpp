@@ -3,6 +3,7 @@
 #include "data/PhoneCursor.h"
 #include "present/NoticeRule.h"
 #include "search/DirectorySearch.h"
+#include "ui/HandlerGuard.h"
 #include "ui/TForm1.h"
 
 #include <QCloseEvent>
@@ -28,12 +29,12 @@ TForm2::TForm2(const Edition& edition, Directory& directory, DeskServices servic
     DBEdit3 = control<DBEdit>(u"DBEdit3");
     Label21 = control<QLabel>(u"Label21");
 
-    connect(Edit1, &QLineEdit::textChanged, this, &TForm2::Edit1Change);
-    connect(Edit4, &QLineEdit::textChanged, this, &TForm2::Edit4Change);
-    connect(Edit5, &QLineEdit::textChanged, this, &TForm2::Edit5Change);
-    connect(Edit6, &QLineEdit::textChanged, this, &TForm2::Edit6Change);
-    connect(control<QPushButton>(u"Button3"), &QPushButton::clicked, this, &TForm2::Button3Click);
-    connect(control<QPushButton>(u"Button5"), &QPushButton::clicked, this, &TForm2::Button5Click);
+    connect(Edit1, &QLineEdit::textChanged, this, guarded(this, &TForm2::Edit1Change));
+    connect(Edit4, &QLineEdit::textChanged, this, guarded(this, &TForm2::Edit4Change));
+    connect(Edit5, &QLineEdit::textChanged, this, guarded(this, &TForm2::Edit5Change));
+    connect(Edit6, &QLineEdit::textChanged, this, guarded(this, &TForm2::Edit6Change));
+    connect(control<QPushButton>(u"Button3"), &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
+    connect(control<QPushButton>(u"Button5"), &QPushButton::clicked, this, guarded(this, &TForm2::Button5Click));
 }
 
 void TForm2::setPersonsWindow(TForm1* form1)
@@ -77,12 +78,14 @@ void TForm2::FormClose()
 void TForm2::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    if (!canClose)
-        return;
-    FormClose();
-    event->accept();
+    runHandler([&] {
+        bool canClose = true;
+        FormCloseQuery(canClose);
+        if (!canClose)
+            return;
+        FormClose();
+        event->accept();
+    });
 }
 
 void TForm2::FormDeactivate()
@@ -100,7 +103,7 @@ void TForm2::changeEvent(QEvent* event)
 {
     DirectoryForm::changeEvent(event);
     if ((event->type() == QEvent::ActivationChange && !isActiveWindow()) || event->type() == QEvent::WindowStateChange)
-        FormDeactivate();
+        runHandler([this] { FormDeactivate(); });
 }
 
 void TForm2::Button2Click()
