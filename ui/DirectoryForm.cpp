@@ -10,6 +10,7 @@
 #include "ui/HandlerGuard.h"
 #include "ui/Styles.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QWindow>
@@ -174,6 +175,20 @@ void DirectoryForm::FormShow()
     KeyPreview = true;
     focusField(m_firstSearchField);
     m_services.keyboard.activate(russianLayoutName());
+}
+
+void DirectoryForm::closeEvent(QCloseEvent* event)
+{
+    // Refused until the end: a handler that fails leaves the window open and the program running.
+    event->ignore();
+    runHandler([&] {
+        bool canClose = true;
+        FormCloseQuery(canClose);
+        if (!canClose)
+            return;
+        FormClose();
+        event->accept();
+    });
 }
 
 void DirectoryForm::showEvent(QShowEvent* event)

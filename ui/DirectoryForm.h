@@ -45,6 +45,9 @@ public:
     virtual void FormCreate() = 0;
     // The search of the window.
     virtual void Button2Click() = 0;
+    // Asked when the window is to close; a handler that fails or says no leaves it open.
+    virtual void FormCloseQuery(bool& CanClose) = 0;
+    virtual void FormClose() = 0;
     // Shows the other directory window in front of this one.
     void Button4Click();
     void Button1Click();
@@ -95,6 +98,7 @@ protected:
     DirectoryForm* otherWindow() const { return m_other; }
 
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

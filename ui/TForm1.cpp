@@ -129,19 +129,9 @@ void TForm1::FormClose()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // Refused until the end: a handler that fails leaves the window open and the program running.
-    event->ignore();
-    runHandler([&] {
-        bool canClose = true;
-        FormCloseQuery(canClose);
-        if (!canClose)
-            return;
-        FormClose();
-        event->accept();
-    });
-    if (!event->isAccepted())
-        return;
-    Q_EMIT programEnds();
+    DirectoryForm::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT programEnds();
 }
 
 void TForm1::ApplicationEvents1Restore()

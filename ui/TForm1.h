@@ -47,9 +47,9 @@ public:
     void Query2AfterScroll();
     void Button3Click(); // "Рекомендации"
     void Button5Click(); // "Завершение работы"
-    void FormCloseQuery(bool& CanClose);
+    void FormCloseQuery(bool& CanClose) override;
     // The clean-up: both queries closed, the temporary query files of the current directory deleted.
-    void FormClose();
+    void FormClose() override;
     void ApplicationEvents1Restore();
     void Edit1Change() { FilterChange(0); }
     void Edit4Change() { FilterChange(1); }

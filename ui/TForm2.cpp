@@ -6,7 +6,7 @@
 #include "ui/HandlerGuard.h"
 #include "ui/TForm1.h"
 
-#include <QCloseEvent>
+#include <QEvent>
 
 namespace dirdesk {
 
@@ -73,19 +73,6 @@ void TForm2::FormCloseQuery(bool& CanClose)
 void TForm2::FormClose()
 {
     m_form1->close();
-}
-
-void TForm2::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    runHandler([&] {
-        bool canClose = true;
-        FormCloseQuery(canClose);
-        if (!canClose)
-            return;
-        FormClose();
-        event->accept();
-    });
 }
 
 void TForm2::FormDeactivate()

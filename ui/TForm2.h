@@ -37,8 +37,8 @@ public:
     void Button2Click() override;
     void Button3Click(); // "Завершение работы"
     void Button5Click(); // "Рекомендации"
-    void FormCloseQuery(bool& CanClose);
-    void FormClose();
+    void FormCloseQuery(bool& CanClose) override;
+    void FormClose() override;
     void FormDeactivate();
     void Edit1Change() { FilterChange(0); }
     void Edit4Change() { FilterChange(1); }
@@ -51,7 +51,6 @@ public:
     const ConditionBuilder& conditions() const { return m_conditions; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
