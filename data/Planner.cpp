@@ -317,9 +317,11 @@ private:
                 spans << u"(s.rank >= ? AND s.rank < ?)"_qs;
                 spanValues << r.begin << r.end;
             }
-            // The ranges are disjoint and in result order, so their union in this order is the result order. A page
-            // takes the first rows after the last rank read from every range, and the first of those.
-            plan.ranks = {branches.join(u" UNION ALL "_qs), values};
+            // The ranges are disjoint, but a branch filtered by another condition may come out in the order of
+            // whatever index the engine picks for that filter: the union says its order. SQLite merges the
+            // branches, each read in rank order, without sorting the whole. A page takes the first rows after the
+            // last rank read from every range, and the first of those.
+            plan.ranks = {branches.join(u" UNION ALL "_qs) + u" ORDER BY rank"_qs, values};
             QStringList pages;
             for (const QString& branch : branches)
                 pages << u'(' + branch + u" AND s.rank > %AFTER% ORDER BY s.rank LIMIT %LIMIT%)"_qs;

@@ -13,15 +13,16 @@ struct SearchStatements {
     Statement count;
 };
 
-// The private persons window's fields, by what they hold.
+// The private persons window's fields, by what they hold. Every member has a default, so that a designated
+// initialiser names only the fields a search fills.
 struct PersonsSearchFields {
-    QString phone;
-    QString body;
-    QString house;
-    QString flat;
-    QString settlement;
-    QString street;
-    QString name;
+    QString phone = {};
+    QString body = {};
+    QString house = {};
+    QString flat = {};
+    QString settlement = {};
+    QString street = {};
+    QString name = {};
 };
 
 // Builds the private persons search; conditions stand in the order phone, body, house, flat, settlement,
@@ -31,14 +32,14 @@ SearchStatements buildPersonsSearch(const PersonsSearchFields& fields, const Edi
 
 // The enterprise window's fields.
 struct EnterpriseSearchFields {
-    QString phone;
-    QString body;
-    QString house;
-    QString flat;
-    QString settlement;
-    QString street;
-    QString department;
-    QString name;
+    QString phone = {};
+    QString body = {};
+    QString house = {};
+    QString flat = {};
+    QString settlement = {};
+    QString street = {};
+    QString department = {};
+    QString name = {};
 };
 
 struct EnterpriseSearch {

@@ -22,6 +22,8 @@ using namespace dirdesk::test;
 
 namespace {
 
+constexpr int kCrowdedPersons = 30000;
+
 QVariant maybe(QRandomGenerator& rng, const QString& value, int nullPercent)
 {
     return int(rng.bounded(100)) < nullPercent ? QVariant() : QVariant(value);
@@ -60,6 +62,51 @@ DirectoryRows generate()
             QVariant(QString::number(firm + 1)), QVariant(u"0"_qs), QVariant(QString::number(rng.bounded(0, 4))),
             maybe(rng, QString::number(200000 + firm * 10 + int(rng.bounded(3))), 5),
             maybe(rng, settlements[firm % settlements.size()], 3), maybe(rng, departments[rng.bounded(int(departments.size()))], 5)});
+    }
+    return rows;
+}
+
+// Tens of thousands of rows crowded on a few surnames written in several letter cases, with ё and е, with a
+// Latin look-alike letter, and alone or with given names: short prefixes then match thousands of rows in several
+// result-order ranges, and the other fields are spread so that each of them alone matches many rows too.
+DirectoryRows generateCrowded(int persons)
+{
+    QRandomGenerator rng(20261218);
+    const QStringList surnames{u"Сидоров"_qs, u"СИДОРОВ"_qs, u"сидоров"_qs, u"Сидорова"_qs, u"Cидоров"_qs /* Latin C */,
+                               u"Семёнов"_qs, u"Семенов"_qs, u"СЕМЁНОВ"_qs, u"семенова"_qs, u"Зайцев"_qs, u"ЗАХАРОВ"_qs,
+                               u"Захаров"_qs, u"Яковлев"_qs, u"ЯКОВЛЕВ"_qs, u"Петров"_qs, u"ПЕТРОВ"_qs, u"Пестов"_qs,
+                               u"Ёлкин"_qs, u"Елкин"_qs, u"Ивaнов"_qs /* Latin a */, u"Иванов"_qs, u"ИВАНОВ"_qs};
+    const QStringList given{u"Алексей Сергеевич"_qs, u"Фёдор Сергеевич"_qs, u"Анна Ивановна"_qs, u"Яна"_qs, u"Ёжик"_qs,
+                            u"елена"_qs, u"Olga"_qs};
+    const QStringList streets{u"ул. Ленина"_qs, u"пер. Ленина"_qs, u"ул. Мира"_qs, u"пр-т Мира"_qs, u"ул. Ёлочная"_qs,
+                              u"ул. Елочная"_qs, u"Lenina"_qs};
+    const QStringList settlements{u"Комсомольск"_qs, u"КОМСОМОЛЬСК"_qs, u"Амурск"_qs, u"Амгунь"_qs, u"Осиновая Речка"_qs,
+                                  u"Лесной"_qs, u"Сёлы"_qs, u"Селы"_qs};
+    const QStringList bodies{u"0"_qs, u"0"_qs, u"0"_qs, u"1"_qs, u"а"_qs, u"А"_qs};
+    // Houses 1 and 12 are common, the others rare: an engine that judges a house by its average count takes it
+    // for selective where it is not.
+    const auto house = [](QRandomGenerator& r) {
+        const int share = int(r.bounded(100));
+        return share < 20 ? u"1"_qs : share < 30 ? u"12"_qs : QString::number(r.bounded(2, 300));
+    };
+    DirectoryRows rows;
+    for (int i = 0; i < persons; ++i) {
+        const QString surname = surnames[rng.bounded(int(surnames.size()))];
+        const QString name = rng.bounded(8) == 0 ? surname : surname + u' ' + given[rng.bounded(int(given.size()))];
+        rows.persons.push_back(Row{
+            maybe(rng, u"!"_qs, 95), maybe(rng, name, 1), maybe(rng, streets[rng.bounded(int(streets.size()))], 1),
+            maybe(rng, house(rng), 1), maybe(rng, bodies[rng.bounded(int(bodies.size()))], 2),
+            maybe(rng, QString::number(rng.bounded(0, 40)), 1),
+            maybe(rng, QString::number(rng.bounded(100000, 400000)), 2),
+            maybe(rng, settlements[rng.bounded(int(settlements.size()))], 2)});
+    }
+    // One organisation of many rows, so that the phone lookup reads past the first batches.
+    for (int i = 0; i < 700; ++i) {
+        rows.enterprises.push_back(Row{
+            maybe(rng, u"!"_qs, 90), QVariant(u"Администрация"_qs), QVariant(streets[i % streets.size()]),
+            QVariant(QString::number(i % 40)), QVariant(u"0"_qs), QVariant(QString::number(i % 7)),
+            maybe(rng, QString::number(500000 + i), 3), maybe(rng, settlements[i % settlements.size()], 3),
+            QVariant(u"отдел %1"_qs.arg(i % 11))});
     }
     return rows;
 }
@@ -129,6 +176,19 @@ class PlannerEquivalenceTest : public QObject {
     QStringList m_paths; // the access paths the cases went through
     std::unique_ptr<Directory> m_plain;
     std::unique_ptr<Directory> m_indexed;
+    std::unique_ptr<Directory> m_crowdedPlain;
+    std::unique_ptr<Directory> m_crowdedIndexed;
+
+    void compare(Directory& plain, Directory& indexed, const SearchStatements& statements,
+                 const std::optional<QString>& phone = std::nullopt)
+    {
+        const Result expected = run(plain, statements, phone);
+        const Result planned = run(indexed, statements, phone);
+        const QString explained = indexed.explain(statements.rows);
+        m_paths << explained.section(u"access path: "_qs, 1).section(u'\n', 0, 0);
+        QString why;
+        QVERIFY2(same(planned, expected, why), qPrintable(why + u"\n"_qs + explained));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -143,6 +203,13 @@ private Q_SLOTS:
         writePostgresDirectory(server->conninfo(u"dirdesk_plan_indexed"_qs), rows, Structures::Built);
         m_plain = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_plain"_qs));
         m_indexed = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_indexed"_qs));
+        const DirectoryRows crowded = generateCrowded(kCrowdedPersons);
+        createPostgresDatabase(*server, u"dirdesk_plan_crowded_plain"_qs);
+        createPostgresDatabase(*server, u"dirdesk_plan_crowded_indexed"_qs);
+        writePostgresDirectory(server->conninfo(u"dirdesk_plan_crowded_plain"_qs), crowded);
+        writePostgresDirectory(server->conninfo(u"dirdesk_plan_crowded_indexed"_qs), crowded, Structures::Built);
+        m_crowdedPlain = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_crowded_plain"_qs));
+        m_crowdedIndexed = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_crowded_indexed"_qs));
 #else
         const QString plain = m_dir.filePath(u"plain"_qs);
         const QString indexed = m_dir.filePath(u"indexed"_qs);
@@ -150,6 +217,11 @@ private Q_SLOTS:
         writeSqliteDirectory(indexed, rows, Structures::Built);
         m_plain = std::make_unique<Directory>(sqliteAlias(plain));
         m_indexed = std::make_unique<Directory>(sqliteAlias(indexed));
+        const DirectoryRows crowded = generateCrowded(kCrowdedPersons);
+        writeSqliteDirectory(m_dir.filePath(u"crowded-plain"_qs), crowded);
+        writeSqliteDirectory(m_dir.filePath(u"crowded-indexed"_qs), crowded, Structures::Built);
+        m_crowdedPlain = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"crowded-plain"_qs)));
+        m_crowdedIndexed = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"crowded-indexed"_qs)));
 #endif
         // The indexed copy really is planned.
         ConditionBuilder conditions(PatternVariant::SingleDot);
@@ -209,13 +281,75 @@ private Q_SLOTS:
         QFETCH(PersonsSearchFields, fields);
         const Edition& e = Edition::byId(edition);
         ConditionBuilder conditions(e.personsPatterns);
-        const SearchStatements statements = buildPersonsSearch(fields, e, conditions);
-        const Result expected = run(*m_plain, statements, std::nullopt);
-        const Result planned = run(*m_indexed, statements, std::nullopt);
-        QString why;
-        const QString explained = m_indexed->explain(statements.rows);
-        m_paths << explained.section(u"access path: "_qs, 1).section(u'\n', 0, 0);
-        QVERIFY2(same(planned, expected, why), qPrintable(why + u"\n"_qs + explained));
+        compare(*m_plain, *m_indexed, buildPersonsSearch(fields, e, conditions));
+    }
+
+    // Short name prefixes and fragments over crowded spellings, each with the other fields of the window: the
+    // planned rows must come in the plain statement's order, not only as the same set.
+    void crowdedCombinations_data()
+    {
+        QTest::addColumn<EditionId>("edition");
+        QTest::addColumn<PersonsSearchFields>("fields");
+        const QStringList names{u"с"_qs, u"С"_qs, u"си"_qs, u"СИДОРОВ"_qs, u"c"_qs /* Latin */, u"се"_qs, u"сё"_qs,
+                                u"за"_qs, u"ЯКОВЛЕВ"_qs, u"Пе"_qs, u"ё"_qs, u"е"_qs, u"ив"_qs, u".ов"_qs, u".ов.на"_qs,
+                                u"с.ов"_qs, u"сидоров.с"_qs, u"_е"_qs};
+        struct Other {
+            const char* label;
+            PersonsSearchFields fields;
+        };
+        const std::vector<Other> others{
+            {"house", {.house = u"1"_qs}},
+            {"house body", {.body = u"0"_qs, .house = u"12"_qs}},
+            {"flat", {.flat = u"3"_qs}},
+            {"house flat", {.house = u"7"_qs, .flat = u"3"_qs}},
+            {"body", {.body = u"А"_qs}},
+            {"street", {.street = u"ленина"_qs}},
+            {"street house", {.house = u"5"_qs, .street = u".мира"_qs}},
+            {"settlement", {.settlement = u"ком"_qs}},
+            {"settlement ё", {.settlement = u"сё"_qs}},
+            {"phone", {.phone = u"100123"_qs}},
+        };
+        for (const QString& name : names) {
+            for (const Other& other : others) {
+                for (EditionId e : {EditionId::A, EditionId::B}) {
+                    PersonsSearchFields f = other.fields;
+                    f.name = name;
+                    QTest::addRow("%s + %s %s", qPrintable(name), other.label, e == EditionId::A ? "A" : "B") << e << f;
+                }
+            }
+        }
+    }
+
+    void crowdedCombinations()
+    {
+        QFETCH(EditionId, edition);
+        QFETCH(PersonsSearchFields, fields);
+        const Edition& e = Edition::byId(edition);
+        ConditionBuilder conditions(e.personsPatterns);
+        compare(*m_crowdedPlain, *m_crowdedIndexed, buildPersonsSearch(fields, e, conditions));
+    }
+
+    // The phone lookup of an organisation of several hundred rows: rows, count and cursor as the plain statements
+    // give them, wherever the typed number stands.
+    void crowdedPhoneLookup_data()
+    {
+        QTest::addColumn<QString>("phone");
+        for (const char* phone : {"500003", "500300", "500699", " 500010 ", "999"})
+            QTest::newRow(phone) << QString::fromLatin1(phone);
+    }
+
+    void crowdedPhoneLookup()
+    {
+        QFETCH(QString, phone);
+        for (EditionId edition : {EditionId::A, EditionId::B}) {
+            const Edition& e = Edition::byId(edition);
+            ConditionBuilder conditions(e.enterprisePatterns);
+            EnterpriseSearchFields f;
+            f.phone = phone;
+            const EnterpriseSearch search = buildEnterpriseSearch(f, e, conditions);
+            QVERIFY(search.phonePath);
+            compare(*m_crowdedPlain, *m_crowdedIndexed, search.statements, search.typedPhone);
+        }
     }
 
     // The cases above went through every kind of access path the planner has.
