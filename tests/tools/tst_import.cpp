@@ -267,6 +267,58 @@ private Q_SLOTS:
         }
     }
 
+    // The phone lookup of an organisation of hundreds of rows: every row is printed, not only those read up to
+    // the cursor, on both engines; --limit prints the first rows and keeps the count and cursor lines exact.
+    void phoneLookupPrintsTheWholeOrganisation()
+    {
+        QByteArray csv = "name,comment,hidden,street,house,body,flat,phone,settlement\n";
+        for (int i = 0; i < 440; ++i)
+            csv += "Администрация,отдел " + QByteArray::number(i % 9) + ",,ул. Мира," + QByteArray::number(i % 13) +
+                   ",0," + QByteArray::number(i) + "," + QByteArray::number(300000 + i) + ",Хабаровск\n";
+        csv += "Школа,,,ул. Мира,1,0,0,400000,Хабаровск\n";
+        writeFile(path(u"organisation.csv"_qs), csv);
+        QStringList configs;
+        const QString sqliteDir = path(u"organisation"_qs);
+        ToolRun run = runTool({u"import"_qs, sqliteDir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
+                               path(u"organisation.csv"_qs)});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        configs << writeConfig(sqliteDir, sqliteAlias(sqliteDir));
+        if (const std::optional<PostgresServer> server = postgresServer()) {
+            const QString dbname = u"tst_import_organisation"_qs;
+            createPostgresDatabase(*server, dbname);
+            run = runTool({u"import"_qs, u"--pg"_qs, server->conninfo(dbname), u"--persons"_qs, path(u"persons.csv"_qs),
+                           u"--enterprises"_qs, path(u"organisation.csv"_qs)});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            const QString pgDir = path(u"organisation-pg"_qs);
+            QVERIFY(QDir().mkpath(pgDir));
+            configs << writeConfig(pgDir, postgresAlias(*server, dbname));
+        }
+        for (const QString& config : configs) {
+            const QStringList search{u"search"_qs,    u"--config"_qs, config,        u"--window"_qs,
+                                     u"enterprise"_qs, u"--edition"_qs, u"a"_qs, u"--phone"_qs, u"300013"_qs};
+            run = runTool(search);
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 1 + 440 + 2);
+            QCOMPARE(lines.at(441), u"COUNT OF phone\t440"_qs);
+            QVERIFY(lines.at(442).startsWith(u"cursor\t"_qs));
+            const int cursor = lines.at(442).section(u'\t', 1).toInt();
+            QVERIFY2(lines.at(cursor).contains(u"\t300013\t"_qs), qPrintable(lines.at(cursor)));
+            QCOMPARE(lines.filter(u"Администрация"_qs).size(), 440);
+
+            run = runTool(search + QStringList{u"--limit"_qs, u"3"_qs});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            const QStringList limited = run.out.split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(limited, lines.mid(0, 4) + lines.mid(441));
+
+            run = runTool({u"search"_qs, u"--config"_qs, config, u"--window"_qs, u"enterprise"_qs, u"--edition"_qs,
+                           u"a"_qs, u"--limit"_qs, u"2"_qs});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts).size(), 1 + 2 + 1);
+            QVERIFY(run.out.endsWith(u"COUNT OF phone\t441\n"_qs));
+        }
+    }
+
     void postgresFailedImportChangesNothing()
     {
         const std::optional<PostgresServer> server = postgresServer();

@@ -9,6 +9,9 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+#include <limits>
+
 namespace dirdesk::tooling {
 
 namespace {
@@ -45,6 +48,7 @@ struct Options {
     const Edition* edition = nullptr;
     QString configFile;
     bool explain = false;
+    qint64 limit = std::numeric_limits<qint64>::max(); // rows printed; the count and cursor lines stay exact
     PersonsSearchFields persons;
     EnterpriseSearchFields enterprise;
 };
@@ -54,7 +58,7 @@ int usage(FILE* err, const QString& problem)
     std::fprintf(err, "dirdesk-data search: %s\n", problem.toUtf8().constData());
     std::fprintf(err, "usage: dirdesk-data search --config FILE --window persons|enterprise --edition a|b\n"
                       "       [--name T] [--street T] [--house T] [--body T] [--flat T] [--phone T]\n"
-                      "       [--settlement T] [--department T] [--explain]\n");
+                      "       [--settlement T] [--department T] [--limit N] [--explain]\n");
     return 2;
 }
 
@@ -101,17 +105,28 @@ int run(const Options& options, FILE* out, FILE* err)
         count.setStatement(statements.count);
         count.open();
         moveToTypedPhone(rows, *typedPhone);
-        for (qsizetype i = 0; i < rows.fetchedRowCount(); ++i)
+        // The cursor may stop before the end of the result: the rows after it are read for printing too.
+        for (qsizetype i = 0; i < options.limit; ++i) {
+            while (i == rows.fetchedRowCount() && rows.canFetchMore())
+                rows.fetchMore();
+            if (i == rows.fetchedRowCount())
+                break;
             printRow(out, rows.row(i));
+        }
     } else {
         // Rows are printed as they are read, so a result of a million rows needs no more memory than a batch.
         std::unique_ptr<RowSource> source = directory.run(statements.rows);
         std::vector<Row> batch;
-        for (bool more = true; more;) {
+        qint64 printed = 0;
+        for (bool more = true; more && printed < options.limit;) {
             batch.clear();
-            more = source->fetch(4096, batch);
-            for (const Row& row : batch)
+            more = source->fetch(qsizetype(std::min<qint64>(4096, options.limit - printed)), batch);
+            for (const Row& row : batch) {
+                if (printed == options.limit)
+                    break;
                 printRow(out, row);
+                ++printed;
+            }
         }
         count.setStatement(statements.count);
         count.open();
@@ -132,12 +147,14 @@ int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
     const QCommandLineOption window(u"window"_qs, u"persons or enterprise"_qs, u"WINDOW"_qs);
     const QCommandLineOption edition(u"edition"_qs, u"a or b"_qs, u"EDITION"_qs);
     const QCommandLineOption explainOption(u"explain"_qs, u"print the statements to stderr"_qs);
+    const QCommandLineOption limitOption(u"limit"_qs, u"print only the first N rows"_qs, u"N"_qs);
     const QStringList fieldNames{u"name"_qs, u"street"_qs, u"house"_qs, u"body"_qs,
                                  u"flat"_qs, u"phone"_qs,  u"settlement"_qs, u"department"_qs};
     parser.addOption(config);
     parser.addOption(window);
     parser.addOption(edition);
     parser.addOption(explainOption);
+    parser.addOption(limitOption);
     for (const QString& field : fieldNames)
         parser.addOption(QCommandLineOption(field, field, u"TEXT"_qs));
     if (!parser.parse(QStringList{u"dirdesk-data search"_qs} + args))
@@ -148,6 +165,12 @@ int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
     Options options;
     options.configFile = parser.value(config);
     options.explain = parser.isSet(explainOption);
+    if (parser.isSet(limitOption)) {
+        bool ok = false;
+        options.limit = parser.value(limitOption).toLongLong(&ok);
+        if (!ok || options.limit < 0)
+            return usage(err, u"--limit must be a whole number of rows, 0 or more"_qs);
+    }
     const QString windowName = parser.value(window);
     if (windowName == u"persons")
         options.window = DirectoryWindow::Persons;
