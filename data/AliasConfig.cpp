@@ -100,6 +100,16 @@ AliasSettings aliasFromIni(const IniFile& ini, const QString& alias, const QStri
                                        "хранится не в файле настроек, а в ~/.pgpass (или в файле passfile=)")
                             .arg(alias, configFile));
         }
+        const QString timeout = ini.value(alias, QStringLiteral("timeout"));
+        if (!timeout.isEmpty()) {
+            bool ok = false;
+            settings.timeoutSeconds = timeout.trimmed().toInt(&ok);
+            if (!ok || settings.timeoutSeconds < 1 || settings.timeoutSeconds > 3600) {
+                throw Error(QStringLiteral("В разделе [%1] файла настроек %2 строка timeout= должна задавать число "
+                                           "секунд от 1 до 3600, а не «%3»")
+                                .arg(alias, configFile, timeout));
+            }
+        }
         if (settings.dbname.isEmpty()) {
             throw Error(QStringLiteral("В разделе [%1] файла настроек %2 не указана база данных (dbname=)")
                             .arg(alias, configFile));

@@ -33,6 +33,8 @@ struct AliasSettings {
     QString dbname;
     QString user;
     QString options;
+    // postgres: how long one search may wait for the server (each statement, and the rows read after it)
+    int timeoutSeconds = 20;
 };
 
 // Reads the alias section of an INI file; throws Error when it is missing or incomplete.

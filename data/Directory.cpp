@@ -20,6 +20,9 @@ std::shared_ptr<DirectoryEngine> openEngine(const AliasSettings& settings)
 
 DirectoryEngine& Directory::engine()
 {
+    // A directory refreshed since the engine opened it is opened anew; results still open on the old one keep it.
+    if (m_engine && !m_engine->isCurrent())
+        m_engine.reset();
     if (!m_engine)
         m_engine = openEngine(m_fixedSettings ? *m_fixedSettings : resolveAlias(m_alias));
     return *m_engine;

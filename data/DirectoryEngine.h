@@ -18,6 +18,10 @@ public:
     virtual std::unique_ptr<RowSource> run(const Statement& statement) = 0;
     // The statement text, its bound values and the access path chosen for it.
     virtual QString explain(const Statement& statement) = 0;
+    // Whether the directory this engine opened is still the one under the alias; once it is not, the next search
+    // opens a new engine (results already open go on reading through this one). An engine that follows new
+    // generations of the directory by itself is always current.
+    virtual bool isCurrent() const { return true; }
 };
 
 } // namespace dirdesk

@@ -20,4 +20,15 @@ private:
     QByteArray m_utf8;
 };
 
+// The directory was refreshed (tables replaced by a load, a file copied over) while a result was being read
+// from it: the rows still to come belong to another directory than the rows already read. Whoever holds the
+// result runs its statement again; the text is for the rare case that it reaches the operator.
+class DirectoryChanged : public Error {
+public:
+    DirectoryChanged()
+        : Error(QStringLiteral("Справочник был обновлён во время поиска; повторите поиск, чтобы увидеть новые данные"))
+    {
+    }
+};
+
 } // namespace dirdesk

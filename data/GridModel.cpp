@@ -100,8 +100,13 @@ bool GridModel::canFetchMore(const QModelIndex& parent) const
 
 void GridModel::fetchMore(const QModelIndex& parent)
 {
-    if (!parent.isValid())
+    if (parent.isValid())
+        return;
+    try {
         m_query.fetchMore();
+    } catch (const std::exception& error) {
+        Q_EMIT fetchFailed(QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace dirdesk

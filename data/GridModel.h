@@ -33,6 +33,11 @@ public:
     const QList<GridColumn>& gridColumns() const { return m_columns; }
     RowQuery& query() const { return m_query; }
 
+Q_SIGNALS:
+    // Rows the view asked for could not be read. The view's own frames are not unwound by the error: it is
+    // handed on as a text, for the window to report.
+    void fetchFailed(const QString& text);
+
 private:
     void reset();
     void rowsArrived(qsizetype first, qsizetype last);

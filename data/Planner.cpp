@@ -43,6 +43,14 @@ Error databaseError(const QSqlQuery& q)
     return Error(QStringLiteral("Ошибка базы данных: ") + q.lastError().text());
 }
 
+// A statement of the structures that the engine cannot prepare (an index or a table missing) is a failure of the
+// structures, not a statement to run with the wrong number of values.
+void prepare(QSqlQuery& q, const QString& sql)
+{
+    if (!q.prepare(sql))
+        throw databaseError(q);
+}
+
 struct PatternShape {
     QString prefix;                      // literal characters before the first wildcard
     QStringList runs;                    // literal runs between wildcards
@@ -202,7 +210,7 @@ private:
         if (sqlite())
             return lowerText(value);
         QSqlQuery q(m_db);
-        q.prepare(u"SELECT lower(CAST(? AS text))"_qs);
+        prepare(q, u"SELECT lower(CAST(? AS text))"_qs);
         q.addBindValue(value);
         if (!q.exec() || !q.next())
             throw databaseError(q);
@@ -371,7 +379,7 @@ private:
             const size_t n = std::min<size_t>(kBatch, candidates.size() - i);
             QSqlQuery q(m_db);
             q.setForwardOnly(true);
-            q.prepare(u"SELECT coalesce(sum(s.phones), 0) FROM "_qs + m_search + u" AS s WHERE s.rank IN ("_qs +
+            prepare(q, u"SELECT coalesce(sum(s.phones), 0) FROM "_qs + m_search + u" AS s WHERE s.rank IN ("_qs +
                       marks(qsizetype(n)) + u')' + andRest);
             for (size_t k = 0; k < n; ++k)
                 q.addBindValue(candidates[i + k]);
@@ -397,7 +405,7 @@ private:
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        q.prepare(u"SELECT count(*), coalesce(sum(phones), 0) FROM (SELECT phones"_qs + from +
+        prepare(q, u"SELECT count(*), coalesce(sum(phones), 0) FROM (SELECT phones"_qs + from +
                   (limit > 0 ? u" LIMIT "_qs + QString::number(limit) : QString()) + u") AS probe"_qs);
         for (const QVariant& v : values)
             q.addBindValue(v);
@@ -426,7 +434,7 @@ private:
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        q.prepare(u"SELECT value, rows, phones FROM "_qs + m_values + u" WHERE field = ? AND value"_qs +
+        prepare(q, u"SELECT value, rows, phones FROM "_qs + m_values + u" WHERE field = ? AND value"_qs +
                   (comparison == Comparison::LowerLike ? like() : u" = ?"_qs));
         q.addBindValue(column);
         q.addBindValue(value);
@@ -503,10 +511,10 @@ private:
         }
         QSqlQuery pieces(m_db);
         pieces.setForwardOnly(true);
-        pieces.prepare(u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = ?"_qs);
+        prepare(pieces, u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = ?"_qs);
         QSqlQuery trigrams(m_db);
         trigrams.setForwardOnly(true);
-        trigrams.prepare(u"SELECT postings FROM "_qs + m_trigrams + u" WHERE gram = ?"_qs);
+        prepare(trigrams, u"SELECT postings FROM "_qs + m_trigrams + u" WHERE gram = ?"_qs);
         return matchNames(pattern, [&](const QString& gram, bool trigram) -> std::optional<QByteArray> {
             QSqlQuery& q = trigram ? trigrams : pieces;
             q.addBindValue(gram);
@@ -593,10 +601,10 @@ private:
             QSqlQuery q(m_db);
             q.setForwardOnly(true);
             if (m_table == DirectoryTable::Persons) {
-                q.prepare(u"SELECT s.rank, c.name FROM "_qs + m_search + (sqlite() ? u" AS s CROSS JOIN "_qs : u" AS s JOIN "_qs) +
+                prepare(q, u"SELECT s.rank, c.name FROM "_qs + m_search + (sqlite() ? u" AS s CROSS JOIN "_qs : u" AS s JOIN "_qs) +
                           m_base + u" AS c ON c."_qs + rowId() + u" = s.src WHERE s.rank IN ("_qs + marks(ranks.size()) + u')');
             } else {
-                q.prepare(u"SELECT rank, name FROM "_qs + m_search + u" WHERE rank IN ("_qs + marks(ranks.size()) + u')');
+                prepare(q, u"SELECT rank, name FROM "_qs + m_search + u" WHERE rank IN ("_qs + marks(ranks.size()) + u')');
             }
             for (qint64 rank : ranks)
                 q.addBindValue(rank);
@@ -656,7 +664,7 @@ private:
             }
             QSqlQuery uncovered(m_db);
             uncovered.setForwardOnly(true);
-            uncovered.prepare(sql + u" LIMIT 1"_qs);
+            prepare(uncovered, sql + u" LIMIT 1"_qs);
             for (const QVariant& v : values)
                 uncovered.addBindValue(v);
             if (!uncovered.exec())
@@ -704,65 +712,96 @@ bool sameSearch(const SearchQuery& a, const SearchQuery& b)
 
 } // namespace
 
-Planner::Planner(QString connectionName, SqlDialect dialect, StructureInfo persons, StructureInfo enterprises)
+Planner::Planner(QString connectionName, SqlDialect dialect, QString personsSchema, QString enterprisesSchema,
+                 StructureInspector inspector)
     : m_connectionName(std::move(connectionName)),
       m_dialect(dialect),
-      m_persons(std::move(persons)),
-      m_enterprises(std::move(enterprises))
+      m_personsSchema(std::move(personsSchema)),
+      m_enterprisesSchema(std::move(enterprisesSchema)),
+      m_inspector(std::move(inspector))
 {
 }
 
 Planner::~Planner() = default;
 
-const StructureInfo& Planner::info(DirectoryTable table) const
+const StructureInfo& Planner::info(DirectoryTable table)
 {
-    return table == DirectoryTable::Persons ? m_persons : m_enterprises;
+    std::optional<StructureInfo>& known = table == DirectoryTable::Persons ? m_persons : m_enterprises;
+    if (!known) {
+        StructureInfo found = m_inspector(table);
+        found.schema = table == DirectoryTable::Persons ? m_personsSchema : m_enterprisesSchema;
+        known = std::move(found);
+    }
+    return *known;
 }
 
 QString Planner::qualified(DirectoryTable table, const QString& name) const
 {
-    const QString& schema = info(table).schema;
+    const QString& schema = table == DirectoryTable::Persons ? m_personsSchema : m_enterprisesSchema;
     return schema.isEmpty() ? name : schema + u'.' + name;
 }
 
-StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const QString& schema, DirectoryTable table)
+StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const QString& schema, DirectoryTable table,
+                               const std::optional<QString>& fileStamp)
 {
     StructureInfo info;
     info.schema = schema;
     const bool sqlite = dialect == SqlDialect::Sqlite;
     const QString prefix = schema.isEmpty() ? QString() : schema + u'.';
     QSqlQuery q(db);
+    q.setForwardOnly(true);
     const QStringList needed{metaTable(), searchTable(table), valuesTable(table), nameTrigrams(table),
                              namePieces(table)};
     const QString objects = sqlite ? u"SELECT count(*) FROM "_qs + prefix + u"sqlite_master WHERE name IN ("_qs
                                    : u"SELECT count(*) FROM information_schema.tables WHERE table_schema = "
                                      "current_schema() AND table_name IN ("_qs;
-    q.prepare(objects + marks(needed.size()) + u')');
+    prepare(q, objects + marks(needed.size()) + u')');
     for (const QString& name : needed)
         q.addBindValue(name);
-    if (!q.exec() || !q.next() || q.value(0).toInt() != needed.size()) {
+    if (!q.exec() || !q.next())
+        throw databaseError(q);
+    if (q.value(0).toInt() != needed.size()) {
         info.reason = u"no search structures"_qs;
         return info;
     }
-    q.prepare(u"SELECT format, rows, phones, maxrowid, CAST(fresh AS integer), (SELECT max("_qs +
-              (sqlite ? u"rowid"_qs : u"id"_qs) + u") FROM "_qs + prefix + tableName(table) + u") FROM "_qs + prefix +
-              metaTable() + u" WHERE tbl = ?"_qs);
+    // The format first: a catalogue of another format may lack the columns asked for below.
+    prepare(q, u"SELECT format FROM "_qs + prefix + metaTable() + u" WHERE tbl = ?"_qs);
     q.addBindValue(tableName(table));
-    if (!q.exec() || !q.next()) {
+    if (!q.exec())
+        throw databaseError(q);
+    if (!q.next()) {
         info.reason = u"no search structures for this table"_qs;
         return info;
     }
     if (q.value(0).toInt() != kFormat) {
-        info.reason = u"search structures of another format"_qs;
+        info.reason = u"search structures of another format (dirdesk-data index or a new load builds them anew)"_qs;
         return info;
     }
-    if (q.value(4).toInt() != 1 || q.value(3).toLongLong() != q.value(5).toLongLong()) {
+    const QString currentStamp =
+        sqlite ? u"?"_qs : u"("_qs + postgresStampQuery(u"?"_qs, u"current_schema()"_qs) + u')';
+    prepare(q, u"SELECT rows, phones, maxrowid, CAST(fresh AS integer), stamp, "_qs + currentStamp + u", (SELECT max("_qs +
+                   (sqlite ? u"rowid"_qs : u"id"_qs) + u") FROM "_qs + prefix + tableName(table) + u") FROM "_qs +
+                   prefix + metaTable() + u" WHERE tbl = ?"_qs);
+    q.addBindValue(sqlite ? QVariant(fileStamp.value_or(QString())) : QVariant(stampedTables(tableName(table)).join(u',')));
+    q.addBindValue(tableName(table));
+    if (!q.exec())
+        throw databaseError(q);
+    if (!q.next()) {
+        info.reason = u"no search structures for this table"_qs;
+        return info;
+    }
+    if (q.value(3).toInt() != 1 || q.value(2).toLongLong() != q.value(6).toLongLong()) {
         info.reason = u"search structures are stale (the table was changed after they were built)"_qs;
         return info;
     }
+    if (q.value(4).isNull() || q.value(4).toString() != q.value(5).toString()) {
+        info.reason = u"search structures were built from other content than the table holds now (stamp %1, now %2)"_qs
+                          .arg(q.value(4).toString(), q.value(5).toString());
+        return info;
+    }
     info.usable = true;
-    info.rows = q.value(1).toLongLong();
-    info.phones = q.value(2).toLongLong();
+    info.rows = q.value(0).toLongLong();
+    info.phones = q.value(1).toLongLong();
     return info;
 }
 
@@ -795,7 +834,12 @@ QString Planner::explain(const Statement& statement, const SqlRenderer& renderer
 {
     const RenderedStatement rendered = renderer.render(statement);
     QString text = QStringLiteral("statement: %1\nvalues:\n%2\n").arg(rendered.text, describeValues(rendered.values));
-    const std::shared_ptr<const SearchPlan> planned = plan(statement);
+    std::shared_ptr<const SearchPlan> planned;
+    try {
+        planned = plan(statement);
+    } catch (const Error& error) {
+        return text + QStringLiteral("access path: the statement above (the search structures failed: %1)").arg(error.text());
+    }
     if (!planned)
         return text + QStringLiteral("access path: the statement above (%1)").arg(info(statement.query.table).reason);
     text += QStringLiteral("access path: %1\n").arg(planned->description);

@@ -9,6 +9,7 @@
 
 #include <QSqlDatabase>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,20 +49,31 @@ struct SearchPlan {
     QString description;
 };
 
+// Tells what the catalogue says about one table's structures. Throws Error when it cannot be read just now (a
+// statement timed out, the server went away): the table is then asked about again at the next search, rather
+// than taken to have no structures for the rest of the session.
+using StructureInspector = std::function<StructureInfo(DirectoryTable)>;
+
 class Planner {
 public:
-    Planner(QString connectionName, SqlDialect dialect, StructureInfo persons, StructureInfo enterprises);
+    // schemas: where each table's structures live (SQLite main and firms; PostgreSQL empty).
+    Planner(QString connectionName, SqlDialect dialect, QString personsSchema, QString enterprisesSchema,
+            StructureInspector inspector);
     ~Planner();
 
-    // What the catalogue says about a table's structures; schema is empty on PostgreSQL.
+    // What the catalogue says about a table's structures, checked against the table as it is now: the stamp of
+    // the content they were built from (SQLite: fileStamp, the file's change counter; PostgreSQL: computed here),
+    // their format, and that no change by hand has marked them stale. Throws Error when the catalogue cannot be
+    // read; a catalogue that is missing or says no is an answer, not an error.
     static StructureInfo inspect(const QSqlDatabase& db, SqlDialect dialect, const QString& schema,
-                                 DirectoryTable table);
+                                 DirectoryTable table, const std::optional<QString>& fileStamp);
 
     // A plan over the structures, or nothing when the table has none that can be used. The count statement of a
-    // search shares the plan of its rows. Throws Error.
+    // search shares the plan of its rows. Throws Error; the search then runs the plain statement.
     std::shared_ptr<const SearchPlan> plan(const Statement& statement);
 
-    const StructureInfo& info(DirectoryTable table) const;
+    // What is known of a table's structures; inspected when first asked. Throws Error as inspect does.
+    const StructureInfo& info(DirectoryTable table);
 
     // For --explain: the plain statement and the access path chosen for it, with the statements that run.
     QString explain(const Statement& statement, const SqlRenderer& renderer);
@@ -74,8 +86,11 @@ public:
 private:
     QString m_connectionName;
     SqlDialect m_dialect;
-    StructureInfo m_persons;
-    StructureInfo m_enterprises;
+    QString m_personsSchema;
+    QString m_enterprisesSchema;
+    StructureInspector m_inspector;
+    std::optional<StructureInfo> m_persons;
+    std::optional<StructureInfo> m_enterprises;
     // The rows and the count of one search share one plan.
     SpellingCache m_spellings;
     SearchQuery m_lastQuery;

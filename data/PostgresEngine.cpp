@@ -1,11 +1,14 @@
 #include "data/PostgresEngine.h"
 
 #include "data/Error.h"
-#include "data/RankedRowSource.h"
+#include "data/SearchSource.h"
 #include "data/SqlExecution.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <libpq-fe.h>
 
 #include <atomic>
 
@@ -32,6 +35,25 @@ QString describe(const QSqlError& error)
 
 } // namespace
 
+std::chrono::seconds PostgresEngine::waitBound() const
+{
+    // A little longer than the server's statement timeout, so that a server that answers ends a long statement
+    // itself, with its own message.
+    return std::chrono::seconds(m_settings.timeoutSeconds + 2);
+}
+
+template <class Work> auto PostgresEngine::bounded(Work&& work)
+{
+    StatementWatchdog::Scope watched(m_watchdog, socket(), waitBound());
+    try {
+        return work();
+    } catch (const Error&) {
+        if (m_watchdog.fired())
+            throw silentServer();
+        throw;
+    }
+}
+
 QString PostgresEngine::connectOptions(const AliasSettings& settings)
 {
     QStringList options;
@@ -40,6 +62,13 @@ QString PostgresEngine::connectOptions(const AliasSettings& settings)
     if (!settings.port.isEmpty())
         options << QStringLiteral("port=") + settings.port;
     options << QStringLiteral("connect_timeout=5");
+    // A peer that vanished without a reset is noticed by the kernel within the bound, not after its default
+    // quarter of an hour; a peer that is there but silent is the watchdog's.
+    options << QStringLiteral("keepalives=1 keepalives_idle=5 keepalives_interval=2 keepalives_count=3");
+    options << QStringLiteral("tcp_user_timeout=%1").arg(settings.timeoutSeconds * 1000);
+    // The server ends a statement that runs too long itself, with its own clear message; options= of the INI
+    // file come later and replace this one.
+    options << QStringLiteral("options='-c statement_timeout=%1'").arg(qint64(settings.timeoutSeconds) * 1000);
     options << QStringLiteral("application_name=dirdesk");
     if (!settings.options.isEmpty())
         options << settings.options;
@@ -50,13 +79,13 @@ PostgresEngine::PostgresEngine(const AliasSettings& settings)
     : m_settings(settings), m_connectionName(QStringLiteral("dirdesk-pg-%1").arg(connectionCounter++))
 {
     try {
-        connect();
-        const TableAccess persons = checkTable(DirectoryTable::Persons);
-        const TableAccess enterprises = checkTable(DirectoryTable::Enterprises);
-        m_renderer.emplace(SqlDialect::Postgres, persons, enterprises);
-        m_planner.emplace(m_connectionName, SqlDialect::Postgres,
-                          Planner::inspect(database(), SqlDialect::Postgres, QString(), DirectoryTable::Persons),
-                          Planner::inspect(database(), SqlDialect::Postgres, QString(), DirectoryTable::Enterprises));
+        bounded([this] {
+            connect();
+            const TableAccess persons = checkTable(DirectoryTable::Persons);
+            const TableAccess enterprises = checkTable(DirectoryTable::Enterprises);
+            m_renderer.emplace(SqlDialect::Postgres, persons, enterprises);
+            followGeneration(readGeneration());
+        });
     } catch (...) {
         disconnect();
         throw;
@@ -79,6 +108,7 @@ void PostgresEngine::connect()
         throw Error(QStringLiteral("Не удалось подключиться к базе данных %1 (псевдоним %2, файл настроек %3): %4")
                         .arg(m_settings.dbname, m_settings.alias, m_settings.configFile, describe(db.lastError())));
     }
+    m_watchdog.follow(socket());
     QSqlQuery query(db);
     for (const char* setting : kSessionSettings) {
         if (!query.exec(QString::fromLatin1(setting)))
@@ -99,6 +129,28 @@ void PostgresEngine::disconnect()
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+int PostgresEngine::socket() const
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return -1;
+    const QSqlDatabase db = database();
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // The driver names the handle's type after libpq's struct (pg_conn*) or its typedef (PGconn*).
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return -1;
+    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    return connection ? PQsocket(connection) : -1;
+}
+
+Error PostgresEngine::silentServer() const
+{
+    return Error(QStringLiteral("Сервер базы данных %1 не ответил за %2 с; соединение прервано. Проверьте сервер и "
+                                "повторите поиск")
+                     .arg(m_settings.host.isEmpty() ? m_settings.dbname : m_settings.host)
+                     .arg(waitBound().count()));
 }
 
 bool PostgresEngine::connectionAlive()
@@ -201,6 +253,25 @@ private:
     bool m_exhausted = false;
 };
 
+// Reads each batch of a result under the alias's bound.
+class BoundedRowSource : public RowSource {
+public:
+    BoundedRowSource(std::shared_ptr<PostgresEngine> engine, std::unique_ptr<RowSource> inner)
+        : m_engine(std::move(engine)), m_inner(std::move(inner))
+    {
+    }
+    const QStringList& columns() const override { return m_inner->columns(); }
+    bool fetch(qsizetype max, std::vector<Row>& out) override
+    {
+        return m_engine->bounded([&] { return m_inner->fetch(max, out); });
+    }
+    QByteArray generation() const override { return m_inner->generation(); }
+
+private:
+    std::shared_ptr<PostgresEngine> m_engine;
+    std::unique_ptr<RowSource> m_inner;
+};
+
 } // namespace
 
 QSqlQuery PostgresEngine::executeFully(const RenderedStatement& rendered, const Statement& statement)
@@ -208,8 +279,9 @@ QSqlQuery PostgresEngine::executeFully(const RenderedStatement& rendered, const 
     try {
         return execute(database(), rendered, statement);
     } catch (const Error&) {
-        // A server that was restarted since the last statement: connect again and run it once more.
-        if (connectionAlive())
+        // A server that was restarted since the last statement: connect again and run it once more. A server
+        // that stayed silent is not asked again within the same bound.
+        if (m_watchdog.fired() || connectionAlive())
             throw;
     }
     reconnect();
@@ -224,38 +296,74 @@ void PostgresEngine::reconnect()
     m_planner->setConnectionName(m_connectionName);
 }
 
+QByteArray PostgresEngine::readGeneration()
+{
+    const Statement none;
+    QSqlQuery query = executeFully(
+        {QStringLiteral("SELECT concat_ws(',', to_regclass('chast_am')::oid, pg_relation_filenode(to_regclass('chast_am')), "
+                        "to_regclass('firsttable_am')::oid, pg_relation_filenode(to_regclass('firsttable_am')))"),
+         {}},
+        none);
+    if (!query.next())
+        throw statementError(query.lastError(), none);
+    return query.value(0).toString().toUtf8();
+}
+
+void PostgresEngine::followGeneration(const QByteArray& generation)
+{
+    if (m_planner && generation == m_generation)
+        return;
+    m_generation = generation;
+    m_planner.emplace(m_connectionName, SqlDialect::Postgres, QString(), QString(), [this](DirectoryTable table) {
+        return Planner::inspect(database(), SqlDialect::Postgres, QString(), table, std::nullopt);
+    });
+}
+
 std::unique_ptr<RowSource> PostgresEngine::run(const Statement& statement)
 {
-    try {
-        return runOnce(statement);
-    } catch (const Error&) {
-        // A server that was restarted since the last search: connect again and run the search once more.
-        if (connectionAlive())
+    return bounded([&] {
+        try {
+            return runOnce(statement);
+        } catch (const DirectoryChanged&) {
             throw;
-    }
-    reconnect();
-    return runOnce(statement);
+        } catch (const Error&) {
+            // A server that was restarted since the last search: connect again and run the search once more.
+            if (m_watchdog.fired() || connectionAlive())
+                throw;
+        }
+        reconnect();
+        return runOnce(statement);
+    });
 }
 
 std::unique_ptr<RowSource> PostgresEngine::runOnce(const Statement& statement)
 {
     std::shared_ptr<PostgresEngine> self = shared_from_this();
-    if (std::shared_ptr<const SearchPlan> plan = m_planner->plan(statement)) {
+    // Every statement of a search learns the directory's generation first: a load committed since the last one
+    // means other tables under the same names, whose structures are inspected afresh.
+    const QByteArray generation = readGeneration();
+    followGeneration(generation);
+    const auto plain = [self, statement]() -> std::unique_ptr<RowSource> {
+        RenderedStatement rendered = self->m_renderer->render(statement);
         if (statement.kind == StatementKind::Count)
-            return std::make_unique<SqlQueryRowSource>(execute(database(), plan->count, statement), statement);
-        return std::make_unique<RankedRowSource>(
-            [self, statement](const RenderedStatement& r) { return self->executeFully(r, statement); }, plan,
-            *m_planner, statement);
-    }
-    RenderedStatement rendered = m_renderer->render(statement);
-    if (statement.kind == StatementKind::Count)
-        return std::make_unique<SqlQueryRowSource>(execute(database(), rendered, statement), statement);
-    return std::make_unique<PagedRowSource>(self, std::move(rendered), statement);
+            return std::make_unique<SqlQueryRowSource>(self->executeFully(rendered, statement), statement);
+        return std::make_unique<PagedRowSource>(self, std::move(rendered), statement);
+    };
+    std::unique_ptr<RowSource> source = searchSource(
+        *m_planner, statement, [self, statement](const RenderedStatement& r) { return self->executeFully(r, statement); },
+        plain);
+    // Each batch is read by statements of its own; one that ran after a load committed read another directory.
+    return std::make_unique<BoundedRowSource>(
+        self, std::make_unique<GenerationCheckedSource>(self, std::move(source), generation,
+                                                        [self] { return self->readGeneration(); }));
 }
 
 QString PostgresEngine::explain(const Statement& statement)
 {
-    return QStringLiteral("engine: postgres (dbname %1)\n").arg(m_settings.dbname) + m_planner->explain(statement, *m_renderer);
+    return bounded([&]() -> QString {
+        return QStringLiteral("engine: postgres (dbname %1)\n").arg(m_settings.dbname) +
+               m_planner->explain(statement, *m_renderer);
+    });
 }
 
 } // namespace dirdesk

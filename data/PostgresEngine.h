@@ -4,8 +4,10 @@
 
 #include "data/AliasConfig.h"
 #include "data/DirectoryEngine.h"
+#include "data/Error.h"
 #include "data/Planner.h"
 #include "data/SqlRenderer.h"
+#include "data/StatementWatchdog.h"
 
 #include <QSqlDatabase>
 
@@ -31,18 +33,33 @@ public:
     // The libpq connection options the desk uses for these settings (no password: libpq reads ~/.pgpass).
     static QString connectOptions(const AliasSettings& settings);
 
+    // The generation of the directory as the server has it now: the ids and storage of the two tables, which a
+    // load replaces in one transaction. Throws Error.
+    QByteArray readGeneration();
+
+    // Runs part of a search under the alias's bound: when the server has not answered by then, the connection
+    // is cut and the operator reads that the server did not answer. Throws Error.
+    template <class Work> auto bounded(Work&& work);
+
 private:
     std::unique_ptr<RowSource> runOnce(const Statement& statement);
+    // Re-reads the structures' catalogue and forgets what was planned when the directory has a new generation.
+    void followGeneration(const QByteArray& generation);
     void reconnect();
     void connect();
     void disconnect();
     bool connectionAlive();
+    int socket() const;
+    std::chrono::seconds waitBound() const;
+    Error silentServer() const;
     TableAccess checkTable(DirectoryTable table);
 
     AliasSettings m_settings;
     QString m_connectionName;
     std::optional<SqlRenderer> m_renderer;
     std::optional<Planner> m_planner;
+    QByteArray m_generation;
+    StatementWatchdog m_watchdog;
 };
 
 } // namespace dirdesk

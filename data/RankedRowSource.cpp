@@ -127,8 +127,14 @@ void RankedRowSource::readRows(const QList<qint64>& ranks, std::vector<Row>& out
     }
     if (query.lastError().isValid())
         throw statementError(query.lastError(), m_statement);
-    for (qint64 rank : ranks)
-        out.push_back(byRank.value(rank));
+    for (qint64 rank : ranks) {
+        const auto found = byRank.find(rank);
+        // A rank the search table gives but whose row is gone: the structures no longer describe the table (or
+        // the directory was replaced, which the caller tells apart). Never an empty row in its place.
+        if (found == byRank.end())
+            throw Error(QStringLiteral("Поисковые структуры повреждены: строки %1 нет в таблице").arg(rank));
+        out.push_back(std::move(found.value()));
+    }
 }
 
 } // namespace dirdesk

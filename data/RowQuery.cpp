@@ -19,19 +19,41 @@ void RowQuery::open()
 {
     if (m_open)
         close();
-    std::unique_ptr<RowSource> source = m_directory.run(m_statement);
+    // A refresh that lands while the first rows are read: read them again from the refreshed directory. Three
+    // refreshes within one search mean something is rewriting the directory without end.
+    constexpr int kAttempts = 3;
+    std::unique_ptr<RowSource> source;
     std::vector<Row> rows;
-    const bool more = source->fetch(kBatch, rows);
+    bool more = false;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            rows.clear();
+            source = m_directory.run(m_statement);
+            more = source->fetch(kBatch, rows);
+            break;
+        } catch (const DirectoryChanged&) {
+            source.reset();
+            if (attempt == kAttempts)
+                throw;
+        }
+    }
     m_columns = source->columns();
+    m_generation = source->generation();
     m_rows = std::move(rows);
     m_source = more ? std::move(source) : nullptr;
     m_open = true;
     m_atEnd = false;
+    m_superseded = false;
     m_current = m_rows.empty() ? -1 : 0;
     Q_EMIT opened();
     Q_EMIT currentRowChanged(m_current);
     if (m_current == 0)
         Q_EMIT afterScroll();
+    if (m_rowsPartner && m_rowsPartner->isOpen() && m_rowsPartner->generation() != m_generation) {
+        m_rowsPartner->m_superseded = true;
+        m_rowsPartner->m_source.reset();
+        Q_EMIT m_rowsPartner->superseded();
+    }
 }
 
 void RowQuery::close()
@@ -43,8 +65,10 @@ void RowQuery::close()
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_columns.clear();
+    m_generation.clear();
     m_current = -1;
     m_atEnd = false;
+    m_superseded = false;
     Q_EMIT closed();
     Q_EMIT currentRowChanged(m_current);
 }
@@ -105,6 +129,11 @@ qsizetype RowQuery::fetchMore(qsizetype n)
     bool more = false;
     try {
         more = m_source->fetch(n, m_rows);
+    } catch (const DirectoryChanged&) {
+        m_source.reset();
+        m_superseded = true;
+        Q_EMIT superseded();
+        return 0;
     } catch (...) {
         m_source.reset();
         throw;
@@ -133,7 +162,10 @@ QVariant RowQuery::fieldValue(const QString& name) const
         throw Error(QStringLiteral("Поле «%1» не найдено").arg(name));
     if (m_current < 0)
         return QVariant();
-    return m_rows[size_t(m_current)][index];
+    const Row& row = m_rows[size_t(m_current)];
+    if (index >= row.size())
+        throw Error(QStringLiteral("Поле «%1» не прочитано в текущей строке").arg(name));
+    return row[index];
 }
 
 QString RowQuery::fieldText(const QString& name) const

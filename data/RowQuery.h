@@ -7,6 +7,7 @@
 #include "data/RowSource.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -24,7 +25,8 @@ public:
     void setStatement(const Statement& statement);
     const Statement& statement() const { return m_statement; }
 
-    // Runs the statement and stands on the first row. Throws Error; the query then stays closed.
+    // Runs the statement and stands on the first row. A directory refreshed while the first rows were read is
+    // read again from the new one. Throws Error; the query then stays closed.
     void open();
     bool isOpen() const { return m_open; }
     void close();
@@ -46,10 +48,18 @@ public:
     QString fieldText(const QString& name) const;
 
     const QStringList& columns() const { return m_columns; }
+    // Which generation of the directory the open result was read from (empty when closed or unknown).
+    const QByteArray& generation() const { return m_generation; }
+    // A count query paired with the row query of the same search: when it opens on another generation of the
+    // directory than the rows, the rows' query reports itself superseded, so that the search runs again.
+    void pairWith(RowQuery* rows) { m_rowsPartner = rows; }
     qsizetype fetchedRowCount() const { return qsizetype(m_rows.size()); }
     bool canFetchMore() const { return m_open && m_source != nullptr; }
-    // Reads up to n further rows; returns how many arrived.
+    // Reads up to n further rows; returns how many arrived. When the directory was refreshed under the result,
+    // no row of the new directory is added: the rows read so far stay, nothing more is read, and superseded()
+    // tells the owner to run the search again.
     qsizetype fetchMore(qsizetype n = kBatch);
+    bool isSuperseded() const { return m_superseded; }
     const Row& row(qsizetype index) const { return m_rows[size_t(index)]; }
     int columnIndex(const QString& name) const;
 
@@ -64,6 +74,9 @@ Q_SIGNALS:
     // The record-scroll notification: after opening onto rows, after every first(), after a next() taken
     // before the end was reached, and after the grid's own moves.
     void afterScroll();
+    // The directory was refreshed under the open result (or under the count that goes with it); connect it
+    // queued: it may be raised while the grid is asking for rows.
+    void superseded();
 
 private:
     void moveTo(qsizetype row);
@@ -77,6 +90,9 @@ private:
     qsizetype m_current = -1;
     bool m_open = false;
     bool m_atEnd = false;
+    bool m_superseded = false;
+    QByteArray m_generation;
+    QPointer<RowQuery> m_rowsPartner;
 };
 
 // The text of a count box bound to this query: the count as digits, or empty while the query is closed.

@@ -7,12 +7,17 @@
 #include "search/SearchQuery.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace dirdesk::structures {
 
 // Raised whenever the layout below changes; the planner ignores structures of another format.
-constexpr int kFormat = 2;
+constexpr int kFormat = 3;
 
+// The catalogue: one row per table (tbl, format, rows, phones, maxrowid, fresh, stamp). The stamp says which
+// content the structures were built from: on SQLite the file's change counter as it stands once the stamp is
+// written (any later change of the file raises it); on PostgreSQL the ids and storage of the table and its side
+// tables (see postgresStampQuery), which a table rebuilt, truncated or rewritten by hand no longer has.
 inline QString metaTable()
 {
     return QStringLiteral("dirdesk_search_meta");
@@ -40,6 +45,24 @@ inline QString nameTrigrams(DirectoryTable table)
 inline QString namePieces(DirectoryTable table)
 {
     return tableName(table) + QStringLiteral("_name_pieces");
+}
+
+// The tables whose storage makes up a PostgreSQL stamp, in order: the table and its side tables.
+inline QStringList stampedTables(const QString& table)
+{
+    return {table, table + QStringLiteral("_search"), table + QStringLiteral("_values"),
+            table + QStringLiteral("_name_pieces"), table + QStringLiteral("_name_trigrams")};
+}
+
+// A statement yielding the PostgreSQL stamp of tables: for each, its id and the file that holds its rows, in the
+// order given. The first placeholder is the list of table names joined by commas, the second their schema.
+inline QString postgresStampQuery(const QString& tables, const QString& schema)
+{
+    return QStringLiteral("SELECT string_agg(coalesce(c.oid::text, '-') || ':' || "
+                          "coalesce(pg_relation_filenode(c.oid)::text, '-'), ',' ORDER BY t.ord) "
+                          "FROM unnest(string_to_array(%1, ',')) WITH ORDINALITY AS t(name, ord) "
+                          "LEFT JOIN pg_class c ON c.oid = to_regclass(quote_ident(%2) || '.' || quote_ident(t.name))")
+        .arg(tables, schema);
 }
 
 inline QString index(DirectoryTable table, const char* field)

@@ -2,7 +2,7 @@
 
 #include "data/Error.h"
 #include "data/LowerCase.h"
-#include "data/RankedRowSource.h"
+#include "data/SearchSource.h"
 #include "data/SqlExecution.h"
 
 #include <QDir>
@@ -71,6 +71,17 @@ SqliteEngine::SqliteEngine(const AliasSettings& settings)
 
 void SqliteEngine::openConnection(const QString& personsPath, const QString& enterprisesPath)
 {
+    // The engine holds each file open before SQLite opens it by name, then checks that the name still leads to
+    // that file: a file swapped in between is noticed, not read half old and half new.
+    const QString paths[2] = {personsPath, enterprisesPath};
+    for (int i = 0; i < 2; ++i) {
+        m_files[i].path = paths[i];
+        m_files[i].file = ReadOnlyFile(paths[i]);
+        const std::optional<FileIdentity> identity = identityOfDescriptor(m_files[i].file.descriptor());
+        if (!identity)
+            throw Error(QStringLiteral("Нет прав на чтение файла таблицы %1").arg(paths[i]));
+        m_files[i].opened = *identity;
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
@@ -98,13 +109,50 @@ void SqliteEngine::openConnection(const QString& personsPath, const QString& ent
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA query_only = 1"));
     }
+    if (!isCurrent())
+        throw DirectoryChanged();
 
     const TableAccess persons = checkTable(QStringLiteral("main"), DirectoryTable::Persons, personsPath);
     const TableAccess enterprises = checkTable(QStringLiteral("firms"), DirectoryTable::Enterprises, enterprisesPath);
     m_renderer.emplace(SqlDialect::Sqlite, persons, enterprises);
-    m_planner.emplace(m_connectionName, SqlDialect::Sqlite,
-                      Planner::inspect(database(), SqlDialect::Sqlite, QStringLiteral("main"), DirectoryTable::Persons),
-                      Planner::inspect(database(), SqlDialect::Sqlite, QStringLiteral("firms"), DirectoryTable::Enterprises));
+    m_planner.emplace(m_connectionName, SqlDialect::Sqlite, QStringLiteral("main"), QStringLiteral("firms"),
+                      [this](DirectoryTable table) { return inspectStructures(table); });
+}
+
+StructureInfo SqliteEngine::inspectStructures(DirectoryTable table)
+{
+    const TableFile& file = m_files[table == DirectoryTable::Persons ? 0 : 1];
+    const std::optional<quint32> counter = sqliteChangeCounter(file.file.descriptor());
+    return Planner::inspect(database(), SqlDialect::Sqlite,
+                            table == DirectoryTable::Persons ? QStringLiteral("main") : QStringLiteral("firms"), table,
+                            counter ? std::optional<QString>(QString::number(*counter)) : std::nullopt);
+}
+
+QByteArray SqliteEngine::openedGeneration() const
+{
+    return m_files[0].opened.text() + ';' + m_files[1].opened.text();
+}
+
+QByteArray SqliteEngine::currentGeneration() const
+{
+    QByteArray text;
+    for (const TableFile& file : m_files) {
+        const std::optional<FileIdentity> now = identityOfDescriptor(file.file.descriptor());
+        text += (now ? now->text() : QByteArray("?")) + ';';
+    }
+    text.chop(1);
+    return text;
+}
+
+bool SqliteEngine::isCurrent() const
+{
+    for (const TableFile& file : m_files) {
+        const std::optional<FileIdentity> underName = identityOfPath(file.path);
+        const std::optional<FileIdentity> held = identityOfDescriptor(file.file.descriptor());
+        if (!underName || !held || !underName->sameFile(*held) || !(*held == file.opened))
+            return false;
+    }
+    return true;
 }
 
 SqliteEngine::~SqliteEngine()
@@ -157,16 +205,25 @@ TableAccess SqliteEngine::checkTable(const QString& schema, DirectoryTable table
 
 std::unique_ptr<RowSource> SqliteEngine::run(const Statement& statement)
 {
-    if (std::shared_ptr<const SearchPlan> plan = m_planner->plan(statement)) {
-        if (statement.kind == StatementKind::Count)
-            return std::make_unique<SqlQueryRowSource>(execute(database(), plan->count, statement), statement);
-        const QSqlDatabase db = database();
-        return std::make_unique<RankedRowSource>(
-            [db, statement](const RenderedStatement& r) { return execute(db, r, statement); }, plan, *m_planner,
-            statement);
+    std::shared_ptr<SqliteEngine> self = shared_from_this();
+    const QSqlDatabase db = database();
+    const auto plain = [self, db, statement] {
+        return std::make_unique<SqlQueryRowSource>(execute(db, self->m_renderer->render(statement), statement), statement);
+    };
+    std::unique_ptr<RowSource> source;
+    try {
+        source = searchSource(*m_planner, statement,
+                              [db, statement](const RenderedStatement& r) { return execute(db, r, statement); }, plain);
+    } catch (const DirectoryChanged&) {
+        throw;
+    } catch (const Error&) {
+        if (currentGeneration() != openedGeneration())
+            throw DirectoryChanged();
+        throw;
     }
-    const RenderedStatement rendered = m_renderer->render(statement);
-    return std::make_unique<SqlQueryRowSource>(execute(database(), rendered, statement), statement);
+    // The result reads this engine's files; a file written in place since it opened them is another directory.
+    return std::make_unique<GenerationCheckedSource>(self, std::move(source), openedGeneration(),
+                                                     [self] { return self->currentGeneration(); });
 }
 
 QString SqliteEngine::explain(const Statement& statement)

@@ -1,6 +1,9 @@
 #include "ui/DBGrid.h"
 
+#include "ui/HandlerGuard.h"
 #include "ui/Styles.h"
+
+#include "data/Error.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -79,6 +82,9 @@ void DBGrid::setQuery(RowQuery& query, const GridLayout& layout, int layoutColum
     }
     m_model = new GridModel(query, columns, this);
     setModel(m_model);
+    connect(
+        m_model, &GridModel::fetchFailed, this,
+        [](const QString& text) { runHandler([&] { throw Error(text); }); }, Qt::QueuedConnection);
 
     setFont(layoutFont(titleFamily(), layout.bodyFontHeight));
     const QFont cellFont = layoutFont(textFamily(), layout.cellFontHeight, true);

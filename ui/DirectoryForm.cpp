@@ -93,6 +93,10 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
     }
     m_rowSource->setDataSet(Query2);
     m_countSource->setDataSet(m_countQuery);
+    // A count read from another generation of the directory than its rows supersedes them, as a refresh under
+    // the rows does; the search then runs again once the current event is done.
+    m_countQuery->pairWith(Query2);
+    connect(Query2, &RowQuery::superseded, this, guarded(this, &DirectoryForm::rerunSearch), Qt::QueuedConnection);
     applyTabOrder(layout.controls, DBGrid2, this);
 
     Button2 = control<QPushButton>(roles.defaultButton);
@@ -134,6 +138,18 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
 }
 
 DirectoryForm::~DirectoryForm() = default;
+
+void DirectoryForm::rerunSearch()
+{
+    if (!Query2->isOpen() || !Query2->isSuperseded())
+        return;
+    Query2->open();
+    m_countQuery->open();
+    placeCursorAfterRerun();
+    if (noticeShownFor(m_countQuery->isOpen() ? countBoxText(*m_countQuery) : QString()))
+        m_notice->show();
+    RefreshDetails();
+}
 
 // As on the desk's original platform, a push button that has the focus takes Enter itself; everywhere else
 // Enter presses the default button.

@@ -92,6 +92,11 @@ protected:
     QLabel& notice() const { return *m_notice; }
     const DetailEntryPoints& entryPoints() const { return detailEntryPoints(m_layout.window); }
     void runEntryPoint(const DetailRecipe& recipe);
+    // The directory was refreshed under the open result: its statements run again on the refreshed directory
+    // and the window shows their result as the search did, without a word to the operator.
+    void rerunSearch();
+    // Where the cursor stands once a search has run again; the search's own first row unless a window says.
+    virtual void placeCursorAfterRerun() {}
     // The change handler of the index-th filtered field (house, body, flat, phone).
     void FilterChange(int index);
     QLineEdit* filteredField(int index) const { return m_filtered[index]; }

@@ -107,6 +107,7 @@ void TForm2::Button2Click()
         .name = Edit9->text(),
     };
     const EnterpriseSearch search = buildEnterpriseSearch(fields, m_edition, m_conditions);
+    m_cursorPhone = search.phonePath ? std::optional<QString>(search.typedPhone) : std::nullopt;
     DataSource2->setDataSet(Query2);
     Query2->setStatement(search.statements.rows);
     Query2->open();
@@ -125,6 +126,14 @@ void TForm2::Button2Click()
         Query2->first();
     }
     RefreshDetails();
+}
+
+void TForm2::placeCursorAfterRerun()
+{
+    if (m_cursorPhone)
+        moveToTypedPhone(*Query2, *m_cursorPhone);
+    else
+        Query2->first();
 }
 
 } // namespace dirdesk

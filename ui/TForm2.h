@@ -7,6 +7,8 @@
 #include "search/ConditionBuilder.h"
 #include "ui/DirectoryForm.h"
 
+#include <optional>
+
 namespace dirdesk {
 
 class TForm1;
@@ -52,10 +54,13 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void placeCursorAfterRerun() override;
 
 private:
     ConditionBuilder m_conditions;
     TForm1* m_form1 = nullptr;
+    // The number the last phone search stands on; none after a search by criteria.
+    std::optional<QString> m_cursorPhone;
 };
 
 } // namespace dirdesk

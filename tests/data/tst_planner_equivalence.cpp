@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -400,40 +401,94 @@ private Q_SLOTS:
     }
 
     // A table changed by hand after its structures were built is searched with the plain statements.
-    void staleStructuresAreNotUsed()
+    // Structures that no longer describe their table, or that were damaged, never change a result: the search
+    // gives the rows of the plain statements over the same table, or one clear message.
+    void damagedStructures_data()
     {
-        QTemporaryDir dir;
-        DirectoryRows rows = generate();
+        QTest::addColumn<QString>("sqlite"); // statements run on the copy of the table file
+        QTest::addColumn<QString>("postgres");
+        QTest::newRow("a row changed") << u"UPDATE chast_am SET name = 'Zzz' WHERE rowid = 1"_qs
+                                       << u"UPDATE chast_am SET name = 'Zzz' WHERE id = 1"_qs;
+        QTest::newRow("table rebuilt by hand, same row count")
+            << u"CREATE TABLE t AS SELECT * FROM chast_am; UPDATE t SET name = 'Zzz' WHERE rowid = 1; "
+               "DROP TABLE chast_am; ALTER TABLE t RENAME TO chast_am"_qs
+            << u"CREATE TABLE t AS SELECT * FROM chast_am; UPDATE t SET name = 'Zzz' WHERE id = 1; "
+               "DROP TABLE chast_am CASCADE; ALTER TABLE t RENAME TO chast_am"_qs;
+        QTest::newRow("rows deleted from the search table")
+            << u"DELETE FROM chast_am_search WHERE rank % 7 = 3"_qs << u"DELETE FROM chast_am_search WHERE rank % 7 = 3"_qs;
+        QTest::newRow("an index of the structures dropped")
+            << u"DROP INDEX chast_am_search_name"_qs << u"DROP INDEX chast_am_search_name"_qs;
+        QTest::newRow("posting lists damaged")
+            << u"UPDATE chast_am_name_trigrams SET postings = x'ffffffffffffffffffff7f'; "
+               "UPDATE chast_am_name_pieces SET postings = x'80'"_qs
+            << u"UPDATE chast_am_name_trigrams SET postings = '\\xffffffffffffffffffff7f'::bytea; "
+               "UPDATE chast_am_name_pieces SET postings = '\\x80'::bytea"_qs;
+    }
+
+    void damagedStructures()
+    {
+        QFETCH(QString, sqlite);
+        QFETCH(QString, postgres);
+        static int round = 0;
+        ++round;
 #ifdef DIRDESK_TEST_POSTGRES
+        Q_UNUSED(sqlite);
         const std::optional<PostgresServer> server = postgresServer();
         QVERIFY(server);
-        createPostgresDatabase(*server, u"dirdesk_plan_stale"_qs);
-        writePostgresDirectory(server->conninfo(u"dirdesk_plan_stale"_qs), rows, Structures::Built);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, u"stale-writer"_qs);
-            db.setConnectOptions(server->conninfo(u"dirdesk_plan_stale"_qs));
-            QVERIFY(db.open());
-            QSqlQuery update(db);
-            QVERIFY(update.exec(u"UPDATE chast_am SET name = 'Zzz' WHERE id = 1"_qs));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(u"stale-writer"_qs);
-        Directory directory(postgresAlias(*server, u"dirdesk_plan_stale"_qs));
+        const QString damaged = u"dirdesk_plan_damaged_%1"_qs.arg(round);
+        const QString reference = u"dirdesk_plan_reference_%1"_qs.arg(round);
+        createPostgresDatabase(*server, damaged);
+        writePostgresDirectory(server->conninfo(damaged), generate(), Structures::Built);
+        const auto exec = [&](const QString& dbname, const QString& statements) {
+            const QString connection = u"damage-"_qs + dbname;
+            bool ok = true;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, connection);
+                db.setConnectOptions(server->conninfo(dbname));
+                ok = db.open();
+                QSqlQuery q(db);
+                for (const QString& statement : statements.split(u"; "_qs))
+                    ok = ok && q.exec(statement);
+                if (!ok)
+                    qWarning("%s: %s", qPrintable(statements), qPrintable(q.lastError().text()));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(connection);
+            return ok;
+        };
+        QVERIFY(exec(damaged, postgres));
+        // The reference is the damaged database without its catalogue of structures: the plain statements.
+        QVERIFY(exec(u"postgres"_qs, u"DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 TEMPLATE %2"_qs.arg(reference, damaged)));
+        QVERIFY(exec(reference, u"DROP TABLE dirdesk_search_meta"_qs));
+        Directory indexed(postgresAlias(*server, damaged));
+        Directory plain(postgresAlias(*server, reference));
 #else
-        writeSqliteDirectory(dir.path(), rows);
-        const QString persons = QDir(dir.path()).filePath(SqliteEngine::personsFileName());
-        tooling::indexTableFile(persons, DirectoryTable::Persons, nullptr);
-        QProcess sqlite;
-        sqlite.start(u"sqlite3"_qs, {persons, u"UPDATE chast_am SET name = 'Zzz' WHERE rowid = 1"_qs});
-        QVERIFY(sqlite.waitForFinished() && sqlite.exitCode() == 0);
-        Directory directory(sqliteAlias(dir.path()));
+        Q_UNUSED(postgres);
+        const QString damaged = m_dir.filePath(u"damaged-%1"_qs.arg(round));
+        const QString reference = m_dir.filePath(u"reference-%1"_qs.arg(round));
+        const auto sqlite3 = [](const QString& file, const QString& statements) {
+            QProcess tool;
+            tool.start(u"sqlite3"_qs, {file, statements});
+            return tool.waitForFinished() && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        };
+        for (const QString& dir : {damaged, reference}) {
+            QVERIFY(QDir().mkpath(dir));
+            for (const QString& file : {SqliteEngine::personsFileName(), SqliteEngine::enterprisesFileName()})
+                QVERIFY(QFile::copy(QDir(m_dir.filePath(u"indexed"_qs)).filePath(file), QDir(dir).filePath(file)));
+            QVERIFY(sqlite3(QDir(dir).filePath(SqliteEngine::personsFileName()), sqlite));
+        }
+        QVERIFY(sqlite3(QDir(reference).filePath(SqliteEngine::personsFileName()), u"DROP TABLE dirdesk_search_meta"_qs));
+        Directory indexed(sqliteAlias(damaged));
+        Directory plain(sqliteAlias(reference));
 #endif
-        ConditionBuilder conditions(PatternVariant::SingleDot);
-        PersonsSearchFields f;
-        f.name = u"zzz"_qs;
-        const SearchStatements statements = buildPersonsSearch(f, Edition::a(), conditions);
-        QVERIFY(directory.explain(statements.rows).contains(u"stale"_qs));
-        QCOMPARE(run(directory, statements, std::nullopt).rows.size(), size_t(1));
+        for (const QString& name : {u"zzz"_qs, u"иван"_qs, u".ов"_qs, u"иванов.иван"_qs, u"ив.ова"_qs}) {
+            ConditionBuilder conditions(PatternVariant::SingleDot);
+            PersonsSearchFields f;
+            f.name = name;
+            compare(plain, indexed, buildPersonsSearch(f, Edition::a(), conditions));
+            f.house = u"7"_qs;
+            compare(plain, indexed, buildPersonsSearch(f, Edition::a(), conditions));
+        }
     }
 };
 

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace dirdesk;
@@ -34,6 +35,8 @@ enum class Fault {
     StoppedBetween,    // the server is down at the second search and back for the third
     CancelledByServer, // pg_cancel_backend while the search waits
     StatementTimeout,  // the session's statement_timeout ends the waiting search
+    FrozenInSearch,    // the server's processes are stopped (SIGSTOP) under a search: connected, silent
+    FrozenBetween,     // the same between two searches, and thawed for the third
 };
 
 const QString kDatabase = u"dirdesk_faults"_qs;
@@ -124,10 +127,11 @@ private:
     }
 
     // The alias firms1 of the desk's INI file, pointed at the test's server.
-    void configure(const QString& options = {})
+    void configure(const QString& options = {}, int timeoutSeconds = AliasSettings().timeoutSeconds)
     {
         AliasSettings alias = postgresAlias(m_server, kDatabase);
         alias.options = options;
+        alias.timeoutSeconds = timeoutSeconds;
         qputenv("DIRDESK_CONFIG", writeConfig(m_dir.path(), alias).toUtf8());
     }
 
@@ -227,6 +231,10 @@ private Q_SLOTS:
             << u"Сервер базы данных прервал поиск (запрос отменён или превысил отведённое время); повторите поиск. "
                "Ответ сервера: ERROR:  canceling statement due to statement timeout\n(57014) (QPSQL: Unable to "
                "prepare statement)"_qs;
+        const QString silent =
+            u"Сервер базы данных 127.0.0.1 не ответил за 5 с; соединение прервано. Проверьте сервер и повторите поиск"_qs;
+        QTest::newRow("frozen under a search") << Fault::FrozenInSearch << silent;
+        QTest::newRow("frozen between two searches") << Fault::FrozenBetween << silent;
     }
 
     void faults()
@@ -234,7 +242,9 @@ private Q_SLOTS:
         QFETCH(Fault, fault);
         QFETCH(QString, message);
         // The timeout is long enough for the session's own first statements on a busy machine.
-        configure(fault == Fault::StatementTimeout ? u"options='-c statement_timeout=3000'"_qs : QString());
+        const bool frozen = fault == Fault::FrozenInSearch || fault == Fault::FrozenBetween;
+        configure(fault == Fault::StatementTimeout ? u"options='-c statement_timeout=3000'"_qs : QString(),
+                  frozen ? 3 : AliasSettings().timeoutSeconds);
         Directory directory;
         QString seen;
         // A fault never hangs the desk: the failing search is timed (a silent server is given up after the
@@ -287,6 +297,31 @@ private Q_SLOTS:
             lock.release();
             if (fault == Fault::CancelledByServer)
                 QVERIFY(cancelled);
+            break;
+        }
+        case Fault::FrozenBetween:
+        case Fault::FrozenInSearch: {
+            QCOMPARE(searchError(directory), QString());
+            std::optional<TableLock> lock;
+            if (fault == Fault::FrozenInSearch) {
+                // The search is made to wait inside the server, then the server stops answering altogether.
+                lock.emplace(m_server);
+                QVERIFY2(!lock->pid.isEmpty(), qPrintable(lock->session.error()));
+            }
+            std::thread freezer([this, fault] {
+                if (fault == Fault::FrozenInSearch)
+                    QThread::msleep(1000);
+                server(u"freeze"_qs);
+            });
+            if (fault == Fault::FrozenBetween)
+                freezer.join();
+            failing();
+            if (freezer.joinable())
+                freezer.join();
+            QVERIFY(server(u"thaw"_qs));
+            if (lock)
+                lock->release();
+            QVERIFY2(took < 5000 + 2000, qPrintable(QString::number(took)));
             break;
         }
         }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Starts or stops a throwaway PostgreSQL cluster for the tests, listening on 127.0.0.1 only.
-# usage: postgres.sh start|stop|halt|resume STATE_DIR
+# usage: postgres.sh start|stop|halt|resume|freeze|thaw STATE_DIR
 # On start it writes STATE_DIR/postgres.env with PGHOST, PGPORT and PGUSER for the tests. halt stops the server
 # but keeps its data and port, resume starts it again there: the fault tests use them on a cluster of their own.
+# freeze stops the server's processes (SIGSTOP) so that it keeps every connection and answers nothing; thaw lets
+# them go on.
 set -euo pipefail
 action=$1
 state=$2
@@ -50,7 +52,18 @@ resume)
     as_owner "$PGBIN/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 \
         -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off" start >/dev/null
     ;;
+freeze|thaw)
+    postmaster=$(head -1 "$dir/data/postmaster.pid")
+    pids=("$postmaster")
+    for status in /proc/[0-9]*/status; do
+        ppid=$(sed -n 's/^PPid:[[:space:]]*//p' "$status" 2>/dev/null || true)
+        [ "$ppid" = "$postmaster" ] && pids+=("$(basename "$(dirname "$status")")")
+    done
+    if [ "$action" = freeze ]; then kill -STOP "${pids[@]}"; else kill -CONT "${pids[@]}"; fi
+    ;;
 stop)
+    # A cluster a failed test left frozen would never hear the stop.
+    if [ -f "$dir/data/postmaster.pid" ]; then bash "$0" thaw "$state" 2>/dev/null || true; fi
     if [ -d "$dir/data" ]; then
         as_owner "$PGBIN/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
     fi
@@ -58,7 +71,7 @@ stop)
     echo "PostgreSQL stopped"
     ;;
 *)
-    echo "usage: $0 start|stop|halt|resume STATE_DIR" >&2
+    echo "usage: $0 start|stop|halt|resume|freeze|thaw STATE_DIR" >&2
     exit 2
     ;;
 esac

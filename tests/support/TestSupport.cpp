@@ -135,6 +135,8 @@ QString writeConfig(const QString& dir, const AliasSettings& alias)
                     .arg(alias.host, alias.port, alias.dbname, alias.user);
         if (!alias.options.isEmpty())
             text += QStringLiteral("options=%1\n").arg(alias.options);
+        if (alias.timeoutSeconds != AliasSettings().timeoutSeconds)
+            text += QStringLiteral("timeout=%1\n").arg(alias.timeoutSeconds);
     }
     file.write(text.toUtf8());
     return path;

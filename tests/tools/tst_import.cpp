@@ -224,8 +224,9 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(error), qPrintable(run.err));
         QCOMPARE(readFile(QDir(dir).filePath(u"chast_am.DB"_qs)), personsBefore);
         QCOMPARE(readFile(QDir(dir).filePath(u"firsttable_am.DB"_qs)), enterprisesBefore);
+        // Nothing written aside stays; the writers' lock file does, empty, as it must.
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{u"chast_am.DB"_qs, u"firsttable_am.DB"_qs}));
+                 (QStringList{u".dirdesk-data.lock"_qs, u"chast_am.DB"_qs, u"firsttable_am.DB"_qs}));
     }
 
     void postgresGetsTheSameRows()

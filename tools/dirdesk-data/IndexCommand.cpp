@@ -3,6 +3,7 @@
 #include "data/Error.h"
 #include "data/LowerCase.h"
 #include "data/SqliteEngine.h"
+#include "tools/dirdesk-data/DataDirectoryLock.h"
 #include "tools/dirdesk-data/SqliteSearchBuilder.h"
 
 #include <QDir>
@@ -45,6 +46,7 @@ void indexTableFile(const QString& path, DirectoryTable table, FILE* progress)
     }
     sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    stampSqliteSearchStructures(path, table);
 }
 
 int runIndexCommand(const QStringList& args, FILE* out, FILE* err)
@@ -55,13 +57,13 @@ int runIndexCommand(const QStringList& args, FILE* out, FILE* err)
     }
     const QDir dir(args.first());
     try {
+        const DataDirectoryLock lock(dir.path());
         for (DirectoryTable table : {DirectoryTable::Persons, DirectoryTable::Enterprises}) {
             const QString path = dir.filePath(table == DirectoryTable::Persons ? SqliteEngine::personsFileName()
                                                                                 : SqliteEngine::enterprisesFileName());
             if (!QFile::exists(path))
                 throw Error(QStringLiteral("Файл таблицы %1 не найден").arg(path));
             const QString aside = path + QStringLiteral(".indexing");
-            QFile::remove(aside);
             if (!QFile::copy(path, aside))
                 throw Error(QStringLiteral("Не удалось скопировать %1").arg(path));
             try {

@@ -173,20 +173,26 @@ void buildPostgresSearchStructures(PostgresSession& session, DirectoryTable tabl
     session.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl text PRIMARY KEY, format integer NOT NULL, "
                                 "rows bigint NOT NULL, phones bigint NOT NULL, maxrowid bigint, fresh boolean NOT NULL)")
                      .arg(meta));
+    session.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS stamp text").arg(meta));
     session.exec(QStringLiteral("DELETE FROM %1 WHERE tbl = $1").arg(meta), {loading.finalName});
+    // The stamp names the tables the structures were built with: their ids and storage stay with them when they
+    // take their final names, and a table rebuilt, truncated or rewritten by hand has others.
     session.exec(QStringLiteral("INSERT INTO %1 SELECT $1, %2, count(*), coalesce(sum(phones), 0), "
-                                "(SELECT max(id) FROM %3), true FROM %4")
+                                "(SELECT max(id) FROM %3), true, (%5) FROM %4")
                      .arg(meta)
                      .arg(structures::kFormat)
-                     .arg(base, search),
-                 {loading.finalName});
-    // A change made by hand makes the structures stale; the desk then searches with the plain statements.
+                     .arg(base, search, structures::postgresStampQuery(u"$2"_qs, u"$3"_qs)),
+                 {loading.finalName, structures::stampedTables(loading.name).join(QLatin1Char(',')), loading.schema});
+    // A change made by hand, to the table or to its structures, makes the structures stale; the desk then
+    // searches with the plain statements.
     session.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1.dirdesk_search_stale() RETURNS trigger LANGUAGE plpgsql "
                                 "AS $f$ BEGIN UPDATE %2 SET fresh = false WHERE tbl = TG_ARGV[0]; RETURN NULL; END $f$")
                      .arg(session.identifier(loading.schema), meta));
-    session.exec(QStringLiteral("CREATE TRIGGER dirdesk_search_stale AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
-                                "FOR EACH STATEMENT EXECUTE FUNCTION %2.dirdesk_search_stale('%3')")
-                     .arg(base, session.identifier(loading.schema), loading.finalName));
+    for (const QString& suffix : QStringList{QString()} + postgresSideTableSuffixes()) {
+        session.exec(QStringLiteral("CREATE TRIGGER dirdesk_search_stale AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
+                                    "FOR EACH STATEMENT EXECUTE FUNCTION %2.dirdesk_search_stale('%3')")
+                         .arg(suffix.isEmpty() ? base : side(suffix), session.identifier(loading.schema), loading.finalName));
+    }
     session.exec(QStringLiteral("ANALYZE %1").arg(search));
 }
 

@@ -62,6 +62,15 @@ public:
                             .arg(m_session.shownConninfo()));
         }
         m_session.exec(QStringLiteral("BEGIN"));
+        // Two loads into one schema would drop each other's tables half-way; the second is refused at once.
+        // The lock belongs to the transaction, so a load that dies releases it with its rollback.
+        const QList<QStringList> locked = m_session.query(
+            QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext('dirdesk-data load'), hashtext($1))"), {m_schema});
+        if (locked.isEmpty() || locked.first().first() != u"t") {
+            throw Error(QStringLiteral("PostgreSQL (%1): в схему %2 уже загружает данные другой запуск dirdesk-data; "
+                                       "дождитесь его окончания и повторите")
+                            .arg(m_session.shownConninfo(), m_schema));
+        }
     }
 
     void beginTable(DirectoryTable table) override

@@ -37,6 +37,8 @@ public:
             progress.end();
     }
 
+    void stampSqlite(const QString& path, DirectoryTable table) override { stampSqliteSearchStructures(path, table); }
+
     void buildPostgres(PostgresSession& session, DirectoryTable table, const PostgresLoadingTable& loading,
                        Progress& progress) override
     {
@@ -55,6 +57,7 @@ public:
 class NoStructures : public SearchStructures {
 public:
     void buildSqlite(SqliteFile&, DirectoryTable, Progress&) override {}
+    void stampSqlite(const QString&, DirectoryTable) override {}
     void buildPostgres(PostgresSession&, DirectoryTable, const PostgresLoadingTable&, Progress&) override {}
 };
 

@@ -29,6 +29,8 @@ public:
 
     // Every row of the table is in file, under tableName(table). Throws Error.
     virtual void buildSqlite(SqliteFile& file, DirectoryTable table, Progress& progress) = 0;
+    // Once the table file is finished and closed: marks the structures as built from the content it holds.
+    virtual void stampSqlite(const QString& path, DirectoryTable table) = 0;
 
     // Every row is in the loading table, inside the load's open transaction. Indexes named with the loading
     // table's name as prefix are renamed to the final name when the table takes the old one's place. Throws

@@ -1,10 +1,12 @@
 #include "tools/dirdesk-data/SqliteSearchBuilder.h"
 
 #include "data/Error.h"
+#include "data/FileIdentity.h"
 #include "data/SearchStructures.h"
 #include "tools/dirdesk-data/NameIndexBuilder.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <functional>
 
@@ -89,9 +91,10 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
             progress(name);
     };
 
+    // The catalogue of a file describes the one table of that file; an older catalogue may lack columns.
     exec(db, QStringLiteral("DROP TABLE IF EXISTS %1; DROP TABLE IF EXISTS %2; DROP TABLE IF EXISTS %3; "
-                            "DROP TABLE IF EXISTS %4")
-                 .arg(search, valuesTable(table), nameTrigrams(table), namePieces(table)));
+                            "DROP TABLE IF EXISTS %4; DROP TABLE IF EXISTS %5")
+                 .arg(search, valuesTable(table), nameTrigrams(table), namePieces(table), metaTable()));
 
     // The search table: one row per result row, in result order, so that its rowid is the rank and the first
     // rows of any search are its first ranks. Enterprise rows are listed once; phones counts the duplicates
@@ -148,11 +151,13 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
     buildNameIndex(db, table);
 
     step("catalogue");
-    exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl TEXT PRIMARY KEY, format INTEGER NOT NULL, "
-                            "rows INTEGER NOT NULL, phones INTEGER NOT NULL, maxrowid INTEGER, fresh INTEGER NOT NULL)")
+    exec(db, QStringLiteral("CREATE TABLE %1 (tbl TEXT PRIMARY KEY, format INTEGER NOT NULL, rows INTEGER NOT NULL, "
+                            "phones INTEGER NOT NULL, maxrowid INTEGER, fresh INTEGER NOT NULL, stamp TEXT)")
                  .arg(metaTable()));
+    // The stamp is written once the file is complete (stampSqliteSearchStructures): until then the structures
+    // describe no content and are not used.
     exec(db, QStringLiteral("INSERT OR REPLACE INTO %1 SELECT '%2', %3, count(*), ifnull(sum(phones), 0), "
-                            "(SELECT max(rowid) FROM %2), 1 FROM %4")
+                            "(SELECT max(rowid) FROM %2), 1, NULL FROM %4")
                  .arg(metaTable(), base)
                  .arg(kFormat)
                  .arg(search));
@@ -164,6 +169,46 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
                      .arg(base, QString::fromLatin1(event).toLower(), QString::fromLatin1(event), metaTable()));
     }
     exec(db, QStringLiteral("ANALYZE"));
+}
+
+} // namespace dirdesk::tooling
+
+namespace dirdesk::tooling {
+
+void stampSqliteSearchStructures(const QString& path, DirectoryTable table)
+{
+    // SQLite raises the change counter in the file header by one for each transaction that changes the file, so
+    // the stamp written by one transaction is the counter that transaction leaves behind; checked afterwards, in
+    // case something else wrote to the file meanwhile.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::optional<quint32> before;
+        {
+            const ReadOnlyFile file(path);
+            before = sqliteChangeCounter(file.descriptor());
+        }
+        if (!before)
+            throw Error(QStringLiteral("Не удалось прочитать заголовок файла %1").arg(path));
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            const QString reason = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+            sqlite3_close(db);
+            throw Error(QStringLiteral("Не удалось открыть %1: %2").arg(path, reason));
+        }
+        try {
+            exec(db, QStringLiteral("UPDATE %1 SET stamp = '%2' WHERE tbl = '%3'")
+                         .arg(structures::metaTable())
+                         .arg(quint32(*before + 1))
+                         .arg(tableName(table)));
+        } catch (...) {
+            sqlite3_close(db);
+            throw;
+        }
+        sqlite3_close(db);
+        const ReadOnlyFile file(path);
+        if (sqliteChangeCounter(file.descriptor()) == quint32(*before + 1))
+            return;
+    }
+    throw Error(QStringLiteral("Файл %1 меняется во время построения поисковых структур").arg(path));
 }
 
 } // namespace dirdesk::tooling

@@ -5,6 +5,8 @@
 
 #include "search/SearchQuery.h"
 
+#include <QString>
+
 #include <functional>
 
 struct sqlite3;
@@ -16,5 +18,9 @@ using BuildProgress = std::function<void(const char* step)>;
 
 // Throws Error. The connection must be writable and have the desk's lower() registered.
 void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildProgress& progress = {});
+
+// Stamps the structures of a finished table file (closed, in rollback-journal mode) with the content they were
+// built from; structures without their stamp are not used. Throws Error.
+void stampSqliteSearchStructures(const QString& path, DirectoryTable table);
 
 } // namespace dirdesk::tooling

@@ -2,6 +2,7 @@
 
 #include "data/Error.h"
 #include "data/SqliteEngine.h"
+#include "tools/dirdesk-data/DataDirectoryLock.h"
 #include "tools/dirdesk-data/Progress.h"
 #include "tools/dirdesk-data/SearchStructures.h"
 #include "tools/dirdesk-data/SqliteFile.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace dirdesk::tooling {
@@ -41,6 +43,7 @@ public:
     {
         if (!QDir().mkpath(m_dataDir))
             throw Error(QStringLiteral("Не удалось создать каталог данных %1").arg(m_dataDir));
+        m_lock.emplace(m_dataDir);
     }
 
     ~SqliteWriter() override
@@ -58,8 +61,6 @@ public:
                                                            ? SqliteEngine::personsFileName()
                                                            : SqliteEngine::enterprisesFileName());
         const QString temporary = final + QStringLiteral(".loading");
-        // A file left by a load that was killed.
-        QFile::remove(temporary);
         m_pending.push_back(Pending{temporary, final});
         m_file = std::make_unique<SqliteFile>(temporary);
         // Nothing here needs to survive a crash before commit: the old file stays in place until the rename.
@@ -113,6 +114,7 @@ public:
         // Readers open the files read-only; a rollback journal (not WAL) lets them do that without write access.
         m_file->exec("PRAGMA journal_mode = DELETE");
         closeTable();
+        m_structures->stampSqlite(m_pending.back().temporary, m_table);
         syncPath(m_pending.back().temporary);
     }
 
@@ -149,6 +151,7 @@ private:
         m_file.reset();
     }
 
+    std::optional<DataDirectoryLock> m_lock; // first: released only after everything else let go
     QString m_dataDir;
     std::shared_ptr<SearchStructures> m_structures;
     Progress m_silent{stderr, false};
