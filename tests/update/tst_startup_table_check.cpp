@@ -337,6 +337,27 @@ private Q_SLOTS:
         QCOMPARE(QDir::currentPath(), canonical(m_startDir));
     }
 
+    // Every reply comes well within its own bound, but the whole exchange takes longer than its bound: the
+    // check ends there, says so, and leaves the state of a check that failed during login.
+    void wholeExchangeBounded()
+    {
+        const FtpBounds bounds{std::chrono::milliseconds(3000), std::chrono::milliseconds(1500),
+                               std::chrono::milliseconds(1800)};
+        ScriptedFtpServer server(loggedIn() + replies({"213 100", "213 200"}), std::chrono::milliseconds(400));
+        StartupTableCheck check;
+        try {
+            check.run(settings(server.port(), dataDir()), kCredentials, bounds);
+            QFAIL("a check longer than its bound went on");
+        } catch (const Error& e) {
+            QVERIFY2(e.text().contains(u"127.0.0.1"_qs) && e.text().contains(u"не уложилась в 1800 мс"_qs),
+                     qPrintable(e.text()));
+            QVERIFY(!e.text().contains(kPassword));
+        }
+        QVERIFY(server.finish().clientClosed);
+        QCOMPARE(check.DataDir, QString());
+        QCOMPARE(QDir::currentPath(), canonical(m_startDir));
+    }
+
     // A name is looked up first; "localhost" may name ::1 before 127.0.0.1, where the server listens.
     void hostName()
     {
