@@ -1,6 +1,7 @@
 #include "data/update/FtpClient.h"
 
 #include "data/Error.h"
+#include "data/update/FtpReplyText.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -257,16 +258,20 @@ void FtpClient::expect(const FtpReply& reply, std::initializer_list<int> accepte
     if (std::find(accepted.begin(), accepted.end(), reply.code) != accepted.end())
         return;
     // What the operator reads is the server's own explanation; a reply without one still says what happened.
-    if (reply.text.trimmed().isEmpty()) {
+    const QString explanation = ftpTextToShow(reply.text, m_secret).trimmed();
+    if (explanation.isEmpty()) {
         fail(QStringLiteral("Сервер обновлений %1 ответил кодом %2 (в ожидании %3)")
                  .arg(server(), QString::number(reply.code), m_waitingFor));
     }
-    fail(reply.text);
+    fail(explanation);
 }
 
 void FtpClient::connectAndLogin(const FtpCredentials& credentials)
 {
     openConnection();
+    // A server may echo the password (or know it and send it unasked); it is masked in every text it reaches.
+    m_secret = credentials.password;
+    m_reader.setSecret(m_secret);
     m_waitingFor = QStringLiteral("приветствия");
     expect(readReply(), {220});
     const FtpReply user = command("USER", credentials.user);

@@ -69,6 +69,7 @@ private:
     QTcpSocket m_socket;
     FtpReplyReader m_reader;
     QString m_waitingFor; // what the pending reply answers, for error texts; never holds the password
+    QString m_secret;     // the password, to mask it in the server's texts
 };
 
 } // namespace dirdesk
