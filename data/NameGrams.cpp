@@ -19,18 +19,50 @@ void appendVarint(QByteArray& out, quint64 v)
     out.append(char(v));
 }
 
+// What a list may hold. Ranks are places in a table of at most a few million rows and positions places in a
+// name; far larger numbers can only come from damage, and keeping to these bounds keeps every sum and
+// comparison made with them exact.
+constexpr quint64 kMaxRank = quint64(1) << 48;
+constexpr quint64 kMaxPhones = quint64(1) << 31;
+constexpr quint64 kMaxPosition = quint64(1) << 30;
+
+[[noreturn]] void damaged(const QString& what)
+{
+    throw Error(QStringLiteral("Поисковые структуры повреждены: ") + what);
+}
+
 quint64 readVarint(const unsigned char*& p, const unsigned char* end)
 {
     quint64 v = 0;
     for (int shift = 0; shift < 64; shift += 7) {
         if (p == end)
-            throw Error(QStringLiteral("Поисковые структуры повреждены: оборванный список строк"));
+            damaged(QStringLiteral("оборванный список строк"));
         const unsigned char b = *p++;
+        // The tenth byte has room for one bit only.
+        if (shift == 63 && b > 1)
+            break;
         v |= quint64(b & 0x7F) << shift;
         if (!(b & 0x80))
             return v;
     }
-    throw Error(QStringLiteral("Поисковые структуры повреждены: неверное число в списке строк"));
+    damaged(QStringLiteral("неверное число в списке строк"));
+}
+
+// The next rank of a list: after the previous one (a list holds each row once, in rank order), within bounds.
+qint64 nextRank(const unsigned char*& p, const unsigned char* end, qint64 previous, bool first)
+{
+    const quint64 delta = readVarint(p, end);
+    if ((!first && delta == 0) || delta > kMaxRank - quint64(previous))
+        damaged(QStringLiteral("номера строк в списке не по порядку или вне допустимых пределов"));
+    return previous + qint64(delta);
+}
+
+qint64 readPhones(const unsigned char*& p, const unsigned char* end)
+{
+    const quint64 phones = readVarint(p, end);
+    if (phones > kMaxPhones)
+        damaged(QStringLiteral("неверное число телефонов в списке строк"));
+    return qint64(phones);
 }
 
 // The rows holding a run of letters and where in each name the run starts, held flat: the starts of row i are
@@ -59,14 +91,21 @@ RunList decodePositions(const QByteArray& list)
     rows.starts.reserve(size_t(list.size() / 4));
     qint64 rank = 0;
     while (p < end) {
-        rank += qint64(readVarint(p, end));
+        rank = nextRank(p, end, rank, rows.ranks.empty());
         rows.ranks.push_back(rank);
-        rows.phones.push_back(qint64(readVarint(p, end)));
+        rows.phones.push_back(readPhones(p, end));
         const quint64 n = readVarint(p, end);
-        if (n > quint64(end - p))
-            throw Error(QStringLiteral("Поисковые структуры повреждены: неверный список позиций"));
-        for (quint64 i = 0; i < n; ++i)
-            rows.starts.push_back(int(readVarint(p, end)));
+        if (n == 0 || n > quint64(end - p))
+            damaged(QStringLiteral("неверный список позиций"));
+        // Ascending, as the searches over them assume.
+        quint64 previous = 0;
+        for (quint64 i = 0; i < n; ++i) {
+            const quint64 position = readVarint(p, end);
+            if (position > kMaxPosition || (i > 0 && position <= previous))
+                damaged(QStringLiteral("неверный список позиций"));
+            rows.starts.push_back(int(position));
+            previous = position;
+        }
         rows.closeRow();
     }
     return rows;
@@ -98,7 +137,7 @@ RunList runRows(const QList<uint>& run, const PostingSource& source)
                 // The run starts at s when its j-th trigram starts at s + j.
                 const size_t before = kept.starts.size();
                 for (const int* s = result.beginStarts(a); s != result.endStarts(a); ++s) {
-                    if (std::binary_search(rows.beginStarts(b), rows.endStarts(b), *s + int(j)))
+                    if (std::binary_search(rows.beginStarts(b), rows.endStarts(b), qint64(*s) + j))
                         kept.starts.push_back(*s);
                 }
                 if (kept.starts.size() > before) {
@@ -143,8 +182,8 @@ std::vector<Posting> decodePostings(const QByteArray& list)
     const auto* end = p + list.size();
     qint64 rank = 0;
     while (p < end) {
-        rank += qint64(readVarint(p, end));
-        postings.push_back(Posting{rank, qint64(readVarint(p, end))});
+        rank = nextRank(p, end, rank, postings.empty());
+        postings.push_back(Posting{rank, readPhones(p, end)});
     }
     return postings;
 }
@@ -253,7 +292,7 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     // pattern has no leading wildcard. The earliest possible start of each run is the right choice.
     std::vector<size_t> cursor(perRun.size(), 0);
     for (const Posting& p : rows) {
-        int from = 0;
+        qint64 from = 0;
         bool ok = true;
         for (size_t i = 0; i < perRun.size() && ok; ++i) {
             const RunList& list = perRun[i];
@@ -264,7 +303,7 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
             if (s == list.endStarts(c) || (i == 0 && anchored && *s != 0)) {
                 ok = false;
             } else {
-                from = *s + int(runs[i].letters.size());
+                from = qint64(*s) + runs[i].letters.size();
             }
         }
         if (ok) {

@@ -1,5 +1,5 @@
 // Any bytes as a CSV file for the import: the row parser never crashes, hands out the same records (or fails
-// at the same line) however the file is cut into chunks, keeps every field within its bound, and the table
+// at the same line) however the file is cut into chunks, keeps every field and record within its bounds, and the table
 // reader turns whatever it gets into rows of the table's width or a clear error.
 
 #include "data/Error.h"
@@ -26,6 +26,7 @@ Parsed parse(std::string_view input, char separator, const std::vector<size_t>& 
     CsvParser parser(separator);
     const CsvParser::Sink sink = [&](const CsvRecord& record) {
         check(!record.fields.empty(), "a record has at least one field");
+        check(record.fields.size() <= size_t(CsvParser::kMaxFields), "a record stays within its field bound");
         check(record.line >= 1, "lines count from 1");
         check(parsed.records.empty() || record.line > parsed.records.back().line, "records come in line order");
         for (const CsvField& field : record.fields) {

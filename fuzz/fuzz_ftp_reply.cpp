@@ -1,8 +1,10 @@
 // Any bytes from a hostile or broken update server, in any slicing: the reply reader never crashes, keeps
-// within its bounds, and cuts the same replies (and fails at the same point) however the bytes arrive.
+// within its bounds, and cuts the same replies (and fails at the same point) however the bytes arrive; what
+// may be shown of a reply or of a refused line has no control characters and never the password.
 
 #include "data/Error.h"
 #include "data/update/FtpReplyReader.h"
+#include "data/update/FtpReplyText.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -13,6 +15,18 @@ using namespace dirdesk;
 using dirdesk::fuzz::check;
 
 namespace {
+
+const QString kPassword = QStringLiteral("pw-Секрет");
+
+bool fitToShow(const QString& text)
+{
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (c != QLatin1Char('\n') && (category == QChar::Other_Control || category == QChar::Other_Format))
+            return false;
+    }
+    return !text.contains(kPassword);
+}
 
 struct Outcome {
     std::vector<FtpReply> replies;
@@ -29,6 +43,7 @@ void take(FtpReplyReader& reader, Outcome& outcome)
         if (size != -1)
             check(reply->text.contains(QString::number(size < 0 ? -size : size)),
                   "the size is the number the reply carries", reply->text);
+        check(fitToShow(ftpTextToShow(reply->text, kPassword)), "a reply as shown is fit to show", reply->text);
         outcome.replies.push_back(*reply);
     }
 }
@@ -37,6 +52,7 @@ Outcome readSliced(QByteArrayView input, const std::vector<size_t>& slices)
 {
     Outcome outcome;
     FtpReplyReader reader;
+    reader.setSecret(kPassword);
     try {
         size_t at = 0;
         for (size_t slice : slices) {
@@ -53,6 +69,7 @@ Outcome readSliced(QByteArrayView input, const std::vector<size_t>& slices)
         }
     } catch (const Error& error) {
         check(!error.text().isEmpty(), "an error says what is wrong");
+        check(fitToShow(error.text()), "an error quotes the server fit to show", error.text());
         outcome.failed = true;
     }
     return outcome;

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${DIRDESK_FUZZ_SECONDS:-30}
 build=${DIRDESK_FUZZ_BUILD_DIR:-build-fuzz}
 jobs=$(nproc)
-targets=(fuzz_search_patterns fuzz_ftp_reply fuzz_netrc fuzz_csv_rows fuzz_alias_file)
+targets=(fuzz_search_patterns fuzz_ftp_reply fuzz_netrc fuzz_csv_rows fuzz_alias_file fuzz_name_lists)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

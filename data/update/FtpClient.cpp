@@ -1,6 +1,7 @@
 #include "data/update/FtpClient.h"
 
 #include "data/Error.h"
+#include "data/update/FtpReplyText.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -130,6 +131,21 @@ void FtpClient::fail(const QString& text)
     throw Error(text);
 }
 
+QDeadlineTimer FtpClient::stepDeadline(std::chrono::milliseconds bound) const
+{
+    const QDeadlineTimer own(bound);
+    return m_total < own ? m_total : own;
+}
+
+void FtpClient::failOutOfTime(const QString& stepText)
+{
+    if (m_total.hasExpired()) {
+        fail(QStringLiteral("Проверка таблиц на сервере обновлений %1 не уложилась в %2 и прервана (в ожидании %3)")
+                 .arg(server(), duration(m_bounds.total), m_waitingFor));
+    }
+    fail(stepText);
+}
+
 bool FtpClient::isConnected() const
 {
     return m_socket.state() == QAbstractSocket::ConnectedState;
@@ -139,21 +155,28 @@ void FtpClient::openConnection()
 {
     m_socket.abort();
     m_reader = FtpReplyReader();
-    const QDeadlineTimer deadline(m_bounds.connect);
+    m_total = QDeadlineTimer(m_bounds.total);
+    m_waitingFor = QStringLiteral("соединения");
+    const QDeadlineTimer deadline = stepDeadline(m_bounds.connect);
     const auto cannotConnect = [this](const QString& reason) {
         fail(QStringLiteral("Не удалось подключиться к серверу обновлений %1: %2").arg(server(), reason));
     };
 
     QString reason;
     const QList<QHostAddress> addresses = resolve(m_host, deadline, &reason);
-    if (addresses.isEmpty())
+    if (addresses.isEmpty()) {
+        if (m_total.hasExpired())
+            failOutOfTime(reason);
         cannotConnect(reason);
+    }
     for (const QHostAddress& address : addresses) {
         m_socket.connectToHost(address, m_port);
         if (m_socket.waitForConnected(remainingMs(deadline)))
             return;
         if (deadline.hasExpired()) {
-            cannotConnect(QStringLiteral("нет ответа на попытку соединения за %1").arg(duration(m_bounds.connect)));
+            failOutOfTime(QStringLiteral("Не удалось подключиться к серверу обновлений %1: нет ответа на попытку "
+                                         "соединения за %2")
+                              .arg(server(), duration(m_bounds.connect)));
         }
         reason = socketReason(m_socket);
         m_socket.abort();
@@ -181,11 +204,11 @@ void FtpClient::sendCommand(const QByteArray& verb, const std::optional<QString>
     }
     line += "\r\n";
     m_socket.write(line);
-    const QDeadlineTimer deadline(m_bounds.reply);
+    const QDeadlineTimer deadline = stepDeadline(m_bounds.reply);
     while (m_socket.bytesToWrite() > 0) {
         if (!m_socket.waitForBytesWritten(remainingMs(deadline))) {
             if (deadline.hasExpired()) {
-                fail(QStringLiteral("Сервер обновлений %1 не принял команду %2 за %3")
+                failOutOfTime(QStringLiteral("Сервер обновлений %1 не принял команду %2 за %3")
                          .arg(server(), QString::fromLatin1(verb), duration(m_bounds.reply)));
             }
             fail(QStringLiteral("Соединение с сервером обновлений %1 прервано при отправке команды %2: %3")
@@ -196,7 +219,7 @@ void FtpClient::sendCommand(const QByteArray& verb, const std::optional<QString>
 
 FtpReply FtpClient::readReply()
 {
-    const QDeadlineTimer deadline(m_bounds.reply);
+    const QDeadlineTimer deadline = stepDeadline(m_bounds.reply);
     for (;;) {
         try {
             if (std::optional<FtpReply> reply = m_reader.next())
@@ -214,7 +237,7 @@ FtpReply FtpClient::readReply()
         if (m_socket.bytesAvailable() > 0)
             continue;
         if (m_socket.state() == QAbstractSocket::ConnectedState && deadline.hasExpired()) {
-            fail(QStringLiteral("Сервер обновлений %1 не прислал %2 за %3")
+            failOutOfTime(QStringLiteral("Сервер обновлений %1 не прислал %2 за %3")
                      .arg(server(), m_waitingFor, duration(m_bounds.reply)));
         }
         fail(QStringLiteral("Соединение с сервером обновлений %1 прервано в ожидании %2: %3")
@@ -235,16 +258,20 @@ void FtpClient::expect(const FtpReply& reply, std::initializer_list<int> accepte
     if (std::find(accepted.begin(), accepted.end(), reply.code) != accepted.end())
         return;
     // What the operator reads is the server's own explanation; a reply without one still says what happened.
-    if (reply.text.trimmed().isEmpty()) {
+    const QString explanation = ftpTextToShow(reply.text, m_secret).trimmed();
+    if (explanation.isEmpty()) {
         fail(QStringLiteral("Сервер обновлений %1 ответил кодом %2 (в ожидании %3)")
                  .arg(server(), QString::number(reply.code), m_waitingFor));
     }
-    fail(reply.text);
+    fail(explanation);
 }
 
 void FtpClient::connectAndLogin(const FtpCredentials& credentials)
 {
     openConnection();
+    // A server may echo the password (or know it and send it unasked); it is masked in every text it reaches.
+    m_secret = credentials.password;
+    m_reader.setSecret(m_secret);
     m_waitingFor = QStringLiteral("приветствия");
     expect(readReply(), {220});
     const FtpReply user = command("USER", credentials.user);

@@ -6,6 +6,7 @@
 #include "data/update/FtpReplyReader.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QTcpSocket>
 
@@ -18,6 +19,10 @@ namespace dirdesk {
 struct FtpBounds {
     std::chrono::milliseconds connect{10'000}; // name lookup and TCP connect together
     std::chrono::milliseconds reply{20'000};   // each reply, from the command to its last line
+    // The whole exchange from the name lookup on. Nothing is on the screen while the check runs, so a server
+    // that answers each command just within its bound must not hold the start-up for minutes; with the start of
+    // the program itself the window is up within half a minute.
+    std::chrono::milliseconds total{25'000};
 };
 
 class FtpClient {
@@ -51,14 +56,20 @@ private:
     // Throws (after closing) unless the reply's code is one of accepted.
     void expect(const FtpReply& reply, std::initializer_list<int> accepted);
     [[noreturn]] void fail(const QString& text);
+    // The earlier of a step's own bound and the end of the whole exchange.
+    QDeadlineTimer stepDeadline(std::chrono::milliseconds bound) const;
+    // Throws the step's own text, or the text of the whole exchange when that is what ran out.
+    [[noreturn]] void failOutOfTime(const QString& stepText);
     QString server() const;
 
     QString m_host;
     quint16 m_port;
     FtpBounds m_bounds;
+    QDeadlineTimer m_total{QDeadlineTimer::Forever}; // the end of the whole exchange, from opening the connection
     QTcpSocket m_socket;
     FtpReplyReader m_reader;
     QString m_waitingFor; // what the pending reply answers, for error texts; never holds the password
+    QString m_secret;     // the password, to mask it in the server's texts
 };
 
 } // namespace dirdesk

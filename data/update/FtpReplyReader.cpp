@@ -1,6 +1,7 @@
 #include "data/update/FtpReplyReader.h"
 
 #include "data/Error.h"
+#include "data/update/FtpReplyText.h"
 
 namespace dirdesk {
 
@@ -11,16 +12,14 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// A short, printable excerpt of what the server sent, for an error text.
-QString excerpt(const QString& line)
+// A short excerpt of what the server sent, fit to show, for an error text. The password is masked before the
+// line is cut, so no part of it is left.
+QString excerpt(const QString& line, const QString& secret)
 {
     constexpr qsizetype shown = 60;
-    QString text = line.left(shown);
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char('?');
-    }
-    if (line.size() > shown)
+    const QString whole = ftpTextToShow(line, secret);
+    QString text = whole.left(shown);
+    if (whole.size() > shown)
         text += QStringLiteral("…");
     return text;
 }
@@ -51,12 +50,12 @@ std::optional<FtpReply> FtpReplyReader::next()
         if (m_replyBytes > MaxReplyBytes)
             throw Error(QStringLiteral("ответ длиннее %1 байт").arg(MaxReplyBytes));
 
-        const QString line = QString::fromUtf8(raw).trimmed();
+        const QString line = decodeFtpLine(raw).trimmed();
         if (line.isEmpty())
             continue;
         if (!m_inMultiLine && m_lines.isEmpty()) {
             if (line.size() < 3 || !isAsciiDigit(line[0]) || !isAsciiDigit(line[1]) || !isAsciiDigit(line[2]))
-                throw Error(QStringLiteral("это не ответ по протоколу FTP: «%1»").arg(excerpt(line)));
+                throw Error(QStringLiteral("это не ответ по протоколу FTP: «%1»").arg(excerpt(line, m_secret)));
             m_codeText = line.left(3);
             m_code = m_codeText.toInt();
             m_lines << line.mid(4);

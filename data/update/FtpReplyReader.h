@@ -13,7 +13,8 @@ namespace dirdesk {
 
 struct FtpReply {
     int code = 0;
-    // Each line of the reply from its fifth character on, the lines joined by '\n'.
+    // Each line of the reply from its fifth character on, the lines joined by '\n'; each line decoded as UTF-8,
+    // else Windows-1251, and otherwise as the server sent it (ftpTextToShow makes it fit to show).
     QString text;
 };
 
@@ -26,6 +27,9 @@ public:
 
     void append(QByteArrayView bytes);
 
+    // The password, masked in the excerpts of what the server sent that error texts quote.
+    void setSecret(const QString& password) { m_secret = password; }
+
     // The next complete reply, or nothing while more bytes are needed. Throws Error when the bytes cannot be
     // an FTP reply or break a bound; the reader is of no further use then.
     std::optional<FtpReply> next();
@@ -37,6 +41,7 @@ private:
     QString m_codeText;         // the three digits that end a multi-line reply
     int m_code = 0;
     QStringList m_lines;
+    QString m_secret;
 };
 
 // The size a SIZE reply announces: the number after the code 213, or -1 when the reply gives no usable size.

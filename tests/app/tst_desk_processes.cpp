@@ -1,7 +1,8 @@
 // The real programs on a private X server with a window manager: a second copy of either edition is refused
 // with the box and ends with 0, also while another refusal box is open, and a copy killed with SIGKILL leaves
-// no guard behind; edition A's start-up table check against a real FTP server (the exact exchange) and against
-// none (one error box, then the window); edition B connects to nothing; and the enterprise window's minimize
+// no guard behind; edition A's start-up table check against a real FTP server (the exact exchange), against
+// none (one error box, then the window) and against one that answers every command 19 s late (one box and the
+// window within 30 s); edition B connects to nothing; and the enterprise window's minimize
 // taking the desk to the taskbar and coming back in the normal state.
 
 #include "app/DeskStartup.h"
@@ -404,6 +405,27 @@ private Q_SLOTS:
         QCOMPARE(boxes[0].value(u"icon"_qs).toInt(), int(QMessageBox::Critical));
         QVERIFY(!boxes[0].value(u"text"_qs).toString().isEmpty());
         QVERIFY(!boxes[0].value(u"text"_qs).toString().contains(u"secret-word"_qs));
+    }
+
+    // Edition A against a server that answers every command 19 s late, each reply within its own bound: the
+    // whole check has a bound of its own, so one box says so and the window is up within 30 s of the start.
+    void tableCheckSlowServer()
+    {
+        const QMap<QString, QString> ftp = readEnvFile(QDir(stateDir()).filePath(u"ftp-slow.env"_qs));
+        if (ftp.isEmpty())
+            QSKIP("no slow FTP test server (the ftp_slow fixture provides one)");
+        writeSettings(quint16(ftp.value(u"FTP_PORT"_qs).toUInt()));
+        writeNetrc(ftp.value(u"FTP_USER"_qs), ftp.value(u"FTP_PASSWORD"_qs));
+
+        const QString answers = path(u"answers-slow"_qs);
+        QProcess* desk = start(u"a"_qs, answers);
+        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
+                 "the window did not appear within 30 s");
+        const QList<QJsonObject> boxes = answered(answers);
+        QCOMPARE(boxes.size(), 1);
+        const QString text = boxes[0].value(u"text"_qs).toString();
+        QVERIFY2(text.contains(u"не уложилась в 25 с"_qs), qPrintable(text));
+        QVERIFY(!text.contains(ftp.value(u"FTP_PASSWORD"_qs)));
     }
 
     void editionBConnectsNowhere()

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Starts or stops a throwaway FTP server (pyftpdlib) for the tests, listening on 127.0.0.1 only.
-# usage: ftp.sh start|stop STATE_DIR
+# usage: ftp.sh start|stop STATE_DIR [slow]
 # On start it writes STATE_DIR/ftp.env with FTP_HOST, FTP_PORT, FTP_USER, FTP_PASSWORD and FTP_HOME; the
-# home holds the directory "all" with the two table files.
+# home holds the directory "all" with the two table files. With "slow" it is a second server, described in
+# STATE_DIR/ftp-slow.env, that sends every reply, the greeting included, 19 s late: just within the client's
+# bound for one reply.
 set -euo pipefail
 action=$1
 state=$2
+variant=${3:-}
 mkdir -p "$state"
-dir="$state/ftp"
+case "$variant" in
+'') name=ftp; delay=0 ;;
+slow) name=ftp-slow; delay=19 ;;
+*) echo "unknown variant: $variant" >&2; exit 2 ;;
+esac
+dir="$state/$name"
+env_file="$state/$name.env"
 # Debian's interpreter, which has python3-pyftpdlib, whatever else comes first on PATH.
 python=${DIRDESK_PYTHON:-/usr/bin/python3}
 
@@ -30,7 +39,7 @@ case "$action" in
 start)
     "$python" -c 'import pyftpdlib' 2>/dev/null || { echo "pyftpdlib not found (install python3-pyftpdlib)" >&2; exit 1; }
     stop_server
-    rm -rf "$dir" "$state/ftp.env"
+    rm -rf "$dir" "$env_file"
     mkdir -p "$dir/home/all"
     head -c 48128 /dev/urandom >"$dir/home/all/chast_am.DB"
     head -c 20480 /dev/urandom >"$dir/home/all/firsttable_am.DB"
@@ -43,40 +52,49 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
-home, port_file = sys.argv[1], sys.argv[2]
+home, port_file, delay = sys.argv[1], sys.argv[2], float(sys.argv[3])
+
+class Handler(FTPHandler):
+    # The delay is scheduled on the server's loop, so other connections are served meanwhile.
+    def respond(self, resp, *args, **kwargs):
+        if delay > 0:
+            self.call_later(delay, FTPHandler.respond, self, resp, *args, **kwargs)
+        else:
+            FTPHandler.respond(self, resp, *args, **kwargs)
+
 authorizer = DummyAuthorizer()
 authorizer.add_user(os.environ["FTP_USER"], os.environ["FTP_PASSWORD"], home, perm="elr")
-FTPHandler.authorizer = authorizer
-FTPHandler.auth_failed_timeout = 0.1
-server = FTPServer(("127.0.0.1", 0), FTPHandler)
+Handler.authorizer = authorizer
+Handler.auth_failed_timeout = 0.1
+server = FTPServer(("127.0.0.1", 0), Handler)
 with open(port_file + ".tmp", "w") as f:
     f.write(str(server.socket.getsockname()[1]))
 os.rename(port_file + ".tmp", port_file)
 server.serve_forever()
 PY
-    FTP_USER=$user FTP_PASSWORD=$password setsid "$python" "$dir/server.py" "$dir/home" "$dir/port" \
+    FTP_USER=$user FTP_PASSWORD=$password setsid "$python" "$dir/server.py" "$dir/home" "$dir/port" "$delay" \
         </dev/null >"$dir/log" 2>&1 &
     echo $! >"$dir/pid"
     for _ in $(seq 100); do [ -f "$dir/port" ] && break; sleep 0.1; done
     [ -f "$dir/port" ] || { echo "FTP server did not start:" >&2; cat "$dir/log" >&2; stop_server; exit 1; }
     port=$(cat "$dir/port")
     umask 077
-    cat >"$state/ftp.env" <<ENV
+    cat >"$env_file" <<ENV
 FTP_HOST=127.0.0.1
 FTP_PORT=$port
 FTP_USER=$user
 FTP_PASSWORD=$password
 FTP_HOME=$dir/home
 ENV
-    echo "FTP server started on 127.0.0.1:$port"
+    echo "FTP server ($name) started on 127.0.0.1:$port"
     ;;
 stop)
     stop_server
-    rm -f "$state/ftp.env"
-    echo "FTP server stopped"
+    rm -f "$env_file"
+    echo "FTP server ($name) stopped"
     ;;
 *)
-    echo "usage: $0 start|stop STATE_DIR" >&2
+    echo "usage: $0 start|stop STATE_DIR [slow]" >&2
     exit 2
     ;;
 esac

@@ -151,6 +151,8 @@ private Q_SLOTS:
             << csv("a,\xC0\xAF,c,d,e,f,g,h\n") << P << U << u"error: строка 2, поле 2 (name): неверная последовательность UTF-8"_qs;
         QTest::newRow("NUL character")
             << csv(QByteArrayLiteral("a,b,c,d,e,f,\"1\0" "2\",h\n")) << P << U << u"error: строка 2, поле 7 (phone): символ NUL"_qs;
+        QTest::newRow("more fields than any record may have")
+            << csv(QByteArray(300, ',') + "\n") << P << U << u"error: строка 2, поле 257: в записи больше 256 полей"_qs;
         QTest::newRow("byte undefined in cp1251")
             << csv("a,b,c,d,e,f,g,\x98\n") << P << TextEncoding::Cp1251 << u"error: строка 2, поле 8 (settlement): байт 0x98"_qs;
     }
@@ -170,6 +172,29 @@ private Q_SLOTS:
         // Chunk boundaries anywhere (inside the byte order mark, a CRLF, a "" or a UTF-8 sequence) change nothing.
         for (int chunk : {1, 2, 3, 7})
             QCOMPARE(readInChunks(bytes, table, encoding, chunk), whole);
+    }
+
+    // A damaged record is refused on the line it starts, long before its size or its fields take the memory of
+    // the file: separators only, or fields each within their own bound.
+    void oversizedRecordIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("20 MB of commas") << QByteArray(20 << 20, ',') << u"error: строка 3, поле 257: в записи больше 256 полей"_qs;
+        const QByteArray field(900 * 1024, 'x');
+        QTest::newRow("five fields just below their bound, across lines")
+            << QByteArray("\"" + field + "\n\"," + field + ',' + field + ',' + field + ',' + field + ",f,g,h")
+            << u"error: строка 3, поле 5 (body): запись длиннее 4 МиБ"_qs;
+    }
+
+    void oversizedRecordIsRefused()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, expected);
+        const QByteArray bytes = kPersonsHeader + "a,b,c,d,e,f,g,h\n" + record + "\n";
+        const QString result = readWhole(bytes, DirectoryTable::Persons, TextEncoding::Utf8);
+        QCOMPARE(result, expected);
     }
 
     void longFieldIsRefused()

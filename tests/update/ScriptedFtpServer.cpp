@@ -17,7 +17,8 @@ constexpr int WaitMs = 10'000;
 const QByteArray ScriptedFtpServer::Silent = QByteArrayLiteral("\x01silent");
 const QByteArray ScriptedFtpServer::Cut = QByteArrayLiteral("\x01cut");
 
-ScriptedFtpServer::ScriptedFtpServer(QByteArrayList script) : m_script(std::move(script))
+ScriptedFtpServer::ScriptedFtpServer(QByteArrayList script, std::chrono::milliseconds delay)
+    : m_script(std::move(script)), m_delay(delay)
 {
     std::promise<quint16> listening;
     std::future<quint16> port = listening.get_future();
@@ -40,6 +41,7 @@ ScriptedFtpServer::ScriptedFtpServer(QByteArrayList script) : m_script(std::move
                 answering = false;
                 return;
             }
+            QThread::msleep(static_cast<unsigned long>(m_delay.count()));
             const bool cutAfter = entry.endsWith(Cut);
             socket->write(cutAfter ? entry.chopped(Cut.size()) : entry);
             while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(WaitMs)) {

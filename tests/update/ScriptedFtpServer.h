@@ -6,6 +6,7 @@
 #include <QByteArrayList>
 #include <QThread>
 
+#include <chrono>
 #include <memory>
 
 namespace dirdesk::test {
@@ -19,7 +20,8 @@ public:
                                     // that ends with it
     // Lines received after the script has run out get no answer.
 
-    explicit ScriptedFtpServer(QByteArrayList script);
+    // Each entry is sent delay after its cue (the connection, or the line it answers).
+    explicit ScriptedFtpServer(QByteArrayList script, std::chrono::milliseconds delay = {});
     ~ScriptedFtpServer();
 
     quint16 port() const { return m_port; }
@@ -35,6 +37,7 @@ private:
     void serve();
 
     QByteArrayList m_script;
+    std::chrono::milliseconds m_delay;
     quint16 m_port = 0;
     Result m_result;
     std::unique_ptr<QThread> m_thread;

@@ -252,6 +252,68 @@ private Q_SLOTS:
         QCOMPARE(QDir::currentPath(), madeCurrent ? canonical(dir) : canonical(m_startDir));
     }
 
+    // What the server says reaches the error report decoded (UTF-8, else Windows-1251), without control and
+    // invisible format characters, and with the password masked wherever it stands.
+    void serverTextShown_data()
+    {
+        QTest::addColumn<QByteArrayList>("script");
+        QTest::addColumn<QString>("shown"); // a refusal's whole text; the end of the text for a reply quoted
+
+        const QByteArrayList beforePass = replies({"220 ready", "331 pw"});
+        const QByteArray password = kPassword.toUtf8();
+        QByteArray passwordCp1251;
+        for (const QChar c : kPassword)
+            passwordCp1251 += c.unicode() < 0x80 ? char(c.unicode()) : char(c.unicode() - 0x0410 + 0xC0);
+
+        QTest::newRow("Windows-1251")
+            << beforePass + QByteArrayList{"530 \xcd\xe5\xe2\xe5\xf0\xed\xfb\xe9 \xef\xe0\xf0\xee\xeb\xfc\r\n"}
+            << u"Неверный пароль"_qs;
+        QTest::newRow("UTF-8") << beforePass + replies({"530 Неверный пароль"}) << u"Неверный пароль"_qs;
+        QTest::newRow("escape sequence and bell")
+            << beforePass + QByteArrayList{"530 Login \x1b[31mincorrect\x07\x1b[0m\r\n"} << u"Login [31mincorrect[0m"_qs;
+        QTest::newRow("C1 control, DEL and tab")
+            << beforePass + QByteArrayList{"530 Login\tin\xc2\x9b" "cor\x7frect\r\n"} << u"Login incorrect"_qs;
+        QTest::newRow("right-to-left override and zero-width space")
+            << beforePass + QByteArrayList{"530 Login \xe2\x80\xae" "incorrect\xe2\x80\x8b\r\n"} << u"Login incorrect"_qs;
+        QTest::newRow("multi-line, each line cleaned")
+            << beforePass + QByteArrayList{"530-Login\x07 incorrect.\r\n530 Try \x1b" "again.\r\n"}
+            << u"Login incorrect.\nTry again."_qs;
+        QTest::newRow("password echoed")
+            << beforePass + QByteArrayList{"530 Login incorrect: PASS " + password + "\r\n"}
+            << u"Login incorrect: PASS ***"_qs;
+        QTest::newRow("password echoed in Windows-1251")
+            << beforePass + QByteArrayList{"530 Bad " + passwordCp1251 + " (" + passwordCp1251 + ")\r\n"}
+            << u"Bad *** (***)"_qs;
+        QTest::newRow("password split by control characters")
+            << beforePass + QByteArrayList{"530 Bad " + password.left(5) + "\x01\x07" + password.mid(5) + "\r\n"}
+            << u"Bad ***"_qs;
+        QTest::newRow("password at the cut of a quoted excerpt")
+            << replies({"220 ready", "331 pw", "230 in", "200 ok"})
+                   + QByteArrayList{"x" + QByteArray(55, 'y') + password + "\r\n"}
+            << u"это не ответ по протоколу FTP: «x"_qs + QString(55, u'y') + u"***»"_qs;
+    }
+
+    void serverTextShown()
+    {
+        QFETCH(QByteArrayList, script);
+        QFETCH(QString, shown);
+
+        ScriptedFtpServer server(script);
+        FtpClient client(QStringLiteral("127.0.0.1"), server.port(), kBounds);
+        QString thrown;
+        try {
+            client.connectAndLogin(kCredentials);
+        } catch (const Error& e) {
+            thrown = e.text();
+        }
+        server.finish();
+        if (shown.contains(u'«'))
+            QVERIFY2(thrown.endsWith(shown), qPrintable(thrown));
+        else
+            QCOMPARE(thrown, shown);
+        QVERIFY(!thrown.contains(kPassword.left(4)));
+    }
+
     // A local table file that is missing (or is no ordinary file) counts as outdated, even when the server
     // announces the size a stale comparison would have matched.
     void localFileNotThere_data()
@@ -333,6 +395,27 @@ private Q_SLOTS:
             QVERIFY2(e.text().contains(QStringLiteral("отказал в соединении")), qPrintable(e.text()));
             QVERIFY(!e.text().contains(kPassword));
         }
+        QCOMPARE(check.DataDir, QString());
+        QCOMPARE(QDir::currentPath(), canonical(m_startDir));
+    }
+
+    // Every reply comes well within its own bound, but the whole exchange takes longer than its bound: the
+    // check ends there, says so, and leaves the state of a check that failed during login.
+    void wholeExchangeBounded()
+    {
+        const FtpBounds bounds{std::chrono::milliseconds(3000), std::chrono::milliseconds(1500),
+                               std::chrono::milliseconds(1800)};
+        ScriptedFtpServer server(loggedIn() + replies({"213 100", "213 200"}), std::chrono::milliseconds(400));
+        StartupTableCheck check;
+        try {
+            check.run(settings(server.port(), dataDir()), kCredentials, bounds);
+            QFAIL("a check longer than its bound went on");
+        } catch (const Error& e) {
+            QVERIFY2(e.text().contains(u"127.0.0.1"_qs) && e.text().contains(u"не уложилась в 1800 мс"_qs),
+                     qPrintable(e.text()));
+            QVERIFY(!e.text().contains(kPassword));
+        }
+        QVERIFY(server.finish().clientClosed);
         QCOMPARE(check.DataDir, QString());
         QCOMPARE(QDir::currentPath(), canonical(m_startDir));
     }

@@ -68,7 +68,8 @@ bool CsvParser::finish(const Sink& sink)
     }
     case State::FieldStart:
         // A separator at the very end: the record ends with an empty field.
-        startField(false);
+        if (!startField(false))
+            return false;
         break;
     case State::Unquoted:
     case State::QuoteInQuoted:
@@ -82,6 +83,10 @@ void CsvParser::consume(char c, const Sink& sink)
 {
     const bool tailOfCrlf = c == '\n' && m_afterCr;
     m_afterCr = c == '\r';
+    if (m_state != State::RecordStart && m_state != State::Failed && ++m_recordBytes > kMaxRecordBytes) {
+        refuseRecord(QStringLiteral("запись длиннее 4 МиБ"));
+        return;
+    }
 
     switch (m_state) {
     case State::Failed:
@@ -91,19 +96,18 @@ void CsvParser::consume(char c, const Sink& sink)
             break; // an empty line, or the LF of a CRLF that ended the record
         m_used = 0;
         m_record.line = m_line;
+        m_recordBytes = 1;
         [[fallthrough]];
     case State::FieldStart:
+        if (!startField(c == '"'))
+            break;
         if (c == '"') {
-            startField(true);
             m_state = State::Quoted;
         } else if (c == m_separator) {
-            startField(false);
             m_state = State::FieldStart;
         } else if (isLineBreak(c)) {
-            startField(false);
             endRecord(sink);
         } else {
-            startField(false);
             append(c);
             m_state = State::Unquoted;
         }
@@ -143,8 +147,13 @@ void CsvParser::consume(char c, const Sink& sink)
         ++m_line;
 }
 
-void CsvParser::startField(bool quoted)
+bool CsvParser::startField(bool quoted)
 {
+    if (m_used == kMaxFields) {
+        refuseRecord(QStringLiteral("в записи больше %1 полей").arg(kMaxFields));
+        m_error->field = kMaxFields + 1;
+        return false;
+    }
     if (std::size_t(m_used) < m_record.fields.size()) {
         m_record.fields[std::size_t(m_used)].bytes.clear();
     } else {
@@ -154,6 +163,7 @@ void CsvParser::startField(bool quoted)
     field.quoted = quoted;
     field.line = m_line;
     ++m_used;
+    return true;
 }
 
 void CsvParser::append(char c)
@@ -177,6 +187,12 @@ void CsvParser::endRecord(const Sink& sink)
 void CsvParser::fail(const QString& message)
 {
     m_error = CsvError{m_line, m_used, message};
+    m_state = State::Failed;
+}
+
+void CsvParser::refuseRecord(const QString& message)
+{
+    m_error = CsvError{m_record.line, m_used, message};
     m_state = State::Failed;
 }
 

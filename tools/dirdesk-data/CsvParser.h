@@ -43,6 +43,11 @@ public:
 
     // A field longer than this is refused (an unterminated quote would otherwise swallow the whole file).
     static constexpr std::size_t kMaxFieldBytes = 1 << 20;
+    // A record with more fields, or more bytes, than this is refused, naming the line it starts on. A directory
+    // record has at most nine fields of a few dozen bytes; without a bound, a damaged line of millions of
+    // separators holds millions of empty fields before the field count is ever compared with the header.
+    static constexpr int kMaxFields = 256;
+    static constexpr std::size_t kMaxRecordBytes = 4 << 20;
 
     explicit CsvParser(char separator = ',');
 
@@ -69,10 +74,12 @@ private:
     };
 
     void consume(char c, const Sink& sink);
-    void startField(bool quoted);
+    // False when the record already has the most fields allowed.
+    bool startField(bool quoted);
     void endRecord(const Sink& sink);
     void append(char c);
     void fail(const QString& message);
+    void refuseRecord(const QString& message);
 
     char m_separator;
     State m_state = State::RecordStart;
@@ -80,6 +87,7 @@ private:
     bool m_afterCr = false;
     int m_bomMatched = 0; // bytes of the byte order mark seen at the start; -1 once past it
     int m_used = 0;       // fields of m_record that belong to the record being read
+    std::size_t m_recordBytes = 0; // bytes of the record being read so far
     CsvRecord m_record;
     std::optional<CsvError> m_error;
 };

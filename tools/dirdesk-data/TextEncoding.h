@@ -1,6 +1,8 @@
 #pragma once
 // The encodings an imported file may come in: UTF-8, checked, and Windows-1251, the desk's original
-// single-byte Cyrillic, converted through a table of our own (Qt 6 has no codec for it without ICU).
+// single-byte Cyrillic, converted through the desk's own table (data/Cp1251.h).
+
+#include "data/Cp1251.h"
 
 #include <QString>
 
@@ -19,7 +21,6 @@ std::optional<QString> appendAsUtf8(std::string_view bytes, TextEncoding encodin
 // What is wrong with bytes as UTF-8 text (an invalid or incomplete sequence, a NUL), or nothing.
 std::optional<QString> checkUtf8(std::string_view bytes);
 
-// The Unicode code point of a Windows-1251 byte; 0 for the one byte the code page leaves undefined (0x98).
-char16_t cp1251ToUnicode(unsigned char byte);
+using dirdesk::cp1251ToUnicode;
 
 } // namespace dirdesk::tooling
