@@ -15,7 +15,7 @@ stamp() { echo "== $(date +%T) $*"; }
 if [[ $stages == *" plain "* ]]; then
     build=${DIRDESK_BUILD_DIR:-build}
     stamp "plain build in $build"
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIRDESK_WERROR=ON >/dev/null
     cmake --build "$build" -j "$jobs"
     (cd "$build" && ctest --output-on-failure -j "$jobs")
 fi
@@ -25,7 +25,7 @@ if [[ $stages == *" sanitize "* ]]; then
     build=${DIRDESK_SANITIZE_BUILD_DIR:-build-asan}
     stamp "sanitizer build in $build"
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DDIRDESK_SANITIZE=ON -DDIRDESK_BUILD_BENCH=OFF >/dev/null
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DDIRDESK_WERROR=ON -DDIRDESK_SANITIZE=ON -DDIRDESK_BUILD_BENCH=OFF >/dev/null
     cmake --build "$build" -j "$jobs"
     (cd "$build" && ctest --output-on-failure -j "$jobs")
 fi
