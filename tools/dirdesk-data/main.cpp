@@ -1,5 +1,6 @@
 // dirdesk-data: the support tool of the desk (demo directory, CSV import, headless search).
 
+#include "app/Utf8Locale.h"
 #include "tools/dirdesk-data/DemoCommand.h"
 #include "tools/dirdesk-data/ImportCommand.h"
 #include "tools/dirdesk-data/IndexCommand.h"
@@ -35,6 +36,7 @@ int usage(FILE* to, int status)
 
 int main(int argc, char** argv)
 {
+    dirdesk::useUtf8CharacterType();
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
