@@ -68,7 +68,7 @@ int runDesk(int& argc, char** argv, const Edition& edition)
     // The program ends only through the close of the main window, never because some window was the last.
     app.setQuitOnLastWindowClosed(false);
 
-    HelpViewer help(HelpViewer::applicationHelpFile());
+    HelpViewer help(HelpViewer::applicationHelpFile(), HelpViewer::installedHelpFile());
     const std::unique_ptr<KeyboardLayout> keyboard = createKeyboardLayout();
     const DeskServices services{*keyboard, help};
     Directory directory;

@@ -55,7 +55,9 @@ void writeConfig(const QString& dir)
 
 void copyHelpFile(const QString& dir)
 {
-    const QString source = QStringLiteral(DIRDESK_HELP_SOURCE);
+    QString source = QStringLiteral(DIRDESK_HELP_SOURCE);
+    if (!QFileInfo::exists(source))
+        source = QStringLiteral(DIRDESK_INSTALLED_HELP);
     if (!QFileInfo::exists(source))
         return;
     const QString target = QDir(dir).filePath(QFileInfo(source).fileName());

@@ -24,7 +24,8 @@ const char* const kUsage =
     "  search --config FILE --window persons|enterprise --edition a|b [--name T] [--street T] ...\n"
     "      runs exactly the search a window runs and prints its rows, count and cursor\n"
     "\n"
-    "dirdesk-data COMMAND --help shows a command's options. Exit status: 0 done, 1 failed, 2 bad usage.\n";
+    "dirdesk-data COMMAND --help shows a command's options; dirdesk-data --version the version.\n"
+    "Exit status: 0 done, 1 failed, 2 bad usage. See dirdesk-data(1).\n";
 
 int usage(FILE* to, int status)
 {
@@ -44,6 +45,10 @@ int main(int argc, char** argv)
     const QString command = args.takeFirst();
     if (command == u"--help" || command == u"-h" || command == u"help")
         return usage(stdout, 0);
+    if (command == u"--version") {
+        std::puts("dirdesk-data " DIRDESK_VERSION);
+        return 0;
+    }
     if (command == u"demo")
         return dirdesk::tooling::runDemoCommand(args, stdout, stderr);
     if (command == u"import")
