@@ -46,8 +46,7 @@ void useUtf8CharacterType()
     // Qt applies the environment's locale again when its application object is made, and Xlib encodes the
     // window titles it stores in X properties by LC_CTYPE: under the C locale the UTF-8 bytes of a Cyrillic
     // title would be stored as Latin-1 text. So the environment itself is corrected, not only this process.
-    std::setlocale(LC_ALL, "");
-    if (characterTypeIsUtf8())
+    if (std::setlocale(LC_ALL, "") && characterTypeIsUtf8())
         return;
     const std::string utf8 = utf8CharacterType();
     const char* all = std::getenv("LC_ALL");
@@ -61,6 +60,11 @@ void useUtf8CharacterType()
         unsetenv("LC_ALL");
     }
     setenv("LC_CTYPE", utf8.c_str(), 1);
+    if (std::setlocale(LC_ALL, "") && characterTypeIsUtf8())
+        return;
+    // Some category names a locale this system lacks, and then the environment is refused as a whole: the UTF-8
+    // character type goes for every category.
+    setenv("LC_ALL", utf8.c_str(), 1);
     std::setlocale(LC_ALL, "");
 }
 
