@@ -10,6 +10,7 @@ packages=(
     postgresql python3-pyftpdlib
     xvfb xauth openbox xdotool x11-utils x11-xkb-utils scrot fonts-liberation2 fonts-dejavu-core
     clang libclang-rt-14-dev
+    dpkg-dev debhelper scdoc lintian
 )
 
 missing=()
