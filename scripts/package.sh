@@ -31,7 +31,8 @@ done
 # A copy of the tree without build directories: dpkg-buildpackage leaves the package beside its tree.
 mkdir -p "$out/dirdesk"
 tar -C "$src" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./demo -cf - . | tar -C "$out/dirdesk" -xf -
-(cd "$out/dirdesk" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \
+# No debug symbol package: nobody installs it from CI, and splitting it costs time.
+(cd "$out/dirdesk" && DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \
     dpkg-buildpackage -b -us -uc >"$out/build.log" 2>&1) || { tail -n 50 "$out/build.log" >&2; exit 1; }
 rm -rf "$out/dirdesk"
 deb=$(ls "$out"/dirdesk_*.deb)
