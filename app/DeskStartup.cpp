@@ -2,6 +2,7 @@
 
 #include "app/DeskApplication.h"
 #include "app/InstanceGuard.h"
+#include "app/Utf8Locale.h"
 #include "data/Directory.h"
 #include "input/HelpViewer.h"
 #include "input/PlatformKeyboardLayout.h"
@@ -52,6 +53,7 @@ MessageBoxRequest refusalBox()
 
 int runDesk(int& argc, char** argv, const Edition& edition)
 {
+    useUtf8CharacterType();
     // Taken before anything else and held until the process ends, however it ends.
     const InstanceGuard guard(InstanceGuard::applicationName());
 
@@ -66,7 +68,7 @@ int runDesk(int& argc, char** argv, const Edition& edition)
     // The program ends only through the close of the main window, never because some window was the last.
     app.setQuitOnLastWindowClosed(false);
 
-    HelpViewer help(HelpViewer::applicationHelpFile());
+    HelpViewer help(HelpViewer::applicationHelpFile(), HelpViewer::installedHelpFile());
     const std::unique_ptr<KeyboardLayout> keyboard = createKeyboardLayout();
     const DeskServices services{*keyboard, help};
     Directory directory;

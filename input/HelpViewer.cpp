@@ -48,8 +48,14 @@ QString HelpViewer::applicationHelpFile()
     return QStringLiteral("09_help.HLP");
 }
 
-HelpViewer::HelpViewer(QString helpFile, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_helpFile(std::move(helpFile)), m_browser(new QTextBrowser(this))
+QString HelpViewer::installedHelpFile()
+{
+    return QStringLiteral(DIRDESK_INSTALLED_HELP);
+}
+
+HelpViewer::HelpViewer(QString helpFile, QString fallbackFile, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_helpFile(std::move(helpFile)), m_fallbackFile(std::move(fallbackFile)),
+      m_browser(new QTextBrowser(this))
 {
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(QStringLiteral("Рекомендации"));
@@ -86,7 +92,10 @@ void HelpViewer::showContents()
 
 void HelpViewer::load()
 {
-    const QFileInfo info(m_helpFile);
+    QFileInfo info(m_helpFile);
+    if (!info.exists() && !m_fallbackFile.isEmpty() && QFileInfo::exists(m_fallbackFile))
+        info = QFileInfo(m_fallbackFile);
+    m_shownFile = info.absoluteFilePath();
     const QString path = info.absoluteFilePath();
     if (!info.exists())
         return showProblem(path, QStringLiteral("файл не найден"));
@@ -129,7 +138,7 @@ void HelpViewer::followLink(const QUrl& url)
 {
     // Only jumps inside the shown help: "#keys", or the help file itself with an anchor.
     const bool sameFile = url.isRelative() ? url.path().isEmpty()
-                                           : url.isLocalFile() && url.toLocalFile() == QFileInfo(m_helpFile).absoluteFilePath();
+                                           : url.isLocalFile() && url.toLocalFile() == m_shownFile;
     if (sameFile && url.hasFragment())
         m_browser->scrollToAnchor(url.fragment());
 }

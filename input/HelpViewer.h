@@ -16,9 +16,12 @@ class HelpViewer : public QWidget {
 public:
     // "09_help.HLP": the help file the application names at start-up, relative to the current directory.
     static QString applicationHelpFile();
+    // The help installed with the program, for a desk started where there is no help file (from the menu).
+    static QString installedHelpFile();
 
     // helpFile may be relative; it is resolved against the current directory each time help is asked for.
-    explicit HelpViewer(QString helpFile, QWidget* parent = nullptr);
+    // When it does not exist then, fallbackFile is shown instead, if it exists.
+    explicit HelpViewer(QString helpFile, QString fallbackFile = QString(), QWidget* parent = nullptr);
 
     const QString& helpFile() const { return m_helpFile; }
 
@@ -32,6 +35,8 @@ private:
     void followLink(const QUrl& url);
 
     QString m_helpFile;
+    QString m_fallbackFile;
+    QString m_shownFile;
     QTextBrowser* m_browser;
 };
 

@@ -13,7 +13,7 @@ targets=(fuzz_search_patterns fuzz_ftp_reply fuzz_netrc fuzz_csv_rows fuzz_alias
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DDIRDESK_FUZZ=ON -DDIRDESK_BUILD_TESTS=OFF -DDIRDESK_BUILD_BENCH=OFF >/dev/null
+    -DDIRDESK_WERROR=ON -DDIRDESK_FUZZ=ON -DDIRDESK_BUILD_TESTS=OFF -DDIRDESK_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzzers
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1

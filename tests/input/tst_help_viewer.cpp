@@ -119,6 +119,45 @@ private Q_SLOTS:
         QVERIFY2(text.contains(reason), qPrintable(text));
     }
 
+    // A desk started from the menu has no help file in its directory: it shows the installed one, and a help file
+    // in the current directory still comes first.
+    void installedHelp_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("only installed") << false << true << u"установленная справка"_qs;
+        QTest::newRow("both") << true << true << u"справка каталога"_qs;
+        QTest::newRow("only local") << true << false << u"справка каталога"_qs;
+    }
+
+    void installedHelp()
+    {
+        QFETCH(bool, local);
+        QFETCH(bool, installed);
+        QFETCH(QString, shown);
+        QVERIFY(QDir().mkdir(u"share"_qs));
+        const QString installedFile = m_dir->filePath(u"share/09_help.HLP"_qs);
+        if (installed)
+            writeFile(installedFile, u"<p>установленная справка</p>"_qs.toUtf8());
+        if (local)
+            writeFile(u"09_help.HLP"_qs, u"справка каталога"_qs.toUtf8());
+
+        HelpViewer viewer(HelpViewer::applicationHelpFile(), installedFile);
+        viewer.showContents();
+        QCOMPARE(browserOf(viewer)->toPlainText(), shown);
+    }
+
+    void neitherHelpFile()
+    {
+        HelpViewer viewer(HelpViewer::applicationHelpFile(), m_dir->filePath(u"share/09_help.HLP"_qs));
+        viewer.showContents();
+        const QString text = browserOf(viewer)->toPlainText();
+        QVERIFY2(text.contains(QDir(m_dir->path()).filePath(u"09_help.HLP"_qs)), qPrintable(text));
+        QVERIFY2(text.contains(u"файл не найден"_qs), qPrintable(text));
+    }
+
     void reusedAndReloaded()
     {
         HelpViewer viewer(HelpViewer::applicationHelpFile());

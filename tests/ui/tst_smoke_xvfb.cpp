@@ -1,5 +1,5 @@
 // The real program of edition B on a private X server: it starts on a small directory and its private
-// persons window appears, with the enterprise window still hidden.
+// persons window appears, with the enterprise window still hidden, also when no locale is set.
 
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiFixture.h"
@@ -28,11 +28,23 @@ class SmokeTest : public QObject {
         return path;
     }
 
-    // The ids of the visible windows whose title is exactly title.
+    // The environment of a minimal system: no locale at all, which is the 7-bit C locale. The title must reach
+    // X11 intact all the same.
+    static QProcessEnvironment withoutLocale()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : env.keys()) {
+            if (name == u"LANG"_qs || name == u"LANGUAGE"_qs || name.startsWith(u"LC_"_qs))
+                env.remove(name);
+        }
+        return env;
+    }
+
+    // The ids of the visible windows whose title (WM_NAME, as xdotool reads it) is exactly title.
     QStringList windows(const QString& title)
     {
         QProcess search;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = withoutLocale();
         env.insert(u"DISPLAY"_qs, m_display);
         search.setProcessEnvironment(env);
         search.start(tool(u"xdotool"_qs), {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs,
@@ -68,7 +80,7 @@ private Q_SLOTS:
 
         const QString program = qEnvironmentVariable("DIRDESK_PROGRAM");
         QVERIFY2(!program.isEmpty(), "DIRDESK_PROGRAM names the program under test");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = withoutLocale();
         env.insert(u"DISPLAY"_qs, m_display);
         env.insert(u"DIRDESK_CONFIG"_qs, config);
         env.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);

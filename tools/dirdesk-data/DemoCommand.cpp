@@ -22,8 +22,8 @@ const char* const kUsage =
     "private persons (default 100000) and firsttable_am.DB with M rows of organisations and their departments\n"
     "(default N/5), the same for the same seed S (default 1). Also writes DIR/dirdesk.conf defining the alias\n"
     "firms1 for DIR (run the desk with DIRDESK_CONFIG=DIR/dirdesk.conf) and copies the operator's help file\n"
-    "09_help.HLP into DIR when the source tree has one. Existing table files are replaced only when both\n"
-    "tables are complete.\n";
+    "09_help.HLP into DIR (the source tree's, else the installed one). Existing table files are replaced only\n"
+    "when both tables are complete.\n";
 
 constexpr qint64 kMaxRows = 1000000000;
 
@@ -55,7 +55,9 @@ void writeConfig(const QString& dir)
 
 void copyHelpFile(const QString& dir)
 {
-    const QString source = QStringLiteral(DIRDESK_HELP_SOURCE);
+    QString source = QStringLiteral(DIRDESK_HELP_SOURCE);
+    if (!QFileInfo::exists(source))
+        source = QStringLiteral(DIRDESK_INSTALLED_HELP);
     if (!QFileInfo::exists(source))
         return;
     const QString target = QDir(dir).filePath(QFileInfo(source).fileName());

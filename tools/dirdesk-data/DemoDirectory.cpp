@@ -132,8 +132,10 @@ public:
                 ++households;
             }
             writePersonName(row, r, surname);
+            // One character as a char, not a literal: GCC 12 at -O3 reports a false -Wrestrict on assigning a
+            // one-letter literal to a string it has just cleared.
             if (r.chance(50))
-                row.set(Hidden) = "!";
+                row.set(Hidden) = '!';
             else
                 row.setNull(Hidden);
             writer.addFields(row.fields(width));
@@ -219,7 +221,7 @@ public:
                 if (!row.isNull(Phone) && !row.isNull(Name) && firstPhone.empty())
                     firstPhone = row.text(Phone);
                 if (r.chance(50))
-                    row.set(Hidden) = "!";
+                    row.set(Hidden) = '!';
                 else
                     row.setNull(Hidden);
                 writer.addFields(row.fields(width));
@@ -285,7 +287,7 @@ private:
         if (r.chance(2)) {
             row.setNull(Flat);
         } else if (r.chance(privateShare)) {
-            row.set(Flat) = "0";
+            row.set(Flat) = '0';
         } else {
             std::string& flat = row.set(Flat);
             appendNumber(flat, 1 + r.below(r.below(enterprise ? 60 : 300) + 1), 1);

@@ -1,5 +1,6 @@
 // dirdesk-data: the support tool of the desk (demo directory, CSV import, headless search).
 
+#include "app/Utf8Locale.h"
 #include "tools/dirdesk-data/DemoCommand.h"
 #include "tools/dirdesk-data/ImportCommand.h"
 #include "tools/dirdesk-data/IndexCommand.h"
@@ -23,7 +24,8 @@ const char* const kUsage =
     "  search --config FILE --window persons|enterprise --edition a|b [--name T] [--street T] ...\n"
     "      runs exactly the search a window runs and prints its rows, count and cursor\n"
     "\n"
-    "dirdesk-data COMMAND --help shows a command's options. Exit status: 0 done, 1 failed, 2 bad usage.\n";
+    "dirdesk-data COMMAND --help shows a command's options; dirdesk-data --version the version.\n"
+    "Exit status: 0 done, 1 failed, 2 bad usage. See dirdesk-data(1).\n";
 
 int usage(FILE* to, int status)
 {
@@ -35,6 +37,7 @@ int usage(FILE* to, int status)
 
 int main(int argc, char** argv)
 {
+    dirdesk::useUtf8CharacterType();
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
@@ -42,6 +45,10 @@ int main(int argc, char** argv)
     const QString command = args.takeFirst();
     if (command == u"--help" || command == u"-h" || command == u"help")
         return usage(stdout, 0);
+    if (command == u"--version") {
+        std::puts("dirdesk-data " DIRDESK_VERSION);
+        return 0;
+    }
     if (command == u"demo")
         return dirdesk::tooling::runDemoCommand(args, stdout, stderr);
     if (command == u"import")
