@@ -115,6 +115,16 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
     connect(control<QPushButton>(u"Button1"), &QPushButton::clicked, this, guarded(this, &DirectoryForm::Button1Click));
     connect(DBGrid2, &DBGrid::cellClicked, this, guarded(this, &DirectoryForm::DBGrid2CellClick));
     connect(DBGrid2, &DBGrid::keyDown, this, guarded(this, &DirectoryForm::DBGrid2KeyDown));
+    // A move of the current row that no refresh follows (Page Down, Home, End, a click on the row indicator)
+    // would leave the previous subscriber's phone and colour beside the new one's name. Once the event that
+    // moved the row has been handled, such a move gets RefreshDetails; a move that an entry point followed
+    // (a click, an arrow key, the persons window's record-scroll refresh, a search) is left as it is.
+    connect(Query2, &RowQuery::currentRowChanged, this, [this] {
+        if (m_moveAwaitsRefresh)
+            return;
+        m_moveAwaitsRefresh = true;
+        QMetaObject::invokeMethod(this, &DirectoryForm::refreshAfterUnrefreshedMove, Qt::QueuedConnection);
+    });
 
     // A default button does nothing outside a dialog; Enter and the keypad's Enter press it from the window.
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -283,12 +293,19 @@ void DirectoryForm::FilterChange(int index)
 
 void DirectoryForm::runEntryPoint(const DetailRecipe& recipe)
 {
+    m_moveAwaitsRefresh = false;
     runDetailRefresh(recipe, *Query2, *m_panel);
 }
 
 void DirectoryForm::RefreshDetails()
 {
     runEntryPoint(entryPoints().refreshDetails);
+}
+
+void DirectoryForm::refreshAfterUnrefreshedMove()
+{
+    if (m_moveAwaitsRefresh)
+        runHandler([this] { RefreshDetails(); });
 }
 
 void DirectoryForm::DBGrid2CellClick()

@@ -109,6 +109,7 @@ private:
     class Panel;
 
     void pressDefaultButton();
+    void refreshAfterUnrefreshedMove();
     void applyNormalPlace();
     void focusField(QWidget* field);
 
@@ -123,6 +124,7 @@ private:
     QObject* m_keyWindow = nullptr; // the native window whose key releases reach FormKeyUp
     QColor m_windowColour;
     std::unique_ptr<Panel> m_panel;
+    bool m_moveAwaitsRefresh = false; // the current row changed and no refresh has run since
 };
 
 } // namespace dirdesk

@@ -502,6 +502,98 @@ private Q_SLOTS:
         QCOMPARE(form->Query2->currentRow(), 1);
     }
 
+    // A search that finds nothing leaves no phone and no warning colour of the last subscriber beside the empty
+    // panel, a "Не давать" one least of all.
+    void emptyResultAfterWithheldRow_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("withheld");
+        QTest::newRow("Form1") << 1 << u"Абрамов"_qs;
+        QTest::newRow("Form2") << 2 << u"Библиотека"_qs;
+    }
+
+    void emptyResultAfterWithheldRow()
+    {
+        QFETCH(int, window);
+        QFETCH(QString, withheld);
+        auto form = shown(window);
+        const QString nameField = window == 1 ? u"Edit2"_qs : u"Edit9"_qs;
+        auto* permission = child<QLineEdit>(form.get(), window == 1 ? u"DBEdit2"_qs : u"DBEdit8"_qs);
+        auto* phone = child<QLineEdit>(form.get(), window == 1 ? u"Edit6"_qs : u"Edit7"_qs);
+        runSearch(*form, nameField, withheld);
+        QCOMPARE(permission->text(), u"Не давать"_qs);
+        QCOMPARE(baseColour(permission), kWarning);
+        QVERIFY(!phone->text().isEmpty());
+
+        runSearch(*form, nameField, u"Яяя"_qs);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_qs)->text(), u"0"_qs);
+        QCOMPARE(phone->text(), QString());
+        QCOMPARE(permission->text(), QString());
+        QCOMPARE(baseColour(permission), form->windowColour());
+    }
+
+    // In the enterprise window every move of the current row ends with the panel of the new row: the keys that
+    // move the row without a refresh of their own, and a click on the row indicator.
+    void enterpriseMoveRefreshes_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("Page Down") << u"PageDown"_qs << 2 << u"423333"_qs << true;
+        QTest::newRow("Ctrl+End") << u"Ctrl+End"_qs << 2 << u"423333"_qs << true;
+        QTest::newRow("Page Down, Page Up") << u"PageDown PageUp"_qs << 0 << u"421111"_qs << false;
+        QTest::newRow("Ctrl+End, Ctrl+Home") << u"Ctrl+End Ctrl+Home"_qs << 0 << u"421111"_qs << false;
+        QTest::newRow("row indicator") << u"indicator:1"_qs << 1 << u"422222"_qs << false;
+    }
+
+    void enterpriseMoveRefreshes()
+    {
+        QFETCH(QString, move);
+        QFETCH(int, row);
+        QFETCH(QString, phone);
+        QFETCH(bool, warning);
+        auto form = shown(2);
+        runSearch(*form, u"Edit6"_qs, u"421111"_qs);
+        auto* phoneBox = child<QLineEdit>(form.get(), u"Edit7"_qs);
+        auto* permission = child<QLineEdit>(form.get(), u"DBEdit8"_qs);
+        QCOMPARE(form->Query2->currentRow(), 0);
+        QCOMPARE(phoneBox->text(), u"421111"_qs);
+
+        for (const QString& step : move.split(u' ')) {
+            if (step.startsWith(u"indicator:")) {
+                QHeaderView* indicator = form->DBGrid2->verticalHeader();
+                const int section = step.section(u':', 1).toInt();
+                const QPoint at(indicator->width() / 2, indicator->sectionViewportPosition(section) + 2);
+                QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, at);
+            } else {
+                const QKeySequence keys = QKeySequence::fromString(step);
+                QTest::keyClick(form->DBGrid2, keys[0].key(), keys[0].keyboardModifiers());
+            }
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(form->Query2->currentRow(), row);
+        QCOMPARE(phoneBox->text(), phone);
+        QCOMPARE(permission->text(), warning ? u"Не давать"_qs : u"Давать"_qs);
+        QCOMPARE(baseColour(permission), warning ? kWarning : form->windowColour());
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit9"_qs)->text(),
+                 form->Query2->fieldValue(u"comment"_qs).toString());
+    }
+
+    // The private persons window keeps its own order: a move in the grid ends with the record-scroll refresh
+    // (position 1), and no later refresh rewrites it with position 2.
+    void personsMoveKeepsScrollRefresh()
+    {
+        auto form = shown(1);
+        runSearch(*form, u"Edit3"_qs, u"Мира"_qs); // Белова, Ежова
+        auto* phone = child<QLineEdit>(form.get(), u"Edit6"_qs);
+        form->DBGrid2->setCurrentIndex(form->DBGrid2->model()->index(1, 1));
+        QTest::keyClick(form->DBGrid2, Qt::Key_PageUp);
+        QCoreApplication::processEvents();
+        QCOMPARE(form->Query2->currentRow(), 0);
+        QCOMPARE(phone->text(), u"45678"_qs);
+    }
+
     void boundBoxShowsOnly()
     {
         auto form = shown(1);
