@@ -215,13 +215,43 @@ void DirectoryForm::showEvent(QShowEvent* event)
         runHandler([this] { FormShow(); });
 }
 
+namespace {
+
+// The physical key where the platform names it, so that a layout switched between press and release does not
+// make two keys of one; the key's code otherwise.
+quint64 keyIdentity(const QKeyEvent& key)
+{
+    const quint32 scanCode = key.nativeScanCode();
+    return scanCode != 0 ? (quint64(1) << 32) | scanCode : quint64(quint32(key.key()));
+}
+
+} // namespace
+
 bool DirectoryForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_keyWindow && event->type() == QEvent::KeyRelease && KeyPreview) {
+    if (watched != m_keyWindow)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        m_pressedKeys.insert(keyIdentity(*static_cast<QKeyEvent*>(event)));
+        break;
+    case QEvent::KeyRelease: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        // A held key repeats its press, not its release.
-        if (!key->isAutoRepeat())
+        // A held key repeats its press, not its release. A release whose press went to another window (Esc that
+        // closed the help viewer or a message box, a key let go over the desk after a press elsewhere) is no
+        // command of this window: it would clear the search the operator is reading.
+        if (key->isAutoRepeat() || !m_pressedKeys.remove(keyIdentity(*key)))
+            break;
+        if (KeyPreview)
             runHandler([&] { FormKeyUp(virtualKeyCode(key->key()), key->modifiers()); });
+        break;
+    }
+    case QEvent::FocusOut:
+        // What is let go while another window has the focus is released there.
+        m_pressedKeys.clear();
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

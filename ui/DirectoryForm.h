@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -122,6 +123,8 @@ private:
     DeskServices m_services;
     QLineEdit* m_filtered[4] = {};
     QObject* m_keyWindow = nullptr; // the native window whose key releases reach FormKeyUp
+    // The keys pressed while this window had the focus and not yet released: only their releases are commands.
+    QSet<quint64> m_pressedKeys;
     QColor m_windowColour;
     std::unique_ptr<Panel> m_panel;
     bool m_moveAwaitsRefresh = false; // the current row changed and no refresh has run since
