@@ -53,7 +53,7 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
                              DeskServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_layout(layout), m_edition(edition), m_services(services)
+      m_layout(layout), m_edition(edition), m_scale{services.scale}, m_services(services)
 {
     installFontSubstitutes();
     setObjectName(layout.objectName.toString());
@@ -63,7 +63,7 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
     background.setColor(QPalette::Window, background.color(QPalette::Button));
     setPalette(background);
     setAutoFillBackground(true);
-    setFont(layoutFont(textFamily(), -11));
+    setFont(layoutFont(textFamily(), m_scale(-11)));
 
     const FormRoles& roles = layout.roles;
     Query2 = new RowQuery(directory, this);
@@ -78,11 +78,15 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
     const int column = edition.layoutColumn;
     DBGrid2 = new DBGrid(this);
     DBGrid2->setObjectName(u"DBGrid2"_qs);
-    const Place& g = layout.grid.place[column];
+    const Place g = scaled(layout.grid.place[column], m_scale);
     DBGrid2->setGeometry(g.left, g.top, g.width, g.height);
-    DBGrid2->setQuery(*Query2, layout.grid, column);
+    DBGrid2->setQuery(*Query2, layout.grid, column, m_scale);
 
-    const QList<QWidget*> controls = createControls(layout.controls, column, this);
+    // A detail box never shrinks its value below the type of the grid's cells, which the operator reads anyway;
+    // the phone box may widen as far as the grid reaches.
+    const DetailBoxFit fit{.smallestPixelSize = m_scale(-layout.grid.cellFontHeight),
+                           .phoneBoxRightEdge = g.left + g.width};
+    const QList<QWidget*> controls = createControls(layout.controls, column, m_scale, fit, this);
     for (QWidget* w : controls) {
         auto* box = qobject_cast<DBEdit*>(w);
         if (!box)
@@ -115,10 +119,10 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
     connect(control<QPushButton>(u"Button1"), &QPushButton::clicked, this, guarded(this, &DirectoryForm::Button1Click));
     connect(DBGrid2, &DBGrid::cellClicked, this, guarded(this, &DirectoryForm::DBGrid2CellClick));
     connect(DBGrid2, &DBGrid::keyDown, this, guarded(this, &DirectoryForm::DBGrid2KeyDown));
-    // A move of the current row that no refresh follows (Page Down, Home, End, a click on the row indicator)
-    // would leave the previous subscriber's phone and colour beside the new one's name. Once the event that
-    // moved the row has been handled, such a move gets RefreshDetails; a move that an entry point followed
-    // (a click, an arrow key, the persons window's record-scroll refresh, a search) is left as it is.
+    // A move of the current row that no refresh follows (Page Down, Page Up, Ctrl+Home, Ctrl+End) would leave
+    // the previous subscriber's phone and colour beside the new one's name. Once the event that moved the row
+    // has been handled, such a move gets RefreshDetails; a move that an entry point followed (a click, an arrow
+    // key, the persons window's record-scroll refresh, a search) is left as it is.
     connect(Query2, &RowQuery::currentRowChanged, this, [this] {
         if (m_moveAwaitsRefresh)
             return;
@@ -145,8 +149,8 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
 
 DirectoryForm::~DirectoryForm() = default;
 
-// As on the desk's original platform, a push button that has the focus takes Enter itself; everywhere else
-// Enter presses the default button.
+// An operator who has tabbed to a button and presses Enter means that button; everywhere else Enter means the
+// search, the default button.
 void DirectoryForm::pressDefaultButton()
 {
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
@@ -172,7 +176,8 @@ void DirectoryForm::showHelpContents()
     m_services.help.showContents();
 }
 
-// Like an edit box of the desk's original platform, a field entered from the keyboard has its text selected.
+// A field entered from the keyboard has its text selected, so that what the operator types next replaces the
+// last search text instead of being added to it.
 void DirectoryForm::focusField(QWidget* field)
 {
     field->setFocus(Qt::ShortcutFocusReason);
@@ -357,20 +362,55 @@ void DirectoryForm::Timer1Timer()
         m_notice->hide();
 }
 
-// The frame is known only once the window is on the screen; the place when not maximized includes it.
+QRect DirectoryForm::normalPlace() const
+{
+    const WindowPlace& p = m_edition.windowPlace(m_layout.window);
+    return QRect(m_scale(p.left), m_scale(p.top), m_scale(p.width), m_scale(p.height));
+}
+
+// The place when not maximized includes the frame, which the window system draws and tells only once the window
+// is on the screen in that state; a maximized window's frame is not a normal one's. So the window is placed
+// with the frame it has when it leaves the maximized state, and placed again, a few times at most, while the
+// frame it then gets puts it elsewhere.
 void DirectoryForm::applyNormalPlace()
 {
-    const WindowPlace& p = normalPlace();
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    setGeometry(p.left + frame.left(), p.top + frame.top(), p.width - frame.left() - frame.right(),
-                p.height - frame.top() - frame.bottom());
+    setGeometry(normalPlace().marginsRemoved(frame));
+}
+
+void DirectoryForm::settleNormalPlace()
+{
+    if (m_normalPlaceTries <= 0 || windowState() != Qt::WindowNoState || !isVisible())
+        return;
+    if (frameGeometry() == normalPlace()) {
+        m_normalPlaceTries = 0;
+        return;
+    }
+    --m_normalPlaceTries;
+    applyNormalPlace();
 }
 
 void DirectoryForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState && isVisible())
+    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState && isVisible()) {
+        m_normalPlaceTries = 4;
         applyNormalPlace();
+        // A frame that changes without moving or resizing the window is seen here.
+        QTimer::singleShot(200, this, &DirectoryForm::settleNormalPlace);
+    }
+}
+
+void DirectoryForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    settleNormalPlace();
+}
+
+void DirectoryForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    settleNormalPlace();
 }
 
 } // namespace dirdesk

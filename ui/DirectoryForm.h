@@ -58,7 +58,8 @@ public:
     void Timer1Timer();
     // Each time the window becomes visible: counter, details, key preview, focus, Russian layout.
     void FormShow();
-    // A key released in the window (a virtual-key code): help test, key command, layout rule.
+    // A key released in the window (its number in the key tables, see KeyMap): help test, key command, layout
+    // rule.
     void FormKeyUp(int key, Qt::KeyboardModifiers shift);
     // Empties the search fields and the detail boxes in the window's own order.
     void ClearFields();
@@ -70,9 +71,11 @@ public:
 
     const FormLayout& formLayout() const { return m_layout; }
     const Edition& edition() const { return m_edition; }
-    // The place of the window when it is not maximized, frame included.
-    const WindowPlace& normalPlace() const { return m_edition.windowPlace(m_layout.window); }
-    // The platform's normal background of an edit box (clWindow).
+    // The place of the window when it is not maximized, frame included, at the display scale.
+    QRect normalPlace() const;
+    // The factor by which places and fonts of the layout are drawn.
+    const DisplayScale& displayScale() const { return m_scale; }
+    // The normal background of an edit box, to which the permission box returns when no warning is due.
     QColor windowColour() const { return m_windowColour; }
 
 protected:
@@ -99,12 +102,15 @@ protected:
     DirectoryForm* otherWindow() const { return m_other; }
 
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     const FormLayout& m_layout;
     const Edition& m_edition;
+    const DisplayScale m_scale;
 
 private:
     class Panel;
@@ -112,6 +118,7 @@ private:
     void pressDefaultButton();
     void refreshAfterUnrefreshedMove();
     void applyNormalPlace();
+    void settleNormalPlace();
     void focusField(QWidget* field);
 
     RowQuery* m_countQuery = nullptr;
@@ -128,6 +135,7 @@ private:
     QColor m_windowColour;
     std::unique_ptr<Panel> m_panel;
     bool m_moveAwaitsRefresh = false; // the current row changed and no refresh has run since
+    int m_normalPlaceTries = 0;       // placings left until the frame of the normal state has settled
 };
 
 } // namespace dirdesk
