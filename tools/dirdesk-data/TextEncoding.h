@@ -1,6 +1,7 @@
 #pragma once
-// The encodings an imported file may come in: UTF-8, checked, and Windows-1251, the desk's original
-// single-byte Cyrillic, converted through a table of our own (Qt 6 has no codec for it without ICU).
+// The encodings an imported file may come in: UTF-8, checked, and Windows-1251, the single-byte Cyrillic code
+// page many directory exports are written in, converted through a table of our own (Qt 6 has no codec for it
+// without ICU).
 
 #include <QString>
 
