@@ -24,8 +24,11 @@ inline constexpr double kLargestScale = 4.0;
 struct DisplayScale {
     double factor = 1.0;
 
-    // A length of the layout (a place, a width, a font's pixel height) on the screen.
+    // A length of the layout (a place, a width) on the screen, to the nearest pixel.
     int operator()(int pixels) const { return int(pixels * factor + (pixels < 0 ? -0.5 : 0.5)); }
+    // A font's pixel height on the screen, rounded towards zero: the type never grows faster than the box
+    // around it, so a caption that fits its place in the layout fits it on every screen.
+    int font(int height) const { return int(height * factor); }
 };
 
 // The factor that fits the layout's screen into a screen of this size: the smaller of the two ratios, never

@@ -57,7 +57,8 @@ QList<QWidget*> createControls(std::span<const ControlEntry> table, int layoutCo
         w->setObjectName(entry.name.toString());
         const Place p = scaled(entry.place[layoutColumn], scale);
         w->setGeometry(p.left, p.top, p.width, p.height);
-        const int height = scale(layoutColumn == 1 && entry.fontHeightB != 0 ? entry.fontHeightB : entry.fontHeight);
+        const int height =
+            scale.font(layoutColumn == 1 && entry.fontHeightB != 0 ? entry.fontHeightB : entry.fontHeight);
         w->setFont(styleFont(entry.style, height));
         QPalette palette = w->palette();
         palette.setColor(entry.kind == ControlKind::Label ? QPalette::WindowText

@@ -87,11 +87,11 @@ void DBGrid::setQuery(RowQuery& query, const GridLayout& layout, int layoutColum
     m_model = new GridModel(query, columns, this);
     setModel(m_model);
 
-    setFont(layoutFont(titleFamily(), scale(layout.bodyFontHeight)));
-    const QFont cellFont = layoutFont(textFamily(), scale(layout.cellFontHeight), true);
+    setFont(layoutFont(titleFamily(), scale.font(layout.bodyFontHeight)));
+    const QFont cellFont = layoutFont(textFamily(), scale.font(layout.cellFontHeight), true);
     setItemDelegate(new ColumnLook(cellFont, colours, this));
 
-    const QFont titleFont = layoutFont(titleFamily(), scale(layout.titleFontHeight), true);
+    const QFont titleFont = layoutFont(titleFamily(), scale.font(layout.titleFontHeight), true);
     horizontalHeader()->setFont(titleFont);
     QPalette titlePalette = horizontalHeader()->palette();
     titlePalette.setColor(QPalette::ButtonText, colours::navy);
@@ -101,7 +101,7 @@ void DBGrid::setQuery(RowQuery& query, const GridLayout& layout, int layoutColum
     verticalHeader()->setDefaultSectionSize(rowHeight);
     verticalHeader()->setMinimumSectionSize(rowHeight);
     verticalHeader()->setFixedWidth(scale(12));
-    verticalHeader()->setFont(layoutFont(titleFamily(), scale(-9)));
+    verticalHeader()->setFont(layoutFont(titleFamily(), scale.font(-9)));
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
     const QFontMetrics cells(cellFont);

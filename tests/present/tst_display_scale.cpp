@@ -110,6 +110,10 @@ private Q_SLOTS:
         QCOMPARE(scale(6), 8); // halves away from zero, as the places are rounded
         QCOMPARE(scale(-26), -33);
         QCOMPARE(DisplayScale{}(1004), 1004);
+        // Type is rounded down: 21 px at 1.40625 is 29.5, and 30 would outgrow a caption's place.
+        QCOMPARE(DisplayScale{1.40625}.font(-21), -29);
+        QCOMPARE(DisplayScale{1.25}.font(15), 18);
+        QCOMPARE(DisplayScale{}.font(-25), -25);
     }
 };
 

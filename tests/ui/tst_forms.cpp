@@ -570,13 +570,13 @@ private Q_SLOTS:
         const DisplayScale s{scale};
         auto* box = child<FittingEdit>(form.get(), window == 1 ? u"Edit6"_qs : u"Edit7"_qs);
         const QRect place = box->geometry();
-        const int layoutSize = s(25);
+        const int layoutSize = s.font(25);
         QCOMPARE(box->font().pixelSize(), layoutSize);
 
         box->setText(phone);
         QVERIFY2(showsWhole(box), qPrintable(u"%1 px in a box of %2"_qs.arg(box->font().pixelSize()).arg(box->width())));
         QVERIFY(!box->isElided());
-        QVERIFY(box->font().pixelSize() >= s(15));
+        QVERIFY(box->font().pixelSize() >= s.font(15));
         QCOMPARE(box->geometry().topLeft(), place.topLeft());
         QCOMPARE(box->height(), place.height());
         if (phone.size() <= 6) {
@@ -626,7 +626,7 @@ private Q_SLOTS:
         QStyleOptionViewItem option;
         option.initFrom(grid);
         const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, grid) + 1;
-        const QFontMetrics cells(layoutFont(textFamily(), DisplayScale{scale}(15), true));
+        const QFontMetrics cells(layoutFont(textFamily(), DisplayScale{scale}.font(15), true));
         const int needed = cells.horizontalAdvance(phone) + 2 * margin + 1;
         QVERIFY2(grid->columnWidth(column) >= needed,
                  qPrintable(u"%1 of %2 needed"_qs.arg(grid->columnWidth(column)).arg(needed)));
@@ -693,12 +693,12 @@ private Q_SLOTS:
             QWidget* w = child(form.get(), c.name.toString());
             QCOMPARE(w->geometry(), multiplied(c.place[column]));
             const int height = column == 1 && c.fontHeightB != 0 ? c.fontHeightB : c.fontHeight;
-            QCOMPARE(w->font().pixelSize(), qRound(-height * factor));
+            QCOMPARE(w->font().pixelSize(), int(-height * factor)); // type rounded down, never outgrowing its place
         }
         const WindowPlace& normal = e.windowPlace(layout.window);
         QCOMPARE(form->normalPlace(), multiplied({normal.left, normal.top, normal.width, normal.height}));
         QCOMPARE(form->DBGrid2->columnWidth(0), qRound(13 * factor));
-        QCOMPARE(form->DBGrid2->horizontalHeader()->font().pixelSize(), qRound(11 * factor));
+        QCOMPARE(form->DBGrid2->horizontalHeader()->font().pixelSize(), int(11 * factor));
     }
 
     // A search that finds nothing leaves no phone and no warning colour of the last subscriber beside the empty
