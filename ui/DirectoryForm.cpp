@@ -9,6 +9,7 @@
 #include "ui/ControlFactory.h"
 #include "ui/HandlerGuard.h"
 #include "ui/Styles.h"
+#include "ui/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -63,7 +64,7 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
     background.setColor(QPalette::Window, background.color(QPalette::Button));
     setPalette(background);
     setAutoFillBackground(true);
-    setFont(layoutFont(textFamily(), m_scale(-11)));
+    setFont(layoutFont(textFamily(), m_scale.font(-11)));
 
     const FormRoles& roles = layout.roles;
     Query2 = new RowQuery(directory, this);
@@ -84,7 +85,7 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
 
     // A detail box never shrinks its value below the type of the grid's cells, which the operator reads anyway;
     // the phone box may widen as far as the grid reaches.
-    const DetailBoxFit fit{.smallestPixelSize = m_scale(-layout.grid.cellFontHeight),
+    const DetailBoxFit fit{.smallestPixelSize = m_scale.font(-layout.grid.cellFontHeight),
                            .phoneBoxRightEdge = g.left + g.width};
     const QList<QWidget*> controls = createControls(layout.controls, column, m_scale, fit, this);
     for (QWidget* w : controls) {
@@ -369,23 +370,24 @@ QRect DirectoryForm::normalPlace() const
 }
 
 // The place when not maximized includes the frame, which the window system draws and tells only once the window
-// is on the screen in that state; a maximized window's frame is not a normal one's. So the window is placed
-// with the frame it has when it leaves the maximized state, and placed again, a few times at most, while the
-// frame it then gets puts it elsewhere.
+// is on the screen in that state; a maximized window's frame is not a normal one's, and the new frame is told
+// some time after the window has moved. So the window is placed with the frame it has when it leaves the
+// maximized state, and for a short while after that placed again whenever the frame it was given puts it
+// elsewhere (a few times at most, so that a window system that insists on a place of its own is not fought).
 void DirectoryForm::applyNormalPlace()
 {
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    setGeometry(normalPlace().marginsRemoved(frame));
+    const QRect client = normalPlace().marginsRemoved(windowFrame(*this));
+    if (geometry() != client)
+        setGeometry(client);
 }
 
 void DirectoryForm::settleNormalPlace()
 {
-    if (m_normalPlaceTries <= 0 || windowState() != Qt::WindowNoState || !isVisible())
+    if (m_normalPlaceTries <= 0 || m_normalPlaceSettling.hasExpired() || windowState() != Qt::WindowNoState
+        || !isVisible())
         return;
-    if (frameGeometry() == normalPlace()) {
-        m_normalPlaceTries = 0;
+    if (geometry() == normalPlace().marginsRemoved(windowFrame(*this)))
         return;
-    }
     --m_normalPlaceTries;
     applyNormalPlace();
 }
@@ -395,9 +397,11 @@ void DirectoryForm::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState && isVisible()) {
         m_normalPlaceTries = 4;
+        m_normalPlaceSettling = QDeadlineTimer(3000);
         applyNormalPlace();
-        // A frame that changes without moving or resizing the window is seen here.
-        QTimer::singleShot(200, this, &DirectoryForm::settleNormalPlace);
+        // A frame told without a move or resize of the window is seen by these looks.
+        for (int ms : {100, 400, 1000, 2000})
+            QTimer::singleShot(ms, this, &DirectoryForm::settleNormalPlace);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ui/DeskServices.h"
 #include "ui/LayoutTable.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -135,7 +136,8 @@ private:
     QColor m_windowColour;
     std::unique_ptr<Panel> m_panel;
     bool m_moveAwaitsRefresh = false; // the current row changed and no refresh has run since
-    int m_normalPlaceTries = 0;       // placings left until the frame of the normal state has settled
+    int m_normalPlaceTries = 0;        // placings left while the frame of the normal state settles
+    QDeadlineTimer m_normalPlaceSettling; // until when a new frame leads to placing the window again
 };
 
 } // namespace dirdesk
