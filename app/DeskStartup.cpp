@@ -6,13 +6,16 @@
 #include "data/Directory.h"
 #include "input/HelpViewer.h"
 #include "input/PlatformKeyboardLayout.h"
+#include "present/DisplayScale.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
 #include "ui/WindowPair.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
 #include <QSessionManager>
 
 #include <cstdio>
@@ -70,7 +73,13 @@ int runDesk(int& argc, char** argv, const Edition& edition)
 
     HelpViewer help(HelpViewer::applicationHelpFile(), HelpViewer::installedHelpFile());
     const std::unique_ptr<KeyboardLayout> keyboard = createKeyboardLayout();
-    const DeskServices services{*keyboard, help};
+    // A setting that cannot be used is reported, and the screen decides the scale.
+    std::optional<double> scaleSetting;
+    app.runHandler([&] { scaleSetting = loadScaleSetting(); });
+    const QSize screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->size()
+                             : QSize(kLayoutScreenWidth, kLayoutScreenHeight);
+    const DeskServices services{*keyboard, help, displayScale(scaleSetting, screen.width(), screen.height()).factor};
     Directory directory;
 
     // An error while a window is created is reported, and the window and the start-up go on.

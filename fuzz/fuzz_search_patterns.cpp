@@ -151,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
                         renderers);
         check(built.phonePath == !fields.phone.isEmpty(), "a phone selects the phone lookup");
         if (built.phonePath)
-            check(built.typedPhone == fields.phone, "the cursor looks for the phone as typed");
+            check(built.typedPhone == trimBlanksAndControls(fields.phone),
+                  "the cursor looks for the phone without the blanks around it");
     }
     return 0;
 }

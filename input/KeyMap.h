@@ -10,7 +10,8 @@
 
 namespace dirdesk {
 
-// The key codes the commands are written in (the classic virtual-key codes).
+// The numbers the command tables and the help test know the keys by. The help test compares the number written
+// in decimal ("112ctrl" for Ctrl+F1), so each key has one fixed number, whatever Qt calls it.
 namespace vk {
 constexpr int Tab = 9;
 constexpr int Escape = 27;

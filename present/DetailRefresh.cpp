@@ -9,7 +9,7 @@ using enum DetailStep;
 const DetailEntryPoints& personsEntryPoints()
 {
     static const DetailEntryPoints points{
-        .refreshDetails = {{StopUnlessOpen, Zero, StopOnZeroCount, Permission, Phone}, 2},
+        .refreshDetails = {{StopUnlessOpen, Zero, ClearOnZeroCount, Permission, Phone}, 2},
         .cellClick = {{Permission, Zero, Phone}, 1},
         .afterScroll = DetailRecipe{{StopUnlessOpen, Permission, Zero, Phone}, 1},
     };
@@ -19,7 +19,7 @@ const DetailEntryPoints& personsEntryPoints()
 const DetailEntryPoints& enterpriseEntryPoints()
 {
     static const DetailEntryPoints points{
-        .refreshDetails = {{StopUnlessOpen, Zero, StopOnZeroCount, Permission, Phone}, 2},
+        .refreshDetails = {{StopUnlessOpen, Zero, ClearOnZeroCount, Permission, Phone}, 2},
         .cellClick = {{Permission, Zero, Phone}, 2},
         .afterScroll = std::nullopt,
     };
@@ -62,9 +62,12 @@ void runDetailRefresh(const DetailRecipe& recipe, const RowQuery& rows, DetailPa
             if (!rows.isOpen())
                 return;
             break;
-        case StopOnZeroCount:
-            if (panel.text(DetailBox::Count) == u"0")
+        case ClearOnZeroCount:
+            if (panel.text(DetailBox::Count) == u"0") {
+                panel.setText(DetailBox::Phone, QString());
+                panel.setPermissionColour(PanelColour::Window);
                 return;
+            }
             break;
         case Permission:
             permissionStep(rows, panel);

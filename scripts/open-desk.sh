@@ -2,10 +2,11 @@
 # Opens the desk on the demo directory (the last step of the README's run command).
 #
 #   scripts/open-desk.sh [--edition a|b] [--window persons|enterprise] [--search TEXT] [--screenshot FILE]
-#                        [--headless]
+#                        [--headless] [--screen WIDTHxHEIGHT]
 #
 # With a display it runs the program. Without one (or with --headless) it starts a private Xvfb with a small
-# window manager, runs the program there, types one sample search, saves a screenshot and says where.
+# window manager, runs the program there, types one sample search, saves a screenshot and says where. --screen
+# gives the private X server's size (1024x768 unless said otherwise).
 # The demo directory is ./demo or $DIRDESK_DEMO_DIR, made with `dirdesk-data demo` when it holds no tables;
 # the build is ./build or $DIRDESK_BUILD_DIR.
 set -euo pipefail
@@ -19,6 +20,7 @@ window=persons
 search=""
 screenshot=""
 headless=0
+screen=1024x768
 while [ $# -gt 0 ]; do
     case "$1" in
     --edition) edition=$2; shift 2 ;;
@@ -26,12 +28,14 @@ while [ $# -gt 0 ]; do
     --search) search=$2; shift 2 ;;
     --screenshot) screenshot=$(cd "$caller" && realpath -m -- "$2"); shift 2 ;;
     --headless) headless=1; shift ;;
-    -h | --help) sed -n '2,10p' "$0"; exit 0 ;;
+    --screen) screen=$2; shift 2 ;;
+    -h | --help) sed -n '2,11p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
 done
 case "$edition" in a | b) ;; *) echo "--edition is a or b" >&2; exit 2 ;; esac
 case "$window" in persons | enterprise) ;; *) echo "--window is persons or enterprise" >&2; exit 2 ;; esac
+[[ "$screen" =~ ^[0-9]+x[0-9]+$ ]] || { echo "--screen is WIDTHxHEIGHT, for instance 1280x1024" >&2; exit 2; }
 
 program=$build/app/dirdesk-$edition
 [ -x "$program" ] || { echo "$program not found: build first (cmake -S . -B build -G Ninja && ninja -C build)" >&2; exit 1; }
@@ -72,7 +76,7 @@ cleanup() {
 trap cleanup EXIT
 
 # A private X server on a Unix socket only; it picks a free display number itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }

@@ -77,8 +77,8 @@ EnterpriseSearch buildEnterpriseSearch(const EnterpriseSearchFields& fields, con
     query.orderBy = {kName, kSettlement, kStreet, kHouse, kBody, kPhone};
     if (!fields.phone.isEmpty()) {
         search.phonePath = true;
-        search.typedPhone = fields.phone;
-        query.ownerOfPhone = trimBlanksAndControls(fields.phone);
+        search.typedPhone = trimBlanksAndControls(fields.phone);
+        query.ownerOfPhone = search.typedPhone;
     } else {
         addAddressConditions(query, conditions, fields.body, fields.house, fields.flat, fields.settlement,
                              fields.street, edition, DirectoryWindow::Enterprise);

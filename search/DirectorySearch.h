@@ -45,7 +45,8 @@ struct EnterpriseSearchFields {
 struct EnterpriseSearch {
     SearchStatements statements;
     bool phonePath = false;
-    // The phone as typed: the cursor looks for the row whose phone equals it.
+    // The phone asked for, without the blanks around it: the cursor stops on the row whose phone equals it, the
+    // same text whose owner selected the rows.
     QString typedPhone;
 };
 

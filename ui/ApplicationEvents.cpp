@@ -58,7 +58,8 @@ bool ApplicationEvents::eventFilter(QObject* watched, QEvent* event)
 void ApplicationEvents::stateChanged(QWidget& window)
 {
     if (window.isMinimized()) {
-        // The platform's rule for the main window: it takes the whole application down with it.
+        // The main window takes the whole application down with it: to the operator the desk is one program,
+        // and the enterprise window must not stay on the screen alone.
         if (&window == m_main && !m_minimized)
             minimize();
         m_minimized = m_minimized || allMinimized();

@@ -1,6 +1,7 @@
 #include "ui/ControlFactory.h"
 
 #include "ui/DataSource.h"
+#include "ui/FittingEdit.h"
 #include "ui/Styles.h"
 
 #include <QLabel>
@@ -21,8 +22,12 @@ QWidget* createWidget(const ControlEntry& entry, QWidget* window)
         return label;
     }
     case ControlKind::SearchField:
-    case ControlKind::PhoneBox:
         return new QLineEdit(entry.text.toString(), window);
+    case ControlKind::PhoneBox: {
+        auto* box = new FittingEdit(window);
+        box->setText(entry.text.toString());
+        return box;
+    }
     case ControlKind::BoundBox:
         return new DBEdit(entry.text.toString(), window);
     case ControlKind::Button: {
@@ -43,15 +48,17 @@ Qt::FocusPolicy focusPolicy(const ControlEntry& entry)
 
 } // namespace
 
-QList<QWidget*> createControls(std::span<const ControlEntry> table, int layoutColumn, QWidget* window)
+QList<QWidget*> createControls(std::span<const ControlEntry> table, int layoutColumn, const DisplayScale& scale,
+                               const DetailBoxFit& fit, QWidget* window)
 {
     QList<QWidget*> controls;
     for (const ControlEntry& entry : table) {
         QWidget* w = createWidget(entry, window);
         w->setObjectName(entry.name.toString());
-        const Place& p = entry.place[layoutColumn];
+        const Place p = scaled(entry.place[layoutColumn], scale);
         w->setGeometry(p.left, p.top, p.width, p.height);
-        const int height = layoutColumn == 1 && entry.fontHeightB != 0 ? entry.fontHeightB : entry.fontHeight;
+        const int height =
+            scale.font(layoutColumn == 1 && entry.fontHeightB != 0 ? entry.fontHeightB : entry.fontHeight);
         w->setFont(styleFont(entry.style, height));
         QPalette palette = w->palette();
         palette.setColor(entry.kind == ControlKind::Label ? QPalette::WindowText
@@ -62,6 +69,10 @@ QList<QWidget*> createControls(std::span<const ControlEntry> table, int layoutCo
         w->setFocusPolicy(focusPolicy(entry));
         if (auto* edit = qobject_cast<QLineEdit*>(w))
             edit->setCursorPosition(0);
+        if (auto* box = qobject_cast<FittingEdit*>(w)) {
+            box->setFit(w->font().pixelSize(), fit.smallestPixelSize,
+                        entry.kind == ControlKind::PhoneBox ? fit.phoneBoxRightEdge : 0);
+        }
         if (entry.hiddenAtStart)
             w->hide();
         controls.append(w);

@@ -6,8 +6,13 @@
 #include "data/Error.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace dirdesk {
 
@@ -57,7 +62,8 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
     setTabKeyNavigation(false);
     setShowGrid(true);
     setWordWrap(false);
-    setTextElideMode(Qt::ElideNone);
+    // A cell too narrow for its text says so; the phone column grows instead (fitPhoneColumn).
+    setTextElideMode(Qt::ElideRight);
     setCornerButtonEnabled(false);
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -68,9 +74,10 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         Q_EMIT cellClicked(index.column());
     });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DBGrid::fitPhoneColumn);
 }
 
-void DBGrid::setQuery(RowQuery& query, const GridLayout& layout, int layoutColumn)
+void DBGrid::setQuery(RowQuery& query, const GridLayout& layout, int layoutColumn, const DisplayScale& scale)
 {
     m_query = &query;
     QList<GridColumn> columns;
@@ -86,34 +93,45 @@ void DBGrid::setQuery(RowQuery& query, const GridLayout& layout, int layoutColum
         m_model, &GridModel::fetchFailed, this,
         [](const QString& text) { runHandler([&] { throw Error(text); }); }, Qt::QueuedConnection);
 
-    setFont(layoutFont(titleFamily(), layout.bodyFontHeight));
-    const QFont cellFont = layoutFont(textFamily(), layout.cellFontHeight, true);
+    setFont(layoutFont(titleFamily(), scale.font(layout.bodyFontHeight)));
+    const QFont cellFont = layoutFont(textFamily(), scale.font(layout.cellFontHeight), true);
     setItemDelegate(new ColumnLook(cellFont, colours, this));
 
-    const QFont titleFont = layoutFont(titleFamily(), layout.titleFontHeight, true);
+    const QFont titleFont = layoutFont(titleFamily(), scale.font(layout.titleFontHeight), true);
     horizontalHeader()->setFont(titleFont);
     QPalette titlePalette = horizontalHeader()->palette();
     titlePalette.setColor(QPalette::ButtonText, colours::navy);
     horizontalHeader()->setPalette(titlePalette);
 
-    const int rowHeight = qMax(QFontMetrics(font()).height(), QFontMetrics(cellFont).height()) + 3;
+    const int rowHeight = qMax(QFontMetrics(font()).height(), QFontMetrics(cellFont).height()) + scale(3);
     verticalHeader()->setDefaultSectionSize(rowHeight);
     verticalHeader()->setMinimumSectionSize(rowHeight);
-    verticalHeader()->setFixedWidth(12);
-    verticalHeader()->setFont(layoutFont(titleFamily(), -9));
+    verticalHeader()->setFixedWidth(scale(12));
+    verticalHeader()->setFont(layoutFont(titleFamily(), scale.font(-9)));
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
     const QFontMetrics cells(cellFont);
     const QFontMetrics titles(titleFont);
-    for (int i = 0; i < int(layout.columns.size()); ++i) {
-        const GridColumnEntry& c = layout.columns[size_t(i)];
-        int width = c.width[layoutColumn];
+    QList<int> widths;
+    for (const GridColumnEntry& c : layout.columns) {
+        int width = scale(c.width[layoutColumn]);
         if (width == 0) {
             width = qMax(defaultCharacters(c.field.toString()) * cells.horizontalAdvance(u'0'),
-                         titles.horizontalAdvance(c.title.toString())) + 4;
+                         titles.horizontalAdvance(c.title.toString())) + scale(4);
         }
-        setColumnWidth(i, width);
+        if (c.field == u"phone") {
+            m_phoneColumn = int(widths.size());
+            m_phoneLayoutWidth = width;
+        }
+        widths.append(width);
     }
+    // The header's own lower limit is wider than the narrowest column of the layouts (the marker's 13 pixels).
+    horizontalHeader()->setMinimumSectionSize(qMin(horizontalHeader()->minimumSectionSize(),
+                                                   *std::min_element(widths.begin(), widths.end())));
+    for (int i = 0; i < widths.size(); ++i)
+        setColumnWidth(i, widths[i]);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::fitPhoneColumn);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DBGrid::fitPhoneColumn);
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
@@ -136,6 +154,52 @@ void DBGrid::followQuery(qsizetype row)
 }
 
 void DBGrid::keyboardSearch(const QString& /*search*/) {}
+
+int DBGrid::cellWidthNeeded(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    // The grid line takes a pixel of the column.
+    return itemDelegate()->sizeHint(option, index).width() + (showGrid() ? 1 : 0);
+}
+
+// As wide as the layout gives, and wider while a phone of the rows in view needs it: a cut phone would be read
+// out as another number.
+void DBGrid::fitPhoneColumn()
+{
+    if (!m_model || m_phoneColumn < 0)
+        return;
+    int width = m_phoneLayoutWidth;
+    const int rows = m_model->rowCount();
+    const int first = qMax(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = rows - 1;
+    for (int row = first; row <= last && row < rows; ++row)
+        width = qMax(width, cellWidthNeeded(m_model->index(row, m_phoneColumn)));
+    if (columnWidth(m_phoneColumn) != width)
+        setColumnWidth(m_phoneColumn, width);
+}
+
+void DBGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitPhoneColumn();
+}
+
+bool DBGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && cellWidthNeeded(index) > columnWidth(index.column()))
+            QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), visualRect(index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
 
 bool DBGrid::event(QEvent* event)
 {

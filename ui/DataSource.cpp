@@ -2,7 +2,7 @@
 
 namespace dirdesk {
 
-DBEdit::DBEdit(QString dataField, QWidget* parent) : QLineEdit(parent), m_dataField(std::move(dataField))
+DBEdit::DBEdit(QString dataField, QWidget* parent) : FittingEdit(parent), m_dataField(std::move(dataField))
 {
     setReadOnly(true);
 }

@@ -4,6 +4,7 @@
 // writes into a bound box changes only what the box shows.
 
 #include "data/RowQuery.h"
+#include "ui/FittingEdit.h"
 
 #include <QLineEdit>
 #include <QList>
@@ -12,7 +13,7 @@
 namespace dirdesk {
 
 // A read-only box bound to one field of a data source's current row.
-class DBEdit : public QLineEdit {
+class DBEdit : public FittingEdit {
     Q_OBJECT
 
 public:

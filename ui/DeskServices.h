@@ -1,6 +1,6 @@
 #pragma once
-// What the two directory windows are given by the start-up and share: the keyboard-layout adapter and the
-// help viewer of the application's help file.
+// What the two directory windows are given by the start-up and share: the keyboard-layout adapter, the help
+// viewer of the application's help file and the factor by which the layouts are drawn on this screen.
 
 namespace dirdesk {
 
@@ -10,6 +10,7 @@ class KeyboardLayout;
 struct DeskServices {
     KeyboardLayout& keyboard;
     HelpViewer& help;
+    double scale = 1.0;
 };
 
 } // namespace dirdesk

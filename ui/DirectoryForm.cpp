@@ -9,6 +9,7 @@
 #include "ui/ControlFactory.h"
 #include "ui/HandlerGuard.h"
 #include "ui/Styles.h"
+#include "ui/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -53,7 +54,7 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
                              DeskServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_layout(layout), m_edition(edition), m_services(services)
+      m_layout(layout), m_edition(edition), m_scale{services.scale}, m_services(services)
 {
     installFontSubstitutes();
     setObjectName(layout.objectName.toString());
@@ -63,7 +64,7 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
     background.setColor(QPalette::Window, background.color(QPalette::Button));
     setPalette(background);
     setAutoFillBackground(true);
-    setFont(layoutFont(textFamily(), -11));
+    setFont(layoutFont(textFamily(), m_scale.font(-11)));
 
     const FormRoles& roles = layout.roles;
     Query2 = new RowQuery(directory, this);
@@ -78,11 +79,15 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
     const int column = edition.layoutColumn;
     DBGrid2 = new DBGrid(this);
     DBGrid2->setObjectName(u"DBGrid2"_qs);
-    const Place& g = layout.grid.place[column];
+    const Place g = scaled(layout.grid.place[column], m_scale);
     DBGrid2->setGeometry(g.left, g.top, g.width, g.height);
-    DBGrid2->setQuery(*Query2, layout.grid, column);
+    DBGrid2->setQuery(*Query2, layout.grid, column, m_scale);
 
-    const QList<QWidget*> controls = createControls(layout.controls, column, this);
+    // A detail box never shrinks its value below the type of the grid's cells, which the operator reads anyway;
+    // the phone box may widen as far as the grid reaches.
+    const DetailBoxFit fit{.smallestPixelSize = m_scale.font(-layout.grid.cellFontHeight),
+                           .phoneBoxRightEdge = g.left + g.width};
+    const QList<QWidget*> controls = createControls(layout.controls, column, m_scale, fit, this);
     for (QWidget* w : controls) {
         auto* box = qobject_cast<DBEdit*>(w);
         if (!box)
@@ -119,6 +124,16 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
     connect(control<QPushButton>(u"Button1"), &QPushButton::clicked, this, guarded(this, &DirectoryForm::Button1Click));
     connect(DBGrid2, &DBGrid::cellClicked, this, guarded(this, &DirectoryForm::DBGrid2CellClick));
     connect(DBGrid2, &DBGrid::keyDown, this, guarded(this, &DirectoryForm::DBGrid2KeyDown));
+    // A move of the current row that no refresh follows (Page Down, Page Up, Ctrl+Home, Ctrl+End) would leave
+    // the previous subscriber's phone and colour beside the new one's name. Once the event that moved the row
+    // has been handled, such a move gets RefreshDetails; a move that an entry point followed (a click, an arrow
+    // key, the persons window's record-scroll refresh, a search) is left as it is.
+    connect(Query2, &RowQuery::currentRowChanged, this, [this] {
+        if (m_moveAwaitsRefresh)
+            return;
+        m_moveAwaitsRefresh = true;
+        QMetaObject::invokeMethod(this, &DirectoryForm::refreshAfterUnrefreshedMove, Qt::QueuedConnection);
+    });
 
     // A default button does nothing outside a dialog; Enter and the keypad's Enter press it from the window.
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -151,8 +166,8 @@ void DirectoryForm::rerunSearch()
     RefreshDetails();
 }
 
-// As on the desk's original platform, a push button that has the focus takes Enter itself; everywhere else
-// Enter presses the default button.
+// An operator who has tabbed to a button and presses Enter means that button; everywhere else Enter means the
+// search, the default button.
 void DirectoryForm::pressDefaultButton()
 {
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
@@ -178,7 +193,8 @@ void DirectoryForm::showHelpContents()
     m_services.help.showContents();
 }
 
-// Like an edit box of the desk's original platform, a field entered from the keyboard has its text selected.
+// A field entered from the keyboard has its text selected, so that what the operator types next replaces the
+// last search text instead of being added to it.
 void DirectoryForm::focusField(QWidget* field)
 {
     field->setFocus(Qt::ShortcutFocusReason);
@@ -221,13 +237,43 @@ void DirectoryForm::showEvent(QShowEvent* event)
         runHandler([this] { FormShow(); });
 }
 
+namespace {
+
+// The physical key where the platform names it, so that a layout switched between press and release does not
+// make two keys of one; the key's code otherwise.
+quint64 keyIdentity(const QKeyEvent& key)
+{
+    const quint32 scanCode = key.nativeScanCode();
+    return scanCode != 0 ? (quint64(1) << 32) | scanCode : quint64(quint32(key.key()));
+}
+
+} // namespace
+
 bool DirectoryForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_keyWindow && event->type() == QEvent::KeyRelease && KeyPreview) {
+    if (watched != m_keyWindow)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        m_pressedKeys.insert(keyIdentity(*static_cast<QKeyEvent*>(event)));
+        break;
+    case QEvent::KeyRelease: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        // A held key repeats its press, not its release.
-        if (!key->isAutoRepeat())
+        // A held key repeats its press, not its release. A release whose press went to another window (Esc that
+        // closed the help viewer or a message box, a key let go over the desk after a press elsewhere) is no
+        // command of this window: it would clear the search the operator is reading.
+        if (key->isAutoRepeat() || !m_pressedKeys.remove(keyIdentity(*key)))
+            break;
+        if (KeyPreview)
             runHandler([&] { FormKeyUp(virtualKeyCode(key->key()), key->modifiers()); });
+        break;
+    }
+    case QEvent::FocusOut:
+        // What is let go while another window has the focus is released there.
+        m_pressedKeys.clear();
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -299,12 +345,19 @@ void DirectoryForm::FilterChange(int index)
 
 void DirectoryForm::runEntryPoint(const DetailRecipe& recipe)
 {
+    m_moveAwaitsRefresh = false;
     runDetailRefresh(recipe, *Query2, *m_panel);
 }
 
 void DirectoryForm::RefreshDetails()
 {
     runEntryPoint(entryPoints().refreshDetails);
+}
+
+void DirectoryForm::refreshAfterUnrefreshedMove()
+{
+    if (m_moveAwaitsRefresh)
+        runHandler([this] { RefreshDetails(); });
 }
 
 void DirectoryForm::DBGrid2CellClick()
@@ -326,20 +379,58 @@ void DirectoryForm::Timer1Timer()
         m_notice->hide();
 }
 
-// The frame is known only once the window is on the screen; the place when not maximized includes it.
+QRect DirectoryForm::normalPlace() const
+{
+    const WindowPlace& p = m_edition.windowPlace(m_layout.window);
+    return QRect(m_scale(p.left), m_scale(p.top), m_scale(p.width), m_scale(p.height));
+}
+
+// The place when not maximized includes the frame, which the window system draws and tells only once the window
+// is on the screen in that state; a maximized window's frame is not a normal one's, and the new frame is told
+// some time after the window has moved. So the window is placed with the frame it has when it leaves the
+// maximized state, and for a short while after that placed again whenever the frame it was given puts it
+// elsewhere (a few times at most, so that a window system that insists on a place of its own is not fought).
 void DirectoryForm::applyNormalPlace()
 {
-    const WindowPlace& p = normalPlace();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    setGeometry(p.left + frame.left(), p.top + frame.top(), p.width - frame.left() - frame.right(),
-                p.height - frame.top() - frame.bottom());
+    const QRect client = normalPlace().marginsRemoved(windowFrame(*this));
+    if (geometry() != client)
+        setGeometry(client);
+}
+
+void DirectoryForm::settleNormalPlace()
+{
+    if (m_normalPlaceTries <= 0 || m_normalPlaceSettling.hasExpired() || windowState() != Qt::WindowNoState
+        || !isVisible())
+        return;
+    if (geometry() == normalPlace().marginsRemoved(windowFrame(*this)))
+        return;
+    --m_normalPlaceTries;
+    applyNormalPlace();
 }
 
 void DirectoryForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState && isVisible())
+    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState && isVisible()) {
+        m_normalPlaceTries = 4;
+        m_normalPlaceSettling = QDeadlineTimer(3000);
         applyNormalPlace();
+        // A frame told without a move or resize of the window is seen by these looks.
+        for (int ms : {100, 400, 1000, 2000})
+            QTimer::singleShot(ms, this, &DirectoryForm::settleNormalPlace);
+    }
+}
+
+void DirectoryForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    settleNormalPlace();
+}
+
+void DirectoryForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    settleNormalPlace();
 }
 
 } // namespace dirdesk

@@ -12,8 +12,10 @@
 #include "ui/DeskServices.h"
 #include "ui/LayoutTable.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -57,7 +59,8 @@ public:
     void Timer1Timer();
     // Each time the window becomes visible: counter, details, key preview, focus, Russian layout.
     void FormShow();
-    // A key released in the window (a virtual-key code): help test, key command, layout rule.
+    // A key released in the window (its number in the key tables, see KeyMap): help test, key command, layout
+    // rule.
     void FormKeyUp(int key, Qt::KeyboardModifiers shift);
     // Empties the search fields and the detail boxes in the window's own order.
     void ClearFields();
@@ -69,9 +72,11 @@ public:
 
     const FormLayout& formLayout() const { return m_layout; }
     const Edition& edition() const { return m_edition; }
-    // The place of the window when it is not maximized, frame included.
-    const WindowPlace& normalPlace() const { return m_edition.windowPlace(m_layout.window); }
-    // The platform's normal background of an edit box (clWindow).
+    // The place of the window when it is not maximized, frame included, at the display scale.
+    QRect normalPlace() const;
+    // The factor by which places and fonts of the layout are drawn.
+    const DisplayScale& displayScale() const { return m_scale; }
+    // The normal background of an edit box, to which the permission box returns when no warning is due.
     QColor windowColour() const { return m_windowColour; }
 
 protected:
@@ -103,18 +108,23 @@ protected:
     DirectoryForm* otherWindow() const { return m_other; }
 
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     const FormLayout& m_layout;
     const Edition& m_edition;
+    const DisplayScale m_scale;
 
 private:
     class Panel;
 
     void pressDefaultButton();
+    void refreshAfterUnrefreshedMove();
     void applyNormalPlace();
+    void settleNormalPlace();
     void focusField(QWidget* field);
 
     RowQuery* m_countQuery = nullptr;
@@ -126,8 +136,13 @@ private:
     DeskServices m_services;
     QLineEdit* m_filtered[4] = {};
     QObject* m_keyWindow = nullptr; // the native window whose key releases reach FormKeyUp
+    // The keys pressed while this window had the focus and not yet released: only their releases are commands.
+    QSet<quint64> m_pressedKeys;
     QColor m_windowColour;
     std::unique_ptr<Panel> m_panel;
+    bool m_moveAwaitsRefresh = false; // the current row changed and no refresh has run since
+    int m_normalPlaceTries = 0;        // placings left while the frame of the normal state settles
+    QDeadlineTimer m_normalPlaceSettling; // until when a new frame leads to placing the window again
 };
 
 } // namespace dirdesk

@@ -4,6 +4,7 @@
 // roles that the window's behaviour refers to. One factory builds a window from it.
 
 #include "editions/Edition.h"
+#include "present/DisplayScale.h"
 
 #include <QStringView>
 #include <Qt>
@@ -19,6 +20,11 @@ struct Place {
     int width;
     int height;
 };
+
+inline Place scaled(const Place& p, const DisplayScale& scale)
+{
+    return {scale(p.left), scale(p.top), scale(p.width), scale(p.height)};
+}
 
 enum class ControlKind {
     Label,       // static text

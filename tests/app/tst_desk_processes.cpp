@@ -147,12 +147,32 @@ class DeskProcessesTest : public QObject {
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    // The desk's INI file: the directory, and the update server at port with datadir.
+    // A window's place on the screen with the frame the window manager drew around it.
+    QRect frameGeometry(const QString& window)
+    {
+        const QString info = run(u"xwininfo"_qs, {u"-id"_qs, window});
+        const auto number = [&](const QString& label) {
+            return info.section(label, 1).section(u'\n', 0, 0).trimmed().toInt();
+        };
+        const QRect client(number(u"Absolute upper-left X:"_qs), number(u"Absolute upper-left Y:"_qs),
+                           number(u"Width:"_qs), number(u"Height:"_qs));
+        // left, right, top, bottom
+        const QStringList extents =
+            run(u"xprop"_qs, {u"-id"_qs, window, u"_NET_FRAME_EXTENTS"_qs}).section(u'=', 1).split(u',');
+        if (extents.size() != 4)
+            return client;
+        return client.adjusted(-extents[0].trimmed().toInt(), -extents[2].trimmed().toInt(),
+                               extents[1].trimmed().toInt(), extents[3].trimmed().toInt());
+    }
+
+    // The desk's INI file: the directory, and the update server at port with datadir. The windows are drawn at
+    // the layout's own size, so that their places can be compared with the layout's on this larger screen.
     void writeSettings(quint16 port, const QString& dataDir = QString())
     {
         QFile config(path(u"dirdesk.conf"_qs));
         QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QString text = QStringLiteral("[firms1]\ndriver=sqlite\npath=%1\n[update]\nhost=127.0.0.1\nport=%2\n")
+        QString text = QStringLiteral("[display]\nscale=1.0\n"
+                                      "[firms1]\ndriver=sqlite\npath=%1\n[update]\nhost=127.0.0.1\nport=%2\n")
                            .arg(path(u"data"_qs))
                            .arg(port);
         if (!dataDir.isEmpty())
@@ -475,6 +495,9 @@ private Q_SLOTS:
         const QString size = geometry.section(u"Geometry: "_qs, 1).trimmed();
         const int width = size.section(u'x', 0, 0).toInt();
         QVERIFY2(width > 0 && width <= 1024, qPrintable(geometry)); // normal, not maximized on a 1280 screen
+        // In the normal state the window stands on its place, frame included: the normal frame, not the one it
+        // had while maximized.
+        QTRY_COMPARE_WITH_TIMEOUT(frameGeometry(enterprise[0]), QRect(0, 0, 1024, 740), 5000);
 
         // The title bar's close and Alt+F4 are refused while no exit button was used.
         run(u"xdotool"_qs, {u"windowactivate"_qs, u"--sync"_qs, persons[0]});

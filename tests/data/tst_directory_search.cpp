@@ -218,7 +218,10 @@ private Q_SLOTS:
         // The whole organisation, listed once per distinct row; duplicates counted, absent phones not.
         QTest::newRow("phone lookup stands on the number") << A << enterprises({{"phone", u"111001"}, {"name", u"школа"}}) << Indexes{3, 0, 9, 1} << u"4"_qs << 4;
         QTest::newRow("phone lookup, first of two equal") << A << enterprises({{"phone", u"111000"}}) << Indexes{3, 0, 9, 1} << u"4"_qs << 2;
-        QTest::newRow("phone with a blank finds, cursor on the last row") << B << enterprises({{"phone", u" 111000"}}) << Indexes{3, 0, 9, 1} << u"4"_qs << 4;
+        // The blanks around a typed or pasted number are no part of it: the cursor stands on the number, not on
+        // the last row, where the operator would read out another one.
+        QTest::newRow("phone with a blank before stands on the number") << B << enterprises({{"phone", u" 111000"}}) << Indexes{3, 0, 9, 1} << u"4"_qs << 2;
+        QTest::newRow("phone with a blank and a tab after stands on the number") << A << enterprises({{"phone", u"111000 \t"}}) << Indexes{3, 0, 9, 1} << u"4"_qs << 2;
         QTest::newRow("phone unknown") << A << enterprises({{"phone", u"999999"}}) << Indexes{} << u"0"_qs << 0;
         QTest::newRow("department contains, any case") << A << enterprises({{"department", u"бухгалтерия"}}) << Indexes{5, 9, 1} << u"3"_qs << 1;
         QTest::newRow("name contains") << A << enterprises({{"name", u".завод"}}) << Indexes{5, 4} << u"2"_qs << 1;

@@ -66,9 +66,13 @@ private Q_SLOTS:
         QTest::newRow("refresh: zero, count guard, verdict, phone @2")
             << persons << u"refresh"_qs << abramov << u"0"_qs << u"5"_qs << u"1"_qs
             << QStringList{u"body="_qs, u"permission=Не давать"_qs, u"colour=warning"_qs, u"phone=34567"_qs};
-        QTest::newRow("refresh stops after the zero step on count 0")
+        // Nothing of the last subscriber stays beside a result without one: no phone, no warning colour.
+        QTest::newRow("refresh on count 0: zero step, then phone box emptied and window colour")
             << persons << u"refresh"_qs << abramov << u"0"_qs << u"0"_qs << u"0"_qs
-            << QStringList{u"body="_qs, u"flat="_qs};
+            << QStringList{u"body="_qs, u"flat="_qs, u"phone="_qs, u"colour=window"_qs};
+        QTest::newRow("enterprise refresh on count 0 empties the phone box too")
+            << enterprise << u"refresh"_qs << u"Библиотека"_qs << u"1"_qs << u"5"_qs << u"0"_qs
+            << QStringList{u"phone="_qs, u"colour=window"_qs};
         QTest::newRow("refresh goes on for an empty count box")
             << persons << u"refresh"_qs << belova << u"1"_qs << u"0"_qs << QString()
             << QStringList{u"flat="_qs, u"colour=window"_qs, u"permission=Давать"_qs, u"phone=4212345678"_qs};

@@ -120,7 +120,7 @@ private Q_SLOTS:
         f.street = u"мира"_qs;
         const EnterpriseSearch s = buildEnterpriseSearch(f, Edition::b(), state);
         QVERIFY(s.phonePath);
-        QCOMPARE(s.typedPhone, u" 123456\t"_qs);
+        QCOMPARE(s.typedPhone, u"123456"_qs);
         QCOMPARE(s.statements.rows.query.ownerOfPhone, std::optional<QString>(u"123456"_qs));
         QVERIFY(s.statements.rows.query.conditions.empty());
         QVERIFY(!state.HasCondition && !state.NeedWhere);

@@ -6,14 +6,17 @@
 #include "data/Error.h"
 #include "input/HelpViewer.h"
 #include "input/KeyboardLayout.h"
+#include "present/DisplayScale.h"
 #include "tests/ui/Typing.h"
 #include "tests/ui/UiFixture.h"
+#include "ui/FittingEdit.h"
 #include "ui/Styles.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QStyleOptionFrame>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,20 +41,21 @@ const Edition& editionNamed(const QString& name)
 
 NoKeyboardLayout g_keyboard;
 
-DeskServices services()
+DeskServices services(double scale = 1.0)
 {
     // Lives to the end of the process: a widget must not outlive the application object as a static would.
     static HelpViewer* help = new HelpViewer(HelpViewer::applicationHelpFile());
-    return {g_keyboard, *help};
+    return {g_keyboard, *help, scale};
 }
 
-std::unique_ptr<DirectoryForm> makeForm(int window, const Edition& edition, Directory& directory)
+std::unique_ptr<DirectoryForm> makeForm(int window, const Edition& edition, Directory& directory,
+                                        double scale = 1.0)
 {
     std::unique_ptr<DirectoryForm> form;
     if (window == 1)
-        form = std::make_unique<TForm1>(edition, directory, services());
+        form = std::make_unique<TForm1>(edition, directory, services(scale));
     else
-        form = std::make_unique<TForm2>(edition, directory, services());
+        form = std::make_unique<TForm2>(edition, directory, services(scale));
     form->Timer1->stop(); // the tests drive the notice's ticks themselves
     return form;
 }
@@ -70,6 +74,33 @@ QColor baseColour(const QWidget* w)
 {
     return w->palette().color(QPalette::Base);
 }
+
+// The width an edit box has for its text, worked out from the style as the box itself draws: the contents
+// rectangle of its frame, less its text margins and the two pixels the edit box keeps free on each side.
+int textRoom(const QLineEdit* box)
+{
+    QStyleOptionFrame frame;
+    frame.initFrom(box);
+    frame.rect = box->rect();
+    frame.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box) : 0;
+    frame.midLineWidth = 0;
+    frame.state |= QStyle::State_Sunken;
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &frame, box);
+    return contents.width() - box->textMargins().left() - box->textMargins().right() - 4;
+}
+
+// The whole text is drawn in the box: its advance, and the caret after it, within the room.
+bool showsWhole(const QLineEdit* box)
+{
+    return QFontMetrics(box->font()).horizontalAdvance(box->text()) + 1 <= textRoom(box);
+}
+
+// The screens the desk is run on, with the factor the layouts are drawn at there.
+const struct {
+    const char* name;
+    int width;
+    int height;
+} kScreens[] = {{"1024x768", 1024, 768}, {"1280x1024", 1280, 1024}, {"1920x1080", 1920, 1080}};
 
 const QColor kWarning(255, 106, 106);
 
@@ -196,6 +227,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("cellAlignment");
+        QTest::newRow("A1 marker") << u"A"_qs << 1 << 0 << u"!"_qs << 13 << int(Qt::AlignHCenter);
+        QTest::newRow("B1 marker") << u"B"_qs << 1 << 0 << u"!"_qs << 13 << int(Qt::AlignHCenter);
+        QTest::newRow("A2 marker") << u"A"_qs << 2 << 0 << u"!"_qs << 13 << int(Qt::AlignHCenter);
+        QTest::newRow("B2 marker") << u"B"_qs << 2 << 0 << u"!"_qs << 13 << int(Qt::AlignHCenter);
         QTest::newRow("A1 house") << u"A"_qs << 1 << 3 << u"Д"_qs << 21 << int(Qt::AlignLeft);
         QTest::newRow("B1 house") << u"B"_qs << 1 << 3 << u"Д"_qs << 36 << int(Qt::AlignRight);
         QTest::newRow("B1 flat") << u"B"_qs << 1 << 5 << u"Кв"_qs << 29 << int(Qt::AlignRight);
@@ -219,6 +254,8 @@ private Q_SLOTS:
         QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), title);
         if (width >= 0)
             QCOMPARE(form->DBGrid2->columnWidth(column), width);
+        if (column == 0) // the columns after the marker start where its width ends
+            QCOMPARE(form->DBGrid2->columnViewportPosition(1), width);
         QCOMPARE(int(model->gridColumns()[column].cellAlignment & Qt::AlignHorizontal_Mask), cellAlignment);
         QCOMPARE(form->DBGrid2->horizontalHeader()->font().pixelSize(), 11);
         QVERIFY(form->DBGrid2->horizontalHeader()->font().bold());
@@ -500,6 +537,259 @@ private Q_SLOTS:
         // Typing a letter in the grid moves nowhere, not even to the name it begins.
         typeText(form->DBGrid2, u"А"_qs);
         QCOMPARE(form->Query2->currentRow(), 1);
+    }
+
+    // The phone box shows every digit the phone step writes, at every screen size: in the layout's font and
+    // place while the number fits, in a smaller font (never below the grid's type) or a wider box otherwise.
+    void phoneBoxShowsWhole_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("phone");
+        const QString digits = u"42123456789012345678"_qs;
+        for (const auto& screen : kScreens) {
+            const double scale = scaleForScreen(screen.width, screen.height);
+            for (int window : {1, 2}) {
+                for (int length : {6, 7, 10, 12, 16, 20}) {
+                    const QString edition = length % 4 == 0 ? u"B"_qs : u"A"_qs;
+                    QTest::addRow("%s Form%d %s %d digits", screen.name, window, qPrintable(edition), length)
+                        << window << edition << scale << digits.left(length);
+                }
+            }
+        }
+    }
+
+    void phoneBoxShowsWhole()
+    {
+        QFETCH(int, window);
+        QFETCH(QString, edition);
+        QFETCH(double, scale);
+        QFETCH(QString, phone);
+        auto form = makeForm(window, editionNamed(edition), *m_directory, scale);
+        const DisplayScale s{scale};
+        auto* box = child<FittingEdit>(form.get(), window == 1 ? u"Edit6"_qs : u"Edit7"_qs);
+        const QRect place = box->geometry();
+        const int layoutSize = s.font(25);
+        QCOMPARE(box->font().pixelSize(), layoutSize);
+
+        box->setText(phone);
+        QVERIFY2(showsWhole(box), qPrintable(u"%1 px in a box of %2"_qs.arg(box->font().pixelSize()).arg(box->width())));
+        QVERIFY(!box->isElided());
+        QVERIFY(box->font().pixelSize() >= s.font(15));
+        QCOMPARE(box->geometry().topLeft(), place.topLeft());
+        QCOMPARE(box->height(), place.height());
+        if (phone.size() <= 6) {
+            QCOMPARE(box->font().pixelSize(), layoutSize);
+            QCOMPARE(box->geometry(), place);
+        }
+        // A shorter number afterwards gets the layout's font and place back where it fits.
+        box->setText(phone.left(6));
+        QCOMPARE(box->font().pixelSize(), layoutSize);
+        QCOMPARE(box->geometry(), place);
+    }
+
+    // The grid's phone column is as wide as the longest phone of the rows in view needs, and keeps its layout
+    // width while the phones fit.
+    void gridPhoneColumnShowsWhole_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fits"); // the phones of the result fit the layout's width
+        for (const auto& screen : kScreens) {
+            const double scale = scaleForScreen(screen.width, screen.height);
+            QTest::addRow("%s Form1 ten digits", screen.name) << 1 << scale << u"Абрамов"_qs << false;
+            QTest::addRow("%s Form2 ten digits", screen.name) << 2 << scale << u"Аптека"_qs << false;
+            QTest::addRow("%s Form1 six digits", screen.name) << 1 << scale << u"Дмитриева"_qs << true;
+            QTest::addRow("%s Form2 six digits", screen.name) << 2 << scale << u"Детский"_qs << true;
+        }
+    }
+
+    void gridPhoneColumnShowsWhole()
+    {
+        QFETCH(int, window);
+        QFETCH(double, scale);
+        QFETCH(QString, name);
+        QFETCH(bool, fits);
+        auto form = makeForm(window, Edition::a(), *m_directory, scale);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        runSearch(*form, window == 1 ? u"Edit2"_qs : u"Edit9"_qs, name);
+        DBGrid* grid = form->DBGrid2;
+        const int column = grid->phoneColumn();
+        QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), u"Телефон"_qs);
+        const QString phone = grid->model()->index(0, column).data().toString();
+        QVERIFY(!phone.isEmpty());
+
+        // The cell's text, its margins on both sides and the grid line.
+        QStyleOptionViewItem option;
+        option.initFrom(grid);
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, grid) + 1;
+        const QFontMetrics cells(layoutFont(textFamily(), DisplayScale{scale}.font(15), true));
+        const int needed = cells.horizontalAdvance(phone) + 2 * margin + 1;
+        QVERIFY2(grid->columnWidth(column) >= needed,
+                 qPrintable(u"%1 of %2 needed"_qs.arg(grid->columnWidth(column)).arg(needed)));
+        if (fits)
+            QCOMPARE(grid->columnWidth(column), DisplayScale{scale}(window == 1 ? 58 : 57));
+    }
+
+    // A detail box whose value is too long even in the smallest font shows an elision mark and the whole value
+    // as its tooltip; a value that fits has no tooltip.
+    void detailBoxElidesWithTooltip()
+    {
+        auto form = makeForm(2, Edition::a(), *m_directory);
+        auto* street = child<FittingEdit>(form.get(), u"DBEdit6"_qs);
+        const QString longStreet = u"Улица имени Героев Советского Союза лётчиков-испытателей Дальнего Востока"_qs;
+        street->setText(longStreet);
+        QVERIFY(street->isElided());
+        QCOMPARE(street->toolTip(), longStreet);
+        QCOMPARE(street->text(), longStreet);
+        QVERIFY(street->font().pixelSize() >= 15);
+        street->setText(u"Мира пр."_qs);
+        QVERIFY(!street->isElided());
+        QCOMPARE(street->toolTip(), QString());
+        QCOMPARE(street->font().pixelSize(), 19);
+    }
+
+    // On a larger screen the whole window grows by one factor: every place and font of the layout multiplied.
+    void scaledLayout_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<int>("screenWidth");
+        QTest::addColumn<int>("screenHeight");
+        QTest::addColumn<double>("factor");
+        const double factors[] = {1.0, 1.25, 1.40625};
+        for (int i = 0; i < 3; ++i) {
+            for (int window : {1, 2}) {
+                for (const QString& edition : {u"A"_qs, u"B"_qs}) {
+                    QTest::addRow("%s Form%d %s", kScreens[i].name, window, qPrintable(edition))
+                        << window << edition << kScreens[i].width << kScreens[i].height << factors[i];
+                }
+            }
+        }
+    }
+
+    void scaledLayout()
+    {
+        QFETCH(int, window);
+        QFETCH(QString, edition);
+        QFETCH(int, screenWidth);
+        QFETCH(int, screenHeight);
+        QFETCH(double, factor);
+        const DisplayScale scale = displayScale(std::nullopt, screenWidth, screenHeight);
+        QCOMPARE(scale.factor, factor);
+        const Edition& e = editionNamed(edition);
+        auto form = makeForm(window, e, *m_directory, scale.factor);
+        const FormLayout& layout = window == 1 ? form1Layout() : form2Layout();
+        const int column = e.layoutColumn;
+        const auto multiplied = [&](const Place& p) {
+            return QRect(qRound(p.left * factor), qRound(p.top * factor), qRound(p.width * factor),
+                         qRound(p.height * factor));
+        };
+        QCOMPARE(form->DBGrid2->geometry(), multiplied(layout.grid.place[column]));
+        for (const ControlEntry& c : layout.controls) {
+            QWidget* w = child(form.get(), c.name.toString());
+            QCOMPARE(w->geometry(), multiplied(c.place[column]));
+            const int height = column == 1 && c.fontHeightB != 0 ? c.fontHeightB : c.fontHeight;
+            QCOMPARE(w->font().pixelSize(), int(-height * factor)); // type rounded down, never outgrowing its place
+        }
+        const WindowPlace& normal = e.windowPlace(layout.window);
+        QCOMPARE(form->normalPlace(), multiplied({normal.left, normal.top, normal.width, normal.height}));
+        QCOMPARE(form->DBGrid2->columnWidth(0), qRound(13 * factor));
+        QCOMPARE(form->DBGrid2->horizontalHeader()->font().pixelSize(), int(11 * factor));
+    }
+
+    // A search that finds nothing leaves no phone and no warning colour of the last subscriber beside the empty
+    // panel, a "Не давать" one least of all.
+    void emptyResultAfterWithheldRow_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("withheld");
+        QTest::newRow("Form1") << 1 << u"Абрамов"_qs;
+        QTest::newRow("Form2") << 2 << u"Библиотека"_qs;
+    }
+
+    void emptyResultAfterWithheldRow()
+    {
+        QFETCH(int, window);
+        QFETCH(QString, withheld);
+        auto form = shown(window);
+        const QString nameField = window == 1 ? u"Edit2"_qs : u"Edit9"_qs;
+        auto* permission = child<QLineEdit>(form.get(), window == 1 ? u"DBEdit2"_qs : u"DBEdit8"_qs);
+        auto* phone = child<QLineEdit>(form.get(), window == 1 ? u"Edit6"_qs : u"Edit7"_qs);
+        runSearch(*form, nameField, withheld);
+        QCOMPARE(permission->text(), u"Не давать"_qs);
+        QCOMPARE(baseColour(permission), kWarning);
+        QVERIFY(!phone->text().isEmpty());
+
+        runSearch(*form, nameField, u"Яяя"_qs);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_qs)->text(), u"0"_qs);
+        QCOMPARE(phone->text(), QString());
+        QCOMPARE(permission->text(), QString());
+        QCOMPARE(baseColour(permission), form->windowColour());
+    }
+
+    // In the enterprise window every move of the current row ends with the panel of the new row, also after the
+    // keys that move the row without a refresh of their own.
+    void enterpriseMoveRefreshes_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("Page Down") << u"PageDown"_qs << 2 << u"423333"_qs << true;
+        QTest::newRow("Ctrl+End") << u"Ctrl+End"_qs << 2 << u"423333"_qs << true;
+        QTest::newRow("Page Down, Page Up") << u"PageDown PageUp"_qs << 0 << u"421111"_qs << false;
+        QTest::newRow("Ctrl+End, Ctrl+Home") << u"Ctrl+End Ctrl+Home"_qs << 0 << u"421111"_qs << false;
+    }
+
+    void enterpriseMoveRefreshes()
+    {
+        QFETCH(QString, move);
+        QFETCH(int, row);
+        QFETCH(QString, phone);
+        QFETCH(bool, warning);
+        auto form = shown(2);
+        runSearch(*form, u"Edit6"_qs, u"421111"_qs);
+        auto* phoneBox = child<QLineEdit>(form.get(), u"Edit7"_qs);
+        auto* permission = child<QLineEdit>(form.get(), u"DBEdit8"_qs);
+        QCOMPARE(form->Query2->currentRow(), 0);
+        QCOMPARE(phoneBox->text(), u"421111"_qs);
+
+        for (const QString& step : move.split(u' ')) {
+            {
+                const bool ctrl = step.startsWith(u"Ctrl+");
+                const QString name = ctrl ? step.mid(5) : step;
+                const Qt::Key key = name == u"PageDown" ? Qt::Key_PageDown
+                                    : name == u"PageUp" ? Qt::Key_PageUp
+                                    : name == u"End"    ? Qt::Key_End
+                                                        : Qt::Key_Home;
+                QTest::keyClick(form->DBGrid2, key, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+            }
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(form->Query2->currentRow(), row);
+        QCOMPARE(phoneBox->text(), phone);
+        QCOMPARE(permission->text(), warning ? u"Не давать"_qs : u"Давать"_qs);
+        QCOMPARE(baseColour(permission), warning ? kWarning : form->windowColour());
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit9"_qs)->text(),
+                 form->Query2->fieldValue(u"comment"_qs).toString());
+    }
+
+    // The private persons window keeps its own order: a move in the grid ends with the record-scroll refresh
+    // (position 1), and no later refresh rewrites it with position 2.
+    void personsMoveKeepsScrollRefresh()
+    {
+        auto form = shown(1);
+        runSearch(*form, u"Edit3"_qs, u"Мира"_qs); // Белова, Ежова
+        auto* phone = child<QLineEdit>(form.get(), u"Edit6"_qs);
+        form->DBGrid2->setCurrentIndex(form->DBGrid2->model()->index(1, 1));
+        QTest::keyClick(form->DBGrid2, Qt::Key_PageUp);
+        QCoreApplication::processEvents();
+        QCOMPARE(form->Query2->currentRow(), 0);
+        QCOMPARE(phone->text(), u"45678"_qs);
     }
 
     void boundBoxShowsOnly()

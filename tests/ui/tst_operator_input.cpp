@@ -409,6 +409,67 @@ private Q_SLOTS:
         QVERIFY(desk->help.findChild<QTextBrowser*>()->toPlainText().contains(testHelpText()));
         QCOMPARE(form->focusWidget(), street);
     }
+
+    // A release is a command only when the same window received its press. Esc pressed in the help viewer
+    // closes the viewer, and its release then arrives over the desk: the search on screen must stay. The same
+    // for a key pressed in any other window and let go over the desk. Pressed and released in the desk, the
+    // key still acts.
+    void releaseWithoutPressIsNoCommand_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("inHelp"); // pressed in the help viewer; otherwise in a window of another kind
+        QTest::newRow("Form1 Esc in the help") << 1 << int(Qt::Key_Escape) << true;
+        QTest::newRow("Form2 Esc in the help") << 2 << int(Qt::Key_Escape) << true;
+        QTest::newRow("Form1 F2 in another window") << 1 << int(Qt::Key_F2) << false;
+        QTest::newRow("Form2 Esc in another window") << 2 << int(Qt::Key_Escape) << false;
+    }
+
+    void releaseWithoutPressIsNoCommand()
+    {
+        QFETCH(int, window);
+        QFETCH(int, key);
+        QFETCH(bool, inHelp);
+        auto desk = started();
+        DirectoryForm* form = activeWindow(*desk, window);
+        auto* name = child<QLineEdit>(form, window == 1 ? u"Edit2"_qs : u"Edit9"_qs);
+        auto* nameBox = child<QLineEdit>(form, window == 1 ? u"DBEdit5"_qs : u"DBEdit1"_qs);
+        name->setText(window == 1 ? u"Белова"_qs : u"Библиотека"_qs);
+        form->Button2Click();
+        const QString found = nameBox->text();
+        QVERIFY(!found.isEmpty());
+
+        QWidget elsewhere;
+        QWindow* pressedIn = nullptr;
+        if (inHelp) {
+            QTest::keyClick(form->windowHandle(), Qt::Key_F1, Qt::ControlModifier);
+            QVERIFY(QTest::qWaitForWindowActive(&desk->help));
+            pressedIn = desk->help.windowHandle();
+        } else {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+            pressedIn = elsewhere.windowHandle();
+        }
+        QWidget* focus = form->focusWidget();
+        QTest::keyPress(pressedIn, Qt::Key(key));
+        if (inHelp)
+            QVERIFY(!desk->help.isVisible()); // Esc closes the viewer on its press
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::keyRelease(form->windowHandle(), Qt::Key(key));
+
+        QCOMPARE(name->text(), window == 1 ? u"Белова"_qs : u"Библиотека"_qs);
+        QCOMPARE(nameBox->text(), found);
+        QCOMPARE(form->focusWidget(), focus);
+
+        // Pressed and released in the desk window, the same key is a command.
+        QTest::keyClick(form->windowHandle(), Qt::Key(key));
+        if (key == Qt::Key_Escape)
+            QCOMPARE(name->text(), QString());
+        else
+            QCOMPARE(form->focusWidget()->objectName(), u"Edit3"_qs);
+    }
 };
 
 QTEST_MAIN(OperatorInputTest)

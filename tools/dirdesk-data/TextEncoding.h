@@ -1,6 +1,6 @@
 #pragma once
-// The encodings an imported file may come in: UTF-8, checked, and Windows-1251, the desk's original
-// single-byte Cyrillic, converted through the desk's own table (data/Cp1251.h).
+// The encodings an imported file may come in: UTF-8, checked, and Windows-1251, the single-byte Cyrillic code
+// page many directory exports are written in, converted through the desk's own table (data/Cp1251.h).
 
 #include "data/Cp1251.h"
 
