@@ -354,7 +354,8 @@ private Q_SLOTS:
         QVERIFY(third->waitForFinished(10000));
         QCOMPARE(third->exitStatus(), QProcess::NormalExit);
         QCOMPARE(third->exitCode(), 0);
-        QCOMPARE(windows(first->processId(), kPersonsTitle).size(), 1);
+        // The window manager hands the focus back to the first desk's window; on a busy machine that takes a while.
+        QVERIFY(waitUntil([&] { return windows(first->processId(), kPersonsTitle).size() == 1; }, 10000));
         QCOMPARE(first->state(), QProcess::Running);
 
         // SIGKILL leaves no guard behind: the next start runs.
