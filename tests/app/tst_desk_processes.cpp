@@ -483,8 +483,12 @@ private Q_SLOTS:
                  "F11 did not show the enterprise window");
         QTest::qWait(1000);
         run(u"xdotool"_qs, {u"windowminimize"_qs, u"--sync"_qs, enterprise[0]});
-        QVERIFY2(waitUntil([&] { return windows(desk->processId()).isEmpty(); }, 10000),
-                 "the desk did not go down to the taskbar");
+        if (!waitUntil([&] { return windows(desk->processId()).isEmpty(); }, 10000)) {
+            QStringList left;
+            for (const QString& w : windows(desk->processId()))
+                left << run(u"xprop"_qs, {u"-id"_qs, w, u"WM_NAME"_qs, u"WM_STATE"_qs, u"_NET_WM_STATE"_qs}).simplified();
+            QFAIL(qPrintable(u"the desk did not go down to the taskbar: "_qs + left.join(u" | "_qs)));
+        }
 
         QTest::qWait(1000);
         run(u"xdotool"_qs, {u"windowmap"_qs, persons[0]});
