@@ -3,10 +3,12 @@
 # copy of its seed corpus (fuzz/corpus/TARGET). Fails when a target finds a crash, a leak, a timeout or a
 # broken property; the input that did it is kept in the build directory and named in the output.
 #   DIRDESK_FUZZ_SECONDS  time per target (default 30)
+#   DIRDESK_FUZZ_SEED  libFuzzer seed (default 1, so that a run can be repeated; 0 picks one at random)
 #   DIRDESK_FUZZ_BUILD_DIR  build directory (default build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${DIRDESK_FUZZ_SECONDS:-30}
+seed=${DIRDESK_FUZZ_SEED:-1}
 build=${DIRDESK_FUZZ_BUILD_DIR:-build-fuzz}
 jobs=$(nproc)
 targets=(fuzz_search_patterns fuzz_ftp_reply fuzz_netrc fuzz_csv_rows fuzz_alias_file fuzz_name_lists)
@@ -27,7 +29,7 @@ for target in "${targets[@]}"; do
     log="$work/log"
     echo "== $target: ${seconds} s"
     # New inputs go into the copy; the checked-in seeds stay as they are.
-    if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    if "$build/fuzz/$target" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
         -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
         done_line=$(grep -E '^#[0-9]+.*DONE' "$log" | tail -1 || true)
         execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
@@ -43,7 +45,7 @@ for target in "${targets[@]}"; do
         ls -l "$work/artifacts/"
     fi
 done
-echo "== fuzzing summary (${seconds} s per target)"
+echo "== fuzzing summary (${seconds} s per target, seed $seed)"
 printf '%s\n' "${summary[@]}"
 if [ ${#failed[@]} -ne 0 ]; then
     echo "fuzz targets failed: ${failed[*]}"

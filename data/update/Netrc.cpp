@@ -19,29 +19,38 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
+// A quoted token is always a value: "machine" in quotes is a name or a password, never the keyword.
+struct Token {
+    QByteArray text;
+    bool quoted = false;
+
+    bool isKeyword(const char* word) const { return !quoted && text == word; }
+};
+
 class Tokens {
 public:
     explicit Tokens(QByteArrayView text) : m_text(text) {}
 
-    std::optional<QByteArray> next()
+    std::optional<Token> next()
     {
         while (m_pos < m_text.size() && isBlank(m_text[m_pos]))
             ++m_pos;
         if (m_pos >= m_text.size())
             return std::nullopt;
-        QByteArray token;
+        Token token;
         if (m_text[m_pos] == '"') {
+            token.quoted = true;
             ++m_pos;
             while (m_pos < m_text.size() && m_text[m_pos] != '"') {
                 if (m_text[m_pos] == '\\' && m_pos + 1 < m_text.size())
                     ++m_pos;
-                token += m_text[m_pos++];
+                token.text += m_text[m_pos++];
             }
             if (m_pos < m_text.size())
                 ++m_pos; // the closing quote
         } else {
             while (m_pos < m_text.size() && !isBlank(m_text[m_pos]))
-                token += m_text[m_pos++];
+                token.text += m_text[m_pos++];
         }
         return token;
     }
@@ -77,25 +86,26 @@ std::optional<FtpCredentials> netrcEntry(QByteArrayView content, const QString& 
     std::optional<FtpCredentials> fallback;
     FtpCredentials* current = nullptr; // the entry the next login or password belongs to; null: not ours
     Tokens tokens(content);
-    const auto value = [&tokens] { return QString::fromUtf8(tokens.next().value_or(QByteArray())); };
-    while (const std::optional<QByteArray> token = tokens.next()) {
-        if (*token == "machine") {
+    const auto value = [&tokens] { return QString::fromUtf8(tokens.next().value_or(Token()).text); };
+    while (const std::optional<Token> token = tokens.next()) {
+        if (token->isKeyword("machine")) {
             const QString name = value();
-            const bool ours = !machine && QString::compare(name, host, Qt::CaseInsensitive) == 0;
+            // A machine line cut off before its name describes no host, not the empty one.
+            const bool ours = !machine && !name.isEmpty() && QString::compare(name, host, Qt::CaseInsensitive) == 0;
             current = ours ? &machine.emplace() : nullptr;
-        } else if (*token == "default") {
+        } else if (token->isKeyword("default")) {
             current = fallback ? nullptr : &fallback.emplace();
-        } else if (*token == "login") {
+        } else if (token->isKeyword("login")) {
             const QString login = value();
             if (current)
                 current->user = login;
-        } else if (*token == "password") {
+        } else if (token->isKeyword("password")) {
             const QString password = value();
             if (current)
                 current->password = password;
-        } else if (*token == "account") {
+        } else if (token->isKeyword("account")) {
             tokens.next();
-        } else if (*token == "macdef") {
+        } else if (token->isKeyword("macdef")) {
             tokens.next();
             tokens.skipMacro();
         }

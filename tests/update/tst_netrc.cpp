@@ -67,6 +67,11 @@ private Q_SLOTS:
         QTest::newRow("a longer name is another host") << QByteArray("machine ftp.example.net.evil login a password b")
                                                        << false << QString() << QString();
         QTest::newRow("empty") << QByteArray() << false << QString() << QString();
+        QTest::newRow("quoted keyword is a value")
+            << QByteArray("\"machine\" ftp.example.net login u password p") << false << QString() << QString();
+        QTest::newRow("quoted keyword as password")
+            << QByteArray("machine ftp.example.net login u password \"default\"\ndefault login d password e") << true
+            << u"u"_qs << u"default"_qs;
         QTest::newRow("account value skipped")
             << QByteArray("machine ftp.example.net account login password p") << true << QString() << u"p"_qs;
         QTest::newRow("account between") << QByteArray("machine ftp.example.net login u account acc password p")
