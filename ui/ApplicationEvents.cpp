@@ -1,7 +1,12 @@
 #include "ui/ApplicationEvents.h"
 
+#include "ui/WindowIconify.h"
+
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QScopedValueRollback>
+
+Q_LOGGING_CATEGORY(windowsLog, "dirdesk.windows", QtWarningMsg)
 
 namespace dirdesk {
 
@@ -27,10 +32,12 @@ void ApplicationEvents::minimize()
     for (const QPointer<QWidget>& w : m_windows) {
         if (w && w->isVisible() && !w->isMinimized()) {
             m_byApplication.append(w);
-            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+            if (!askWindowManagerToIconify(*w))
+                w->setWindowState(w->windowState() | Qt::WindowMinimized);
         }
     }
-    m_minimized = allMinimized();
+    // Through the window manager the windows go down a little later; the application is down from now on.
+    m_minimized = allMinimized() || !m_byApplication.isEmpty();
 }
 
 bool ApplicationEvents::allMinimized() const
@@ -57,6 +64,8 @@ bool ApplicationEvents::eventFilter(QObject* watched, QEvent* event)
 
 void ApplicationEvents::stateChanged(QWidget& window)
 {
+    qCDebug(windowsLog) << "state of" << window.objectName() << window.windowState() << "application minimized"
+                        << m_minimized;
     if (window.isMinimized()) {
         // The main window takes the whole application down with it: to the operator the desk is one program,
         // and the enterprise window must not stay on the screen alone.
