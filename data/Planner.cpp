@@ -35,6 +35,10 @@ constexpr qint64 kProbeLimit = 300000;
 constexpr int kMostSpellings = 8;
 // Candidate ranks are confirmed by the statement in batches of this size.
 constexpr qsizetype kBatch = 500;
+// Checking a candidate rank through an IN list costs about as much as filtering this many rows read in order
+// (measured at a million rows: some 15 us against under 1 us). Many candidates are cheaper to find again by a
+// filter along the rows that hold them than to check one by one.
+constexpr qint64 kCheckCost = 16;
 // Points read at once by the search for where a spelling starts in the result order.
 constexpr qsizetype kProbePoints = 64;
 
@@ -180,6 +184,12 @@ public:
                 best = i;
         }
         Access& driver = accesses[best];
+        if (cost(driver) > m_info.rows) {
+            // Checking the candidates would take longer than one pass with every condition as a filter.
+            driver.text += u"; a pass over the table is cheaper"_qs;
+            driver.kind = Access::Kind::Scan;
+            driver.exact = false;
+        }
         if (driver.kind == Access::Kind::Index && driver.spread && driver.estimate * kWalkShare > m_info.rows) {
             driver.kind = Access::Kind::Walk;
             driver.exact = false;
@@ -228,6 +238,8 @@ private:
             return std::max(a.estimate, m_info.rows / 4);
         case Access::Kind::Scan:
             return m_info.rows;
+        case Access::Kind::Candidates:
+            return a.exact ? a.estimate : a.estimate * kCheckCost;
         default:
             return a.estimate;
         }
@@ -301,9 +313,8 @@ private:
             plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s WHERE "_qs + where, values};
             if (driver.kind == Access::Kind::Walk && single && driver.knownPhones)
                 plan.count = {knownCount(), {*driver.knownPhones}};
-            plan.description = driver.kind == Access::Kind::Walk
-                                   ? u"walk in result order with the conditions as filters ("_qs + driver.text + u')'
-                                   : u"walk in result order with the conditions as filters (no access path)"_qs;
+            plan.description = u"walk in result order with the conditions as filters ("_qs +
+                               (driver.text.isEmpty() ? u"no access path"_qs : driver.text) + u')';
             break;
         }
         case Access::Kind::Index: {
@@ -566,9 +577,13 @@ private:
                                 }
                             }
                         }
-                        a.inRanges = inRanges;
-                        a.estimate = qint64(inRanges->size());
                         a.text += u", %1 of them hold the rest of the pattern"_qs.arg(inRanges->size());
+                        if (qint64(inRanges->size()) * kCheckCost <= rows) {
+                            a.inRanges = inRanges;
+                            a.estimate = qint64(inRanges->size());
+                        } else {
+                            a.text += u"; filtered along the ranges"_qs;
+                        }
                     }
                 }
             }
