@@ -39,6 +39,8 @@ constexpr qsizetype kBatch = 500;
 // (measured at a million rows: some 15 us against under 1 us). Many candidates are cheaper to find again by a
 // filter along the rows that hold them than to check one by one.
 constexpr qint64 kCheckCost = 16;
+// The rows a window reads first.
+constexpr qint64 kFirstBatch = 256;
 // Points read at once by the search for where a spelling starts in the result order.
 constexpr qsizetype kProbePoints = 64;
 
@@ -190,7 +192,8 @@ public:
             driver.kind = Access::Kind::Scan;
             driver.exact = false;
         }
-        if (driver.kind == Access::Kind::Index && driver.spread && driver.estimate * kWalkShare > m_info.rows) {
+        if (driver.kind == Access::Kind::Index && driver.spread && driver.estimate * kWalkShare > m_info.rows &&
+            walkLength(accesses) < double(driver.estimate)) {
             driver.kind = Access::Kind::Walk;
             driver.exact = false;
         }
@@ -225,6 +228,17 @@ private:
         if (!q.exec() || !q.next())
             throw databaseError(q);
         return q.value(0).toString();
+    }
+
+    // The rows a walk in result order reads before it has the first batch, with every condition as a filter: the
+    // conditions taken as independent, each keeps its share of the table.
+    double walkLength(const std::vector<Access>& accesses) const
+    {
+        const double rows = double(std::max<qint64>(1, m_info.rows));
+        double share = 1;
+        for (const Access& a : accesses)
+            share *= std::clamp(double(a.estimate) / rows, 1.0 / rows, 1.0);
+        return std::min(rows, double(kFirstBatch) / share);
     }
 
     // What an access path costs, in rows touched: an index path the rows it yields; a walk in result order about
@@ -311,6 +325,12 @@ private:
             const QString where = conjunction(all, values);
             setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs + noIndex(), where, values);
             plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s WHERE "_qs + where, values};
+            if (driver.kind == Access::Kind::Walk && !driver.where.isEmpty()) {
+                // The rows are walked for the first ones in order; the count reads only the rows of the index.
+                plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s"_qs + hint(driver.index) + u" WHERE "_qs +
+                                  driver.where + u" AND "_qs + where,
+                              driver.values + values};
+            }
             if (driver.kind == Access::Kind::Walk && single && driver.knownPhones)
                 plan.count = {knownCount(), {*driver.knownPhones}};
             plan.description = u"walk in result order with the conditions as filters ("_qs +
