@@ -195,8 +195,17 @@ int probeMemory(const QString& dir)
     QCoreApplication::processEvents();
     window.Button2Click(); // every field empty: every row of the directory
     QCoreApplication::processEvents();
-    std::printf("result of %s rows in the private persons window: %lld MB resident (peak %lld MB)\n",
+    std::printf("result of %s rows in the private persons window: %lld MB resident (peak %lld MB)",
                 qPrintable(window.DBEdit3->text()), statusValue("VmRSS:") / 1024, statusValue("VmHWM:") / 1024);
+    // Then to the last row, as Ctrl+End does.
+    RowQuery& rows = *window.Query2;
+    QElapsedTimer timer;
+    timer.start();
+    while (rows.canFetchMore())
+        rows.fetchMore(4096);
+    std::printf("; read to the last of %lld rows in %.1f s: %lld MB resident (peak %lld MB)\n",
+                static_cast<long long>(rows.fetchedRowCount()), double(timer.elapsed()) / 1000.0,
+                statusValue("VmRSS:") / 1024, statusValue("VmHWM:") / 1024);
     return 0;
 }
 

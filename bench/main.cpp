@@ -275,7 +275,8 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self)
             qPrintable(ms(std::exp(logMemory / n))));
 
         std::printf("start-up to a visible window (dirdesk-b, Xvfb): %s\n", qPrintable(measureStartup(dir)));
-        std::printf("resident memory after opening a %s\n\n", qPrintable(measureMemory(self, dir)));
+        std::printf("resident memory after opening a %s\n", qPrintable(measureMemory(self, dir)));
+        std::printf("the same on the plain statements: %s\n\n", qPrintable(measureMemory(self, plainDir)));
     }
 }
 

@@ -65,7 +65,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     const int field = m_fieldIndex[index.column()];
     if (field < 0)
         return QString();
-    const QVariant& value = m_query.row(index.row())[field];
+    const QVariant value = m_query.value(index.row(), field);
     return value.isNull() ? QString() : value.toString();
 }
 

@@ -10,6 +10,8 @@ namespace dirdesk {
 namespace {
 
 constexpr qsizetype kChunk = 500;
+// Consecutive ranks from this many on are read as one range.
+constexpr qsizetype kLongRun = 32;
 
 QString marks(qsizetype n)
 {
@@ -96,23 +98,70 @@ bool RankedRowSource::fetch(qsizetype max, std::vector<Row>& out)
         return false;
     QList<qint64> ranks;
     const bool more = nextRanks(max, ranks);
-    for (qsizetype i = 0; i < ranks.size(); i += kChunk)
-        readRows(ranks.mid(i, kChunk), out);
+    // A long run of consecutive ranks (every row, a name prefix's range) is read as a range; the scattered ones
+    // by lists of ranks.
+    QList<qint64> scattered;
+    const auto flushScattered = [&] {
+        for (qsizetype i = 0; i < scattered.size(); i += kChunk)
+            readRows(scattered.mid(i, kChunk), out);
+        scattered.clear();
+    };
+    for (qsizetype i = 0; i < ranks.size();) {
+        qsizetype end = i + 1;
+        while (end < ranks.size() && ranks[end] == ranks[end - 1] + 1)
+            ++end;
+        if (end - i >= kLongRun) {
+            flushScattered();
+            readRun(ranks[i], ranks[end - 1], out);
+        } else {
+            scattered << ranks.mid(i, end - i);
+        }
+        i = end;
+    }
+    flushScattered();
     m_done = !more;
     return more;
+}
+
+QString RankedRowSource::selectRows() const
+{
+    QStringList columns;
+    for (const QString& column : m_columns)
+        columns << QStringLiteral("c.") + column;
+    return QStringLiteral("SELECT s.rank, ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_search +
+           (m_paged ? QStringLiteral(" AS s JOIN ") : QStringLiteral(" AS s CROSS JOIN ")) + m_base +
+           QStringLiteral(" AS c ON c.") + m_rowId + QStringLiteral(" = s.src");
+}
+
+void RankedRowSource::readRun(qint64 first, qint64 last, std::vector<Row>& out)
+{
+    RenderedStatement read;
+    read.text = selectRows() + QStringLiteral(" WHERE s.rank >= ? AND s.rank <= ? ORDER BY s.rank");
+    read.values << first << last;
+    QSqlQuery query = m_execute(read);
+    const int width = int(m_columns.size());
+    qint64 expected = first;
+    while (query.next()) {
+        if (query.value(0).toLongLong() != expected)
+            break;
+        Row row(width);
+        for (int i = 0; i < width; ++i)
+            row[i] = query.value(i + 1);
+        out.push_back(std::move(row));
+        ++expected;
+    }
+    if (query.lastError().isValid())
+        throw statementError(query.lastError(), m_statement);
+    if (expected != last + 1)
+        throw Error(QStringLiteral("Поисковые структуры повреждены: строки %1 нет в таблице").arg(expected));
 }
 
 void RankedRowSource::readRows(const QList<qint64>& ranks, std::vector<Row>& out)
 {
     if (ranks.isEmpty())
         return;
-    QStringList columns;
-    for (const QString& column : m_columns)
-        columns << QStringLiteral("c.") + column;
     RenderedStatement read;
-    read.text = QStringLiteral("SELECT s.rank, ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_search +
-                (m_paged ? QStringLiteral(" AS s JOIN ") : QStringLiteral(" AS s CROSS JOIN ")) + m_base + QStringLiteral(" AS c ON c.") + m_rowId +
-                QStringLiteral(" = s.src WHERE s.rank IN (") + marks(ranks.size()) + QLatin1Char(')');
+    read.text = selectRows() + QStringLiteral(" WHERE s.rank IN (") + marks(ranks.size()) + QLatin1Char(')');
     for (qint64 rank : ranks)
         read.values << rank;
     QSqlQuery query = m_execute(read);

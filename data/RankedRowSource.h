@@ -30,6 +30,9 @@ private:
     bool nextRanks(qsizetype max, QList<qint64>& ranks);
     bool nextPage(qsizetype max, QList<qint64>& ranks);
     void readRows(const QList<qint64>& ranks, std::vector<Row>& out);
+    // The rows of the ranks first to last, every one of them.
+    void readRun(qint64 first, qint64 last, std::vector<Row>& out);
+    QString selectRows() const;
 
     Executor m_execute;
     std::shared_ptr<const SearchPlan> m_plan;

@@ -39,7 +39,9 @@ void RowQuery::open()
     }
     m_columns = source->columns();
     m_generation = source->generation();
-    m_rows = std::move(rows);
+    m_rows.clear();
+    for (const Row& row : rows)
+        m_rows.append(row);
     m_source = more ? std::move(source) : nullptr;
     m_open = true;
     m_atEnd = false;
@@ -63,7 +65,6 @@ void RowQuery::close()
     m_open = false;
     m_source.reset();
     m_rows.clear();
-    m_rows.shrink_to_fit();
     m_columns.clear();
     m_generation.clear();
     m_current = -1;
@@ -128,7 +129,10 @@ qsizetype RowQuery::fetchMore(qsizetype n)
     const qsizetype before = fetchedRowCount();
     bool more = false;
     try {
-        more = m_source->fetch(n, m_rows);
+        std::vector<Row> rows;
+        more = m_source->fetch(n, rows);
+        for (const Row& row : rows)
+            m_rows.append(row);
     } catch (const DirectoryChanged&) {
         m_source.reset();
         m_superseded = true;
@@ -162,10 +166,9 @@ QVariant RowQuery::fieldValue(const QString& name) const
         throw Error(QStringLiteral("Поле «%1» не найдено").arg(name));
     if (m_current < 0)
         return QVariant();
-    const Row& row = m_rows[size_t(m_current)];
-    if (index >= row.size())
+    if (index >= m_rows.width(m_current))
         throw Error(QStringLiteral("Поле «%1» не прочитано в текущей строке").arg(name));
-    return row[index];
+    return m_rows.value(m_current, index);
 }
 
 QString RowQuery::fieldText(const QString& name) const

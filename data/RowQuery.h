@@ -5,6 +5,7 @@
 
 #include "data/Directory.h"
 #include "data/RowSource.h"
+#include "data/RowStore.h"
 
 #include <QObject>
 #include <QPointer>
@@ -53,14 +54,16 @@ public:
     // A count query paired with the row query of the same search: when it opens on another generation of the
     // directory than the rows, the rows' query reports itself superseded, so that the search runs again.
     void pairWith(RowQuery* rows) { m_rowsPartner = rows; }
-    qsizetype fetchedRowCount() const { return qsizetype(m_rows.size()); }
+    qsizetype fetchedRowCount() const { return m_rows.size(); }
     bool canFetchMore() const { return m_open && m_source != nullptr; }
     // Reads up to n further rows; returns how many arrived. When the directory was refreshed under the result,
     // no row of the new directory is added: the rows read so far stay, nothing more is read, and superseded()
     // tells the owner to run the search again.
     qsizetype fetchMore(qsizetype n = kBatch);
     bool isSuperseded() const { return m_superseded; }
-    const Row& row(qsizetype index) const { return m_rows[size_t(index)]; }
+    Row row(qsizetype index) const { return m_rows.row(index); }
+    // One value of a fetched row; an empty variant for a column the row does not have.
+    QVariant value(qsizetype index, int column) const { return m_rows.value(index, column); }
     int columnIndex(const QString& name) const;
 
     static constexpr qsizetype kBatch = 256;
@@ -86,7 +89,7 @@ private:
     Statement m_statement;
     std::unique_ptr<RowSource> m_source;
     QStringList m_columns;
-    std::vector<Row> m_rows;
+    RowStore m_rows;
     qsizetype m_current = -1;
     bool m_open = false;
     bool m_atEnd = false;
