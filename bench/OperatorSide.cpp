@@ -134,12 +134,24 @@ QString measureStartup(const QString& dir)
     config.write(QStringLiteral("[firms1]\ndriver=sqlite\npath=%1\n").arg(QDir(dir).absolutePath()).toUtf8());
     config.close();
 
+    // The server picks a free display itself and names it on the descriptor given.
     QProcess server;
-    server.start(xvfb, {QStringLiteral(":97"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    QThread::msleep(1000);
+    server.setStandardErrorFile(QProcess::nullDevice());
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                        QStringLiteral("-noreset")});
+    QElapsedTimer waited;
+    waited.start();
+    while (!server.canReadLine() && waited.elapsed() < 10000)
+        server.waitForReadyRead(500);
+    const QString display = QString::fromLatin1(server.readLine()).trimmed();
+    if (display.isEmpty()) {
+        server.kill();
+        server.waitForFinished();
+        return QStringLiteral("not measured (Xvfb gave no display)");
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+    env.insert(QStringLiteral("DISPLAY"), u':' + display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DIRDESK_CONFIG"), config.fileName());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.path());
