@@ -188,7 +188,7 @@ public:
         Access& driver = accesses[best];
         if (cost(driver) > m_info.rows) {
             // Checking the candidates would take longer than one pass with every condition as a filter.
-            driver.text += u"; a pass over the table is cheaper"_qs;
+            driver.text += u"; checking them costs more than a pass over the table"_qs;
             driver.kind = Access::Kind::Scan;
             driver.exact = false;
         }
@@ -324,7 +324,12 @@ private:
             QVariantList values;
             const QString where = conjunction(all, values);
             setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs + noIndex(), where, values);
-            plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s WHERE "_qs + where, values};
+            // A name is all there is to filter: the name's index holds the name and the phones, and is narrower to
+            // read than the rows.
+            const bool nameOnly = std::all_of(all.begin(), all.end(), [](const Filter& f) { return f.sql.startsWith(u"s.lname "_qs); });
+            plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s"_qs + (nameOnly ? hint(index(m_table, "name")) : QString()) +
+                              u" WHERE "_qs + where,
+                          values};
             if (driver.kind == Access::Kind::Walk && !driver.where.isEmpty()) {
                 // The rows are walked for the first ones in order; the count reads only the rows of the index.
                 plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s"_qs + hint(driver.index) + u" WHERE "_qs +
@@ -510,6 +515,11 @@ private:
         if (!shape.prefix.isEmpty())
             return namePrefixAccess(pattern, shape);
         Access a;
+        if (const std::optional<qint64> many = manyShortRunCandidates(shape)) {
+            a.text = u"name of short fragments only, some %1 candidates: a pass over the table is cheaper"_qs.arg(*many);
+            a.estimate = m_info.rows;
+            return a;
+        }
         const std::optional<NameMatch> match = matchInNameIndex(pattern);
         if (!match) {
             a.text = u"a name pattern of wildcards only"_qs;
@@ -529,6 +539,35 @@ private:
             a.knownPhones = match->phones;
         a.text = u"name index: %1 rows%2"_qs.arg(a.estimate).arg(a.exact ? QString() : u", each checked"_qs);
         return a;
+    }
+
+    // A pattern of several runs of one or two letters (.ов.на, .а.а.а) gets from the name index only candidates
+    // that each need checking, as many as the rows that hold every run. Their number, estimated from the sizes
+    // of the runs' lists (the runs taken as independent, a posting taking at least two bytes), decides whether
+    // reading those lists is worth it at all; reading them costs about a pass of its own.
+    std::optional<qint64> manyShortRunCandidates(const PatternShape& shape)
+    {
+        if (shape.runs.size() < 2 || m_info.rows <= 0)
+            return std::nullopt;
+        for (const QString& run : shape.runs) {
+            if (run.size() > 2)
+                return std::nullopt;
+        }
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        prepare(q, u"SELECT length(postings) FROM "_qs + m_pieces + u" WHERE gram = ?"_qs);
+        double share = 1;
+        for (const QString& run : shape.runs) {
+            q.addBindValue(run);
+            if (!q.exec())
+                throw databaseError(q);
+            const qint64 entries = q.next() ? q.value(0).toLongLong() / 2 : 0;
+            share *= std::min(1.0, double(entries) / double(m_info.rows));
+        }
+        const qint64 estimate = qint64(share * double(m_info.rows));
+        if (estimate * kCheckCost <= m_info.rows)
+            return std::nullopt;
+        return estimate;
     }
 
     std::optional<NameMatch> matchInNameIndex(const QString& pattern)
