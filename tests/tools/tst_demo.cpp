@@ -5,6 +5,7 @@
 #include "tests/tools/ToolProcess.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -213,6 +214,24 @@ private Q_SLOTS:
         const int count = countOf(run);
         QVERIFY2(count >= 0, qPrintable(run.out.right(200)));
         QCOMPARE(count > 0, finds);
+    }
+
+    // The space report names each structure of both table files and leaves the files as they were.
+    void spaceIsReported()
+    {
+        const QString dir = m_tmp.filePath(u"a"_qs);
+        const QFileInfo before(QDir(dir).filePath(u"chast_am.DB"_qs));
+        const ToolRun run = runTool({u"index"_qs, dir, u"--stats"_qs});
+        QCOMPARE(run.exitCode, 0);
+        for (const char* part : {"chast_am.DB: rows ", "firsttable_am.DB: rows ", "chast_am_search ", "chast_am_name_trigrams ",
+                                 "firsttable_am_search_phone "})
+            QVERIFY2(run.out.contains(QString::fromUtf8(part)), qPrintable(run.out));
+        // The directory table itself is counted as rows, never as a structure.
+        QVERIFY2(!run.out.contains(u"\n  chast_am "_qs), qPrintable(run.out));
+        const QFileInfo after(QDir(dir).filePath(u"chast_am.DB"_qs));
+        QCOMPARE(after.lastModified(), before.lastModified());
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(runTool({u"index"_qs, dir, u"--what"_qs}).exitCode, 2);
     }
 
     void sharedPhoneIsReported()

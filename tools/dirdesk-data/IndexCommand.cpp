@@ -49,13 +49,82 @@ void indexTableFile(const QString& path, DirectoryTable table, FILE* progress)
     stampSqliteSearchStructures(path, table);
 }
 
+namespace {
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
+}
+
+// What the rows and each search structure of a table file take on disk, from SQLite's page statistics.
+void printSpace(const QString& path, DirectoryTable table, FILE* out)
+{
+    sqlite3* db = nullptr;
+    const auto fail = [&](const QString& what) {
+        const QString reason = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        throw Error(QStringLiteral("%1 %2: %3").arg(what, path, reason));
+    };
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("Не удалось открыть"));
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name, sum(pgsize) FROM dbstat GROUP BY name ORDER BY 2 DESC, 1", -1, &stmt,
+                           nullptr) != SQLITE_OK) {
+        fail(QStringLiteral("Эта сборка SQLite не измеряет место в файле (нет таблицы dbstat):"));
+    }
+    const QString rowsTable = tableName(table);
+    qint64 rows = 0;
+    qint64 structures = 0;
+    QList<std::pair<QString, qint64>> parts;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        const qint64 bytes = sqlite3_column_int64(stmt, 1);
+        // The directory's own table, SQLite's catalogue and statistics are the file without the structures.
+        const bool ownAutoIndex = name.startsWith(QStringLiteral("sqlite_autoindex_") + rowsTable + u'_')
+            && name.mid(rowsTable.size() + 18).toInt() > 0; // sqlite_autoindex_TABLE_N, not another table's
+        if (name == rowsTable || ownAutoIndex || name == u"sqlite_schema" || name == u"sqlite_master" || name.startsWith(u"sqlite_stat")) {
+            rows += bytes;
+            continue;
+        }
+        structures += bytes;
+        parts.append({name, bytes});
+    }
+    const int rc = sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK)
+        fail(QStringLiteral("Не удалось измерить"));
+    sqlite3_close(db);
+    std::fprintf(out, "%s: rows %s, search structures %s (%.1f times the rows)\n", qPrintable(path),
+                 qPrintable(megabytes(rows)), qPrintable(megabytes(structures)),
+                 rows > 0 ? double(structures) / double(rows) : 0.0);
+    for (const auto& [name, bytes] : parts)
+        std::fprintf(out, "  %-48s %10s\n", qPrintable(name), qPrintable(megabytes(bytes)));
+}
+
+} // namespace
+
 int runIndexCommand(const QStringList& args, FILE* out, FILE* err)
 {
-    if (args.size() != 1) {
-        std::fprintf(err, "usage: dirdesk-data index DIR\n");
+    const bool stats = args.size() == 2 && args.at(1) == u"--stats";
+    if (args.size() != 1 && !stats) {
+        std::fprintf(err, "usage: dirdesk-data index DIR [--stats]\n");
         return 2;
     }
     const QDir dir(args.first());
+    if (stats) {
+        try {
+            for (DirectoryTable table : {DirectoryTable::Persons, DirectoryTable::Enterprises}) {
+                const QString path = dir.filePath(table == DirectoryTable::Persons ? SqliteEngine::personsFileName()
+                                                                                    : SqliteEngine::enterprisesFileName());
+                if (!QFile::exists(path))
+                    throw Error(QStringLiteral("Файл таблицы %1 не найден").arg(path));
+                printSpace(path, table, out);
+            }
+        } catch (const Error& error) {
+            std::fprintf(err, "%s\n", error.what());
+            return 1;
+        }
+        return 0;
+    }
     try {
         const DataDirectoryLock lock(dir.path());
         for (DirectoryTable table : {DirectoryTable::Persons, DirectoryTable::Enterprises}) {
