@@ -1,5 +1,6 @@
 #include "data/Planner.h"
 
+#include "data/AccessChoice.h"
 #include "data/Error.h"
 #include "data/LowerCase.h"
 #include "data/NameGrams.h"
@@ -19,14 +20,11 @@ namespace dirdesk {
 namespace {
 
 using namespace structures;
+using access_costs::kCheckCost;
 
 const QString kCountAs = QStringLiteral(" AS \"COUNT OF phone\"");
 const QString kSumPhones = QStringLiteral("SELECT coalesce(sum(s.phones), 0)") + kCountAs;
 
-// A condition on a column other than the name whose matches are spread over the result order: when it still
-// matches more than this share of the table, walking the table in result order finds the first rows sooner
-// than sorting the matches.
-constexpr qint64 kWalkShare = 64;
 // Dictionary look-ups that match more values than this are used as filters, not as an IN list.
 constexpr int kMostValues = 400;
 // Index ranges are counted up to this many entries while planning.
@@ -35,12 +33,6 @@ constexpr qint64 kProbeLimit = 300000;
 constexpr int kMostSpellings = 8;
 // Candidate ranks are confirmed by the statement in batches of this size.
 constexpr qsizetype kBatch = 500;
-// Checking a candidate rank through an IN list costs about as much as filtering this many rows read in order
-// (measured at a million rows: some 15 us against under 1 us). Many candidates are cheaper to find again by a
-// filter along the rows that hold them than to check one by one.
-constexpr qint64 kCheckCost = 16;
-// The rows a window reads first.
-constexpr qint64 kFirstBatch = 256;
 // Points read at once by the search for where a spelling starts in the result order.
 constexpr qsizetype kProbePoints = 64;
 
@@ -109,7 +101,8 @@ QString marks(qsizetype n)
 }
 
 struct Access {
-    enum class Kind { Empty, Scan, Index, Walk, NameRanges, Candidates } kind = Kind::Scan;
+    using Kind = AccessKind;
+    Kind kind = Kind::Scan;
     qint64 estimate = std::numeric_limits<qint64>::max();
     bool exact = false;                 // the access path alone decides its condition
     bool spread = false;                // its matches are spread evenly over the result order
@@ -180,21 +173,16 @@ public:
                 }
             }
         }
-        size_t best = 0;
-        for (size_t i = 1; i < accesses.size(); ++i) {
-            if (cost(accesses[i]) < cost(accesses[best]))
-                best = i;
-        }
+        std::vector<AccessEstimate> estimates;
+        for (const Access& a : accesses)
+            estimates.push_back(AccessEstimate{a.kind, a.estimate, a.exact, a.spread});
+        const AccessChoice choice = chooseAccess(estimates, m_info.rows);
+        const size_t best = choice.driver;
         Access& driver = accesses[best];
-        if (cost(driver) > m_info.rows) {
-            // Checking the candidates would take longer than one pass with every condition as a filter.
-            driver.text += u"; checking them costs more than a pass over the table"_qs;
-            driver.kind = Access::Kind::Scan;
-            driver.exact = false;
-        }
-        if (driver.kind == Access::Kind::Index && driver.spread && driver.estimate * kWalkShare > m_info.rows &&
-            walkLength(accesses) < double(driver.estimate)) {
-            driver.kind = Access::Kind::Walk;
+        if (choice.kind != driver.kind) {
+            if (choice.kind == Access::Kind::Scan)
+                driver.text += u"; checking them costs more than a pass over the table"_qs;
+            driver.kind = choice.kind;
             driver.exact = false;
         }
         std::vector<Filter> rest;
@@ -228,35 +216,6 @@ private:
         if (!q.exec() || !q.next())
             throw databaseError(q);
         return q.value(0).toString();
-    }
-
-    // The rows a walk in result order reads before it has the first batch, with every condition as a filter: the
-    // conditions taken as independent, each keeps its share of the table.
-    double walkLength(const std::vector<Access>& accesses) const
-    {
-        const double rows = double(std::max<qint64>(1, m_info.rows));
-        double share = 1;
-        for (const Access& a : accesses)
-            share *= std::clamp(double(a.estimate) / rows, 1.0 / rows, 1.0);
-        return std::min(rows, double(kFirstBatch) / share);
-    }
-
-    // What an access path costs, in rows touched: an index path the rows it yields; a walk in result order about
-    // a quarter of the table, since a count still has to read all of it.
-    qint64 cost(const Access& a) const
-    {
-        switch (a.kind) {
-        case Access::Kind::Empty:
-            return -1;
-        case Access::Kind::Walk:
-            return std::max(a.estimate, m_info.rows / 4);
-        case Access::Kind::Scan:
-            return m_info.rows;
-        case Access::Kind::Candidates:
-            return a.exact ? a.estimate : a.estimate * kCheckCost;
-        default:
-            return a.estimate;
-        }
     }
 
     SearchPlan emptyPlan(const QString& why)

@@ -1,0 +1,55 @@
+#include "data/AccessChoice.h"
+
+#include <algorithm>
+
+namespace dirdesk {
+
+using namespace access_costs;
+
+qint64 accessCost(const AccessEstimate& access, qint64 tableRows)
+{
+    switch (access.kind) {
+    case AccessKind::Empty:
+        return -1;
+    case AccessKind::Walk:
+        return std::max(access.rows, tableRows / 4);
+    case AccessKind::Scan:
+        return tableRows;
+    case AccessKind::Candidates:
+        return access.exact ? access.rows : access.rows * kCheckCost;
+    case AccessKind::Index:
+    case AccessKind::NameRanges:
+        return access.rows;
+    }
+    return tableRows;
+}
+
+double walkLength(const std::vector<AccessEstimate>& accesses, qint64 tableRows)
+{
+    const double rows = double(std::max<qint64>(1, tableRows));
+    double share = 1;
+    for (const AccessEstimate& a : accesses)
+        share *= std::clamp(double(a.rows) / rows, 1.0 / rows, 1.0);
+    return std::min(rows, double(kFirstBatch) / share);
+}
+
+AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 tableRows)
+{
+    AccessChoice choice;
+    if (accesses.empty())
+        return choice;
+    for (size_t i = 1; i < accesses.size(); ++i) {
+        if (accessCost(accesses[i], tableRows) < accessCost(accesses[choice.driver], tableRows))
+            choice.driver = i;
+    }
+    const AccessEstimate& driver = accesses[choice.driver];
+    choice.kind = driver.kind;
+    if (accessCost(driver, tableRows) > tableRows)
+        choice.kind = AccessKind::Scan;
+    else if (driver.kind == AccessKind::Index && driver.spread && driver.rows * kWalkShare > tableRows
+             && walkLength(accesses, tableRows) < double(driver.rows))
+        choice.kind = AccessKind::Walk;
+    return choice;
+}
+
+} // namespace dirdesk

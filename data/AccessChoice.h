@@ -1,0 +1,55 @@
+#pragma once
+// Which access path drives a search, decided from the estimates alone: the planner probes the structures for
+// each condition's estimate, and this choice needs no database, so it can be read and tested as a table.
+
+#include <QtGlobal>
+
+#include <vector>
+
+namespace dirdesk {
+
+enum class AccessKind {
+    Empty,      // nothing can match
+    Scan,       // every row in result order, the conditions as filters
+    Index,      // an index yields the rows; a few are sorted
+    Walk,       // the result order walked with the conditions as filters until the first rows are found
+    NameRanges, // the result-order ranges of a name prefix's spellings
+    Candidates, // ranks from the name index, each checked unless the index settled them
+};
+
+struct AccessEstimate {
+    AccessKind kind = AccessKind::Scan;
+    qint64 rows = 0;     // the rows the path yields
+    bool exact = false;  // the path alone decides its condition
+    bool spread = false; // its rows are spread evenly over the result order
+};
+
+namespace access_costs {
+// Checking a candidate rank through an IN list costs about as much as filtering this many rows read in order
+// (measured at a million rows: some 15 us against under 1 us).
+constexpr qint64 kCheckCost = 16;
+// A spread condition that still matches more than one row in this many walks the result order rather than sort.
+constexpr qint64 kWalkShare = 64;
+// The rows a window reads first.
+constexpr qint64 kFirstBatch = 256;
+} // namespace access_costs
+
+// What a path costs, in rows touched: an index path the rows it yields, checked candidates more; a walk in
+// result order about a quarter of the table, since a count still has to read all of it; a scan the table.
+qint64 accessCost(const AccessEstimate& access, qint64 tableRows);
+
+// The rows a walk in result order reads before it has the first batch, every condition a filter; the
+// conditions are taken as independent, each keeping its share of the table.
+double walkLength(const std::vector<AccessEstimate>& accesses, qint64 tableRows);
+
+struct AccessChoice {
+    size_t driver = 0;                  // the condition whose path drives
+    AccessKind kind = AccessKind::Scan; // how: the path's own kind, or Scan or Walk in its place
+};
+
+// The cheapest path drives. Checked candidates dearer than one pass become a scan; an index over a spread
+// condition becomes a walk when the rows it yields are many and all the conditions together keep the walk
+// short. An empty list gives a scan.
+AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 tableRows);
+
+} // namespace dirdesk
