@@ -38,7 +38,7 @@ constexpr qsizetype kProbePoints = 64;
 
 Error databaseError(const QSqlQuery& q)
 {
-    return Error(QStringLiteral("Ошибка базы данных: ") + q.lastError().text());
+    return dirdesk::databaseError(q.lastError());
 }
 
 // A statement of the structures that the engine cannot prepare (an index or a table missing) is a failure of the

@@ -112,7 +112,7 @@ void PostgresEngine::connect()
     QSqlQuery query(db);
     for (const char* setting : kSessionSettings) {
         if (!query.exec(QString::fromLatin1(setting)))
-            throw Error(QStringLiteral("Ошибка базы данных: ") + describe(query.lastError()));
+            throw databaseError(query.lastError());
     }
     // Without a locale that knows Cyrillic, lower() leaves capitals alone and searches silently miss rows.
     if (!query.exec(QStringLiteral("SELECT lower('ЁЖ') = 'ёж'")) || !query.next() || !query.value(0).toBool()) {
@@ -167,7 +167,7 @@ TableAccess PostgresEngine::checkTable(DirectoryTable table)
                                 "WHERE table_schema = current_schema() AND table_name = ?"));
     info.addBindValue(name);
     if (!info.exec())
-        throw Error(QStringLiteral("Ошибка базы данных: ") + describe(info.lastError()));
+        throw databaseError(info.lastError());
     QStringList present;
     while (info.next())
         present << info.value(0).toString();

@@ -1,6 +1,7 @@
 #include "data/PostgresLists.h"
 
 #include "data/Error.h"
+#include "data/SqlExecution.h"
 
 #include <QSqlDriver>
 #include <QVariant>
@@ -23,7 +24,8 @@ std::optional<QByteArray> fetchPostgresList(const QSqlDatabase& db, const QByteA
         PQexecParams(connection, statement.constData(), 1, nullptr, values, nullptr, nullptr, 1), PQclear);
     if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
         const QString reason = QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection));
-        throw Error(QStringLiteral("Ошибка базы данных: ") + reason.trimmed());
+        const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+        throw databaseError(reason, QString::fromLatin1(state ? state : ""));
     }
     if (PQntuples(result.get()) == 0 || PQgetisnull(result.get(), 0, 0))
         return std::nullopt;

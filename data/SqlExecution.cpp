@@ -4,6 +4,24 @@
 
 namespace dirdesk {
 
+Error databaseError(const QString& engineText, const QString& sqlState, const QString& driverText)
+{
+    const QString lead = sqlState == QLatin1String("57014")
+                             ? QStringLiteral("Сервер базы данных прервал поиск (запрос отменён или превысил отведённое "
+                                              "время); повторите поиск. Ответ сервера: ")
+                             : QStringLiteral("Ошибка базы данных: ");
+    QString text = lead + engineText.trimmed();
+    if (!driverText.isEmpty() && !engineText.contains(driverText))
+        text += QStringLiteral(" (") + driverText + QLatin1Char(')');
+    return Error(text);
+}
+
+Error databaseError(const QSqlError& error)
+{
+    const QString engineText = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return databaseError(engineText, error.nativeErrorCode(), error.driverText());
+}
+
 Error statementError(const QSqlError& error, const Statement& statement)
 {
     const QString engineText = error.databaseText().isEmpty() ? error.text() : error.databaseText();
@@ -12,15 +30,7 @@ Error statementError(const QSqlError& error, const Statement& statement)
                                     "названиями; найдите абонента по названию")
                          .arg(*statement.query.ownerOfPhone));
     }
-    // query_canceled: the server (or an administrator) stopped the statement; the next search may well work.
-    const QString lead = error.nativeErrorCode() == QLatin1String("57014")
-                             ? QStringLiteral("Сервер базы данных прервал поиск (запрос отменён или превысил отведённое "
-                                              "время); повторите поиск. Ответ сервера: ")
-                             : QStringLiteral("Ошибка базы данных: ");
-    QString text = lead + engineText.trimmed();
-    if (!error.driverText().isEmpty() && !engineText.contains(error.driverText()))
-        text += QStringLiteral(" (") + error.driverText() + QLatin1Char(')');
-    return Error(text);
+    return databaseError(error);
 }
 
 QSqlQuery execute(const QSqlDatabase& db, const RenderedStatement& rendered, const Statement& statement)

@@ -12,8 +12,14 @@
 
 namespace dirdesk {
 
-// The operator's text for a failed statement: the engine's own words, or a plain sentence for the failures the
-// desk knows (one phone listed under several names).
+// The operator's text for an engine's failure, the one place it is worded: a statement the server cancelled
+// (SQLSTATE 57014: its time ran out, or an administrator stopped it) asks for the search again; anything else is
+// a database error in the engine's own words, with the driver's when they add something.
+Error databaseError(const QString& engineText, const QString& sqlState, const QString& driverText = QString());
+Error databaseError(const QSqlError& error);
+
+// The operator's text for a failed statement: databaseError, or a plain sentence for the failures the desk
+// knows (one phone listed under several names).
 Error statementError(const QSqlError& error, const Statement& statement);
 
 // Prepares, binds and runs a rendered statement forward-only; throws the statementError on failure.
