@@ -24,15 +24,6 @@ qint64 accessCost(const AccessEstimate& access, qint64 tableRows)
     return tableRows;
 }
 
-double walkLength(const std::vector<AccessEstimate>& accesses, qint64 tableRows)
-{
-    const double rows = double(std::max<qint64>(1, tableRows));
-    double share = 1;
-    for (const AccessEstimate& a : accesses)
-        share *= std::clamp(double(a.rows) / rows, 1.0 / rows, 1.0);
-    return std::min(rows, double(kFirstBatch) / share);
-}
-
 AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 tableRows)
 {
     AccessChoice choice;
@@ -46,8 +37,7 @@ AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 ta
     choice.kind = driver.kind;
     if (accessCost(driver, tableRows) > tableRows)
         choice.kind = AccessKind::Scan;
-    else if (driver.kind == AccessKind::Index && driver.spread && driver.rows * kWalkShare > tableRows
-             && walkLength(accesses, tableRows) < double(driver.rows))
+    else if (driver.kind == AccessKind::Index && driver.spread && driver.rows * kWalkShare > tableRows)
         choice.kind = AccessKind::Walk;
     return choice;
 }

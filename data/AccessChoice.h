@@ -28,19 +28,16 @@ namespace access_costs {
 // Checking a candidate rank through an IN list costs about as much as filtering this many rows read in order
 // (measured at a million rows: some 15 us against under 1 us).
 constexpr qint64 kCheckCost = 16;
-// A spread condition that still matches more than one row in this many walks the result order rather than sort.
+// A spread condition that still matches more than one row in this many walks the result order rather than sort
+// its rows: rows read in order cost a small part of rows fetched one by one through an index that does not hold
+// the other conditions' columns (measured: street contains and house at a million persons, 110 ms walked against
+// 158 ms through the house index).
 constexpr qint64 kWalkShare = 64;
-// The rows a window reads first.
-constexpr qint64 kFirstBatch = 256;
 } // namespace access_costs
 
 // What a path costs, in rows touched: an index path the rows it yields, checked candidates more; a walk in
 // result order about a quarter of the table, since a count still has to read all of it; a scan the table.
 qint64 accessCost(const AccessEstimate& access, qint64 tableRows);
-
-// The rows a walk in result order reads before it has the first batch, every condition a filter; the
-// conditions are taken as independent, each keeping its share of the table.
-double walkLength(const std::vector<AccessEstimate>& accesses, qint64 tableRows);
 
 struct AccessChoice {
     size_t driver = 0;                  // the condition whose path drives
@@ -48,8 +45,7 @@ struct AccessChoice {
 };
 
 // The cheapest path drives. Checked candidates dearer than one pass become a scan; an index over a spread
-// condition becomes a walk when the rows it yields are many and all the conditions together keep the walk
-// short. An empty list gives a scan.
+// condition becomes a walk when the rows it yields are many. An empty list gives a scan.
 AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 tableRows);
 
 } // namespace dirdesk

@@ -289,12 +289,6 @@ private:
             plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s"_qs + (nameOnly ? hint(index(m_table, "name")) : QString()) +
                               u" WHERE "_qs + where,
                           values};
-            if (driver.kind == Access::Kind::Walk && !driver.where.isEmpty()) {
-                // The rows are walked for the first ones in order; the count reads only the rows of the index.
-                plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s"_qs + hint(driver.index) + u" WHERE "_qs +
-                                  driver.where + u" AND "_qs + where,
-                              driver.values + values};
-            }
             if (driver.kind == Access::Kind::Walk && single && driver.knownPhones)
                 plan.count = {knownCount(), {*driver.knownPhones}};
             plan.description = u"walk in result order with the conditions as filters ("_qs +

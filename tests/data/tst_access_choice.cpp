@@ -47,12 +47,10 @@ private Q_SLOTS:
         QTest::newRow("a spread condition of many rows walks")
             << std::vector{index(100000, true)} << 0 << AccessKind::Walk;
         QTest::newRow("a spread condition of few rows sorts them") << std::vector{index(10000, true)} << 0 << AccessKind::Index;
-        QTest::newRow("house and street together are too rare to walk for (.ленина 12)")
-            << std::vector{index(16257, true), index(42613, true)} << 0 << AccessKind::Index;
+        QTest::newRow("house and street contains walk (.ленина 12)")
+            << std::vector{index(16257, true), index(42613, true)} << 0 << AccessKind::Walk;
         QTest::newRow("a common spread condition with a commoner one walks")
             << std::vector{index(100000, true), AccessEstimate{AccessKind::Walk, 900000, false, true}} << 0 << AccessKind::Walk;
-        QTest::newRow("a house of 16,000 rows with a common body sorts them")
-            << std::vector{index(16257, true), AccessEstimate{AccessKind::Walk, 900000, false, true}} << 0 << AccessKind::Index;
         QTest::newRow("no condition with a path") << std::vector<AccessEstimate>{} << 0 << AccessKind::Scan;
     }
 
@@ -64,15 +62,6 @@ private Q_SLOTS:
         const AccessChoice chosen = chooseAccess(accesses, 1000000);
         QCOMPARE(int(chosen.driver), driver);
         QCOMPARE(chosen.kind, kind);
-    }
-
-    // The walk's length: the first batch divided by the share all the conditions keep, never more than the table.
-    void walkLengths()
-    {
-        QCOMPARE(walkLength({index(100000)}, 1000000), 2560.0);
-        QCOMPARE(walkLength({index(100000), index(500000)}, 1000000), 5120.0);
-        QCOMPARE(walkLength({AccessEstimate{AccessKind::Empty, 0, true, false}}, 1000000), 1000000.0);
-        QCOMPARE(walkLength({}, 1000000), 256.0);
     }
 };
 
