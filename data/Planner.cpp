@@ -117,6 +117,7 @@ struct Access {
 };
 
 struct Filter {
+    QString column; // of the search table
     QString sql;
     QVariant value;
 };
@@ -150,7 +151,7 @@ public:
             const QString column = searchColumn(c.column);
             const QString value = c.comparison == Comparison::Equal ? c.value : lowered(c.value);
             const QString op = c.comparison == Comparison::LowerLike ? like() : u" = ?"_qs;
-            filters.push_back(Filter{u"s."_qs + column + op, value});
+            filters.push_back(Filter{column, u"s."_qs + column + op, value});
             accesses.push_back(accessFor(column, c.comparison, value));
             if (accesses.back().kind == Access::Kind::Empty)
                 return emptyPlan(accesses.back().text);
@@ -285,7 +286,7 @@ private:
             setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs + noIndex(), where, values);
             // A name is all there is to filter: the name's index holds the name and the phones, and is narrower to
             // read than the rows.
-            const bool nameOnly = std::all_of(all.begin(), all.end(), [](const Filter& f) { return f.sql.startsWith(u"s.lname "_qs); });
+            const bool nameOnly = std::all_of(all.begin(), all.end(), [](const Filter& f) { return f.column == u"lname"; });
             plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s"_qs + (nameOnly ? hint(index(m_table, "name")) : QString()) +
                               u" WHERE "_qs + where,
                           values};

@@ -13,6 +13,15 @@ constexpr qsizetype kChunk = 500;
 // Consecutive ranks from this many on are read as one range.
 constexpr qsizetype kLongRun = 32;
 
+// The row of a statement from selectRows(), without its leading rank.
+Row rowAfterRank(const QSqlQuery& query, int width)
+{
+    Row row(width);
+    for (int i = 0; i < width; ++i)
+        row[i] = query.value(i + 1);
+    return row;
+}
+
 QString marks(qsizetype n)
 {
     return QStringList(n, QStringLiteral("?")).join(QLatin1Char(','));
@@ -144,10 +153,7 @@ void RankedRowSource::readRun(qint64 first, qint64 last, std::vector<Row>& out)
     while (query.next()) {
         if (query.value(0).toLongLong() != expected)
             break;
-        Row row(width);
-        for (int i = 0; i < width; ++i)
-            row[i] = query.value(i + 1);
-        out.push_back(std::move(row));
+        out.push_back(rowAfterRank(query, width));
         ++expected;
     }
     if (query.lastError().isValid())
@@ -169,10 +175,7 @@ void RankedRowSource::readRows(const QList<qint64>& ranks, std::vector<Row>& out
     QHash<qint64, Row> byRank;
     byRank.reserve(ranks.size());
     while (query.next()) {
-        Row row(width);
-        for (int i = 0; i < width; ++i)
-            row[i] = query.value(i + 1);
-        byRank.insert(query.value(0).toLongLong(), std::move(row));
+        byRank.insert(query.value(0).toLongLong(), rowAfterRank(query, width));
     }
     if (query.lastError().isValid())
         throw statementError(query.lastError(), m_statement);
