@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <map>
 
 namespace dirdesk {
 
@@ -65,67 +66,78 @@ qint64 readPhones(const unsigned char*& p, const unsigned char* end)
     return qint64(phones);
 }
 
-// The rows holding a run of letters and where in each name the run starts, held flat: the starts of row i are
-// starts[offsets[i]] up to starts[offsets[i + 1]]. Hundreds of thousands of rows cost a few arrays, not as many
-// small allocations.
-struct RunList {
-    std::vector<qint64> ranks;
-    std::vector<qint64> phones;
-    std::vector<quint32> offsets{0};
-    std::vector<int> starts;
+} // namespace
 
-    size_t size() const { return ranks.size(); }
-    const int* beginStarts(size_t i) const { return starts.data() + offsets[i]; }
-    const int* endStarts(size_t i) const { return starts.data() + offsets[i + 1]; }
-    void closeRow() { offsets.push_back(quint32(starts.size())); }
-};
-
-RunList decodePositions(const QByteArray& list)
+PostingListReader::PostingListReader(QByteArray list)
+    : m_list(std::move(list)),
+      m_p(reinterpret_cast<const unsigned char*>(m_list.constData())),
+      m_end(m_p + m_list.size())
 {
-    RunList rows;
-    const auto* p = reinterpret_cast<const unsigned char*>(list.constData());
-    const auto* end = p + list.size();
-    rows.ranks.reserve(size_t(list.size() / 4));
-    rows.phones.reserve(size_t(list.size() / 4));
-    rows.offsets.reserve(size_t(list.size() / 4) + 1);
-    rows.starts.reserve(size_t(list.size() / 4));
-    qint64 rank = 0;
-    while (p < end) {
-        rank = nextRank(p, end, rank, rows.ranks.empty());
-        rows.ranks.push_back(rank);
-        rows.phones.push_back(readPhones(p, end));
-        const quint64 n = readVarint(p, end);
-        if (n == 0 || n > quint64(end - p))
+}
+
+bool PostingListReader::next()
+{
+    if (m_p == m_end)
+        return false;
+    m_rank = nextRank(m_p, m_end, m_rank, m_first);
+    m_first = false;
+    m_phones = readPhones(m_p, m_end);
+    const quint64 n = readVarint(m_p, m_end);
+    if (n == 0 || n > quint64(m_end - m_p))
+        damaged(QStringLiteral("неверный список позиций"));
+    // Ascending, as the searches over them assume; checked here even when nobody asks for them.
+    m_starts.clear();
+    quint64 previous = 0;
+    for (quint64 i = 0; i < n; ++i) {
+        const quint64 position = readVarint(m_p, m_end);
+        if (position > kMaxPosition || (i > 0 && position <= previous))
             damaged(QStringLiteral("неверный список позиций"));
-        // Ascending, as the searches over them assume.
-        quint64 previous = 0;
-        for (quint64 i = 0; i < n; ++i) {
-            const quint64 position = readVarint(p, end);
-            if (position > kMaxPosition || (i > 0 && position <= previous))
-                damaged(QStringLiteral("неверный список позиций"));
-            rows.starts.push_back(int(position));
-            previous = position;
-        }
+        m_starts.push_back(int(position));
+        previous = position;
+    }
+    return true;
+}
+
+bool PostingListReader::seek(qint64 rank)
+{
+    while (m_first || m_rank < rank) {
+        if (!next())
+            return false;
+    }
+    return true;
+}
+
+PostingList decodePostingList(const QByteArray& list)
+{
+    PostingList rows;
+    PostingListReader reader(list);
+    while (reader.next()) {
+        rows.ranks.push_back(reader.rank());
+        rows.phones.push_back(reader.phones());
+        rows.starts.insert(rows.starts.end(), reader.starts().begin(), reader.starts().end());
         rows.closeRow();
     }
     return rows;
 }
 
-// The rows whose name holds a run of three or more letters, with the positions where it starts.
-RunList runRows(const QList<uint>& run, const PostingSource& source)
+namespace {
+
+// The rows whose name holds a run of three or more letters, with the positions where it starts: the trigrams
+// along it, each starting where the one before starts plus one.
+PostingList runRows(const QList<uint>& run, const PostingSource& source)
 {
-    RunList result;
+    PostingList result;
     for (qsizetype j = 0; j + 3 <= run.size(); ++j) {
         const char32_t gram[] = {char32_t(run[j]), char32_t(run[j + 1]), char32_t(run[j + 2])};
         const std::optional<QByteArray> list = source(QString::fromUcs4(gram, 3), true);
         if (!list)
-            return RunList{};
-        RunList rows = decodePositions(*list);
+            return PostingList{};
+        PostingList rows = decodePostingList(*list);
         if (j == 0) {
             result = std::move(rows);
             continue;
         }
-        RunList kept;
+        PostingList kept;
         size_t a = 0;
         size_t b = 0;
         while (a < result.size() && b < rows.size()) {
@@ -154,55 +166,49 @@ RunList runRows(const QList<uint>& run, const PostingSource& source)
     return result;
 }
 
+// One run's rows walked in rank order: a letter's or a pair's list as it stands, a longer run's rows gathered
+// from its trigrams.
+class RunCursor {
+public:
+    explicit RunCursor(PostingList rows) : m_rows(std::move(rows)) {}
+    explicit RunCursor(QByteArray list) : m_reader(std::in_place, std::move(list)) {}
+
+    // To the first row at or after rank; false past the last.
+    bool seek(qint64 rank)
+    {
+        if (m_reader)
+            return m_reader->seek(rank);
+        while (m_at < m_rows.size() && m_rows.ranks[m_at] < rank)
+            ++m_at;
+        return m_at < m_rows.size();
+    }
+    qint64 rank() const { return m_reader ? m_reader->rank() : m_rows.ranks[m_at]; }
+    qint64 phones() const { return m_reader ? m_reader->phones() : m_rows.phones[m_at]; }
+    const int* beginStarts() const { return m_reader ? m_reader->starts().data() : m_rows.beginStarts(m_at); }
+    const int* endStarts() const
+    {
+        return m_reader ? m_reader->starts().data() + m_reader->starts().size() : m_rows.endStarts(m_at);
+    }
+
+private:
+    std::optional<PostingListReader> m_reader;
+    PostingList m_rows;
+    size_t m_at = 0;
+};
+
 struct Segment {
     QList<uint> letters; // no wildcard inside
 };
 
 } // namespace
 
-void appendPosting(QByteArray& list, qint64 previousRank, const Posting& posting)
+void appendPositions(QByteArray& list, qint64 previousRank, const Posting& posting, const std::vector<int>& positions)
 {
     appendVarint(list, quint64(posting.rank - previousRank));
     appendVarint(list, quint64(posting.phones));
-}
-
-void appendPositions(QByteArray& list, qint64 previousRank, const Posting& posting, const std::vector<int>& positions)
-{
-    appendPosting(list, previousRank, posting);
     appendVarint(list, quint64(positions.size()));
     for (int position : positions)
         appendVarint(list, quint64(position));
-}
-
-std::vector<Posting> decodePostings(const QByteArray& list)
-{
-    std::vector<Posting> postings;
-    postings.reserve(size_t(list.size() / 2));
-    const auto* p = reinterpret_cast<const unsigned char*>(list.constData());
-    const auto* end = p + list.size();
-    qint64 rank = 0;
-    while (p < end) {
-        rank = nextRank(p, end, rank, postings.empty());
-        postings.push_back(Posting{rank, readPhones(p, end)});
-    }
-    return postings;
-}
-
-std::vector<QString> namePieces(const QString& lowered)
-{
-    const QList<uint> ucs4 = lowered.toUcs4();
-    std::vector<QString> pieces;
-    for (qsizetype i = 0; i < ucs4.size(); ++i) {
-        const char32_t one[] = {char32_t(ucs4[i])};
-        pieces.push_back(QString::fromUcs4(one, 1));
-        if (i + 1 < ucs4.size()) {
-            const char32_t two[] = {char32_t(ucs4[i]), char32_t(ucs4[i + 1])};
-            pieces.push_back(QString::fromUcs4(two, 2));
-        }
-    }
-    std::sort(pieces.begin(), pieces.end());
-    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
-    return pieces;
 }
 
 std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source)
@@ -210,6 +216,8 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     // The pattern as runs of letters between wildcards.
     const QList<uint> letters = pattern.toUcs4();
     const bool anchored = !letters.isEmpty() && letters.first() != u'%';
+    // A pattern that does not end in % must match up to the end of the name, which positions do not tell.
+    const bool openEnd = !letters.isEmpty() && letters.last() == u'%';
     bool underscore = false;
     std::vector<Segment> runs;
     Segment current;
@@ -228,88 +236,73 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     if (runs.empty())
         return std::nullopt;
 
-    // Exact when every run has three letters or more and runs are separated by % only: the positions then
-    // settle order and anchoring. Otherwise the index narrows the rows down and each is checked.
-    bool exact = !underscore;
-    std::vector<RunList> perRun;
-    std::vector<std::vector<Posting>> pieceRuns;
     // Runs of three letters or more narrow the rows down enough; the lists of shorter runs (a letter or a pair
-    // is held by a large share of all names) are read only when there is nothing longer.
+    // is held by a large share of all names) are read only when there is nothing longer. Exact when every run
+    // was read and runs are separated by % only: the positions then settle order and anchoring. Otherwise the
+    // index narrows the rows down and each is checked.
     const bool longRun = std::any_of(runs.begin(), runs.end(), [](const Segment& r) { return r.letters.size() >= 3; });
+    std::vector<RunCursor> cursors;
+    std::map<QList<uint>, size_t> cursorOf; // a run that comes again (.а.а.а) is read once
+    std::vector<size_t> perRun;             // the cursor of each run read, in the order of the pattern
+    std::vector<qsizetype> lengths;
+    bool exact = !underscore && openEnd;
     for (const Segment& run : runs) {
-        if (run.letters.size() >= 3) {
-            perRun.push_back(runRows(run.letters, source));
-        } else {
+        if (longRun && run.letters.size() < 3) {
             exact = false;
-            if (longRun)
-                continue;
-            const std::optional<QByteArray> list =
-                source(QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size()), false);
-            pieceRuns.push_back(list ? decodePostings(*list) : std::vector<Posting>{});
+            continue;
         }
-    }
-
-    // Rows present in every run's list.
-    auto postingsOf = [](const RunList& list) {
-        std::vector<Posting> out;
-        out.reserve(list.size());
-        for (size_t i = 0; i < list.size(); ++i)
-            out.push_back(Posting{list.ranks[i], list.phones[i]});
-        return out;
-    };
-    std::vector<Posting> rows;
-    if (!perRun.empty()) {
-        rows = postingsOf(perRun.front());
-    } else {
-        rows = std::move(pieceRuns.front());
-        pieceRuns.erase(pieceRuns.begin());
-    }
-    auto byRank = [](const Posting& x, const Posting& y) { return x.rank < y.rank; };
-    for (size_t i = 1; i < perRun.size(); ++i) {
-        const std::vector<Posting> other = postingsOf(perRun[i]);
-        std::vector<Posting> both;
-        std::set_intersection(rows.begin(), rows.end(), other.begin(), other.end(), std::back_inserter(both), byRank);
-        rows = std::move(both);
-    }
-    for (const std::vector<Posting>& other : pieceRuns) {
-        std::vector<Posting> both;
-        std::set_intersection(rows.begin(), rows.end(), other.begin(), other.end(), std::back_inserter(both), byRank);
-        rows = std::move(both);
+        const auto [known, fresh] = cursorOf.try_emplace(run.letters, cursors.size());
+        if (fresh) {
+            if (run.letters.size() >= 3) {
+                cursors.emplace_back(runRows(run.letters, source));
+            } else {
+                const std::optional<QByteArray> list = source(
+                    QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size()), false);
+                if (!list)
+                    return NameMatch{{}, 0, true};
+                cursors.emplace_back(*list);
+            }
+        }
+        perRun.push_back(known->second);
+        lengths.push_back(run.letters.size());
     }
 
     NameMatch match;
     // One run anywhere in the name: its list is the answer, however short the run.
-    match.exact = exact || (runs.size() == 1 && !anchored && !underscore);
-    if (!exact || (perRun.size() == 1 && !anchored)) {
-        // Nothing left to check in order: a single run anywhere, or rows that are checked one by one later.
-        for (const Posting& p : rows) {
-            match.ranks.push_back(p.rank);
-            match.phones += p.phones;
-        }
-        return match;
-    }
-    // Every run in order, each starting after the end of the one before; the first at the start when the
-    // pattern has no leading wildcard. The earliest possible start of each run is the right choice.
-    std::vector<size_t> cursor(perRun.size(), 0);
-    for (const Posting& p : rows) {
-        qint64 from = 0;
-        bool ok = true;
-        for (size_t i = 0; i < perRun.size() && ok; ++i) {
-            const RunList& list = perRun[i];
-            size_t& c = cursor[i];
-            while (c < list.size() && list.ranks[c] < p.rank)
-                ++c;
-            const int* s = std::lower_bound(list.beginStarts(c), list.endStarts(c), from);
-            if (s == list.endStarts(c) || (i == 0 && anchored && *s != 0)) {
-                ok = false;
-            } else {
-                from = qint64(*s) + runs[i].letters.size();
+    match.exact = exact || (runs.size() == 1 && !anchored && !underscore && openEnd);
+    // Otherwise every run in order, each starting after the end of the one before; the first at the start when
+    // the pattern has no leading wildcard. The earliest possible start of each run is the right choice.
+    const bool inOrder = exact && !(perRun.size() == 1 && !anchored);
+    // The rows every list holds, found by letting each list catch up with the furthest rank seen.
+    qint64 target = 0;
+    while (cursors.front().seek(target)) {
+        target = cursors.front().rank();
+        bool everyList = true;
+        for (size_t k = 1; k < cursors.size() && everyList; ++k) {
+            if (!cursors[k].seek(target))
+                return match;
+            if (cursors[k].rank() != target) {
+                target = cursors[k].rank();
+                everyList = false;
             }
         }
-        if (ok) {
-            match.ranks.push_back(p.rank);
-            match.phones += p.phones;
+        if (!everyList)
+            continue;
+        bool ok = true;
+        qint64 from = 0;
+        for (size_t i = 0; i < perRun.size() && ok && inOrder; ++i) {
+            const RunCursor& cursor = cursors[perRun[i]];
+            const int* s = std::lower_bound(cursor.beginStarts(), cursor.endStarts(), from);
+            if (s == cursor.endStarts() || (i == 0 && anchored && *s != 0))
+                ok = false;
+            else
+                from = qint64(*s) + lengths[i];
         }
+        if (ok) {
+            match.ranks.push_back(target);
+            match.phones += cursors.front().phones();
+        }
+        ++target;
     }
     return match;
 }

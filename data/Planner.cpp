@@ -469,7 +469,7 @@ private:
         if (!shape.prefix.isEmpty())
             return namePrefixAccess(pattern, shape);
         Access a;
-        if (const std::optional<qint64> many = manyShortRunCandidates(shape)) {
+        if (const std::optional<qint64> many = manyShortRunCandidates(pattern, shape)) {
             a.text = u"name of short fragments only, some %1 candidates: a pass over the table is cheaper"_qs.arg(*many);
             a.estimate = m_info.rows;
             return a;
@@ -495,13 +495,14 @@ private:
         return a;
     }
 
-    // A pattern of several runs of one or two letters (.ов.на, .а.а.а) gets from the name index only candidates
-    // that each need checking, as many as the rows that hold every run. Their number, estimated from the sizes
-    // of the runs' lists (the runs taken as independent, a posting taking at least two bytes), decides whether
-    // reading those lists is worth it at all; reading them costs about a pass of its own.
-    std::optional<qint64> manyShortRunCandidates(const PatternShape& shape)
+    // A pattern of several runs of one or two letters with a _ among them gets from the name index only
+    // candidates that each need checking, as many as the rows that hold every run (without a _, the positions
+    // in the lists settle the pattern). Their number, estimated from the sizes of the runs' lists (the runs taken
+    // as independent, a posting taking at least four bytes), decides whether reading those lists is worth it at
+    // all; reading them costs about a pass of its own.
+    std::optional<qint64> manyShortRunCandidates(const QString& pattern, const PatternShape& shape)
     {
-        if (shape.runs.size() < 2 || m_info.rows <= 0)
+        if (!pattern.contains(u'_') || shape.runs.size() < 2 || m_info.rows <= 0)
             return std::nullopt;
         for (const QString& run : shape.runs) {
             if (run.size() > 2)
@@ -515,7 +516,7 @@ private:
             q.addBindValue(run);
             if (!q.exec())
                 throw databaseError(q);
-            const qint64 entries = q.next() ? q.value(0).toLongLong() / 2 : 0;
+            const qint64 entries = q.next() ? q.value(0).toLongLong() / 4 : 0;
             share *= std::min(1.0, double(entries) / double(m_info.rows));
         }
         const qint64 estimate = qint64(share * double(m_info.rows));

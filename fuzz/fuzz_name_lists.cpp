@@ -29,29 +29,28 @@ void checkError(const Error& error)
 
 void decodeAndWriteBack(const QByteArray& list)
 {
-    std::vector<Posting> postings;
+    PostingList read;
     try {
-        postings = decodePostings(list);
+        read = decodePostingList(list);
     } catch (const Error& error) {
         checkError(error);
         return;
     }
-    std::vector<qint64> ranks;
     QByteArray again;
     qint64 previous = 0;
-    for (const Posting& p : postings) {
-        check(p.phones >= 0, "a row has no negative phone count");
-        ranks.push_back(p.rank);
-        appendPosting(again, previous, p);
-        previous = p.rank;
+    for (size_t i = 0; i < read.size(); ++i) {
+        check(read.phones[i] >= 0, "a row has no negative phone count");
+        const std::vector<int> starts(read.beginStarts(i), read.endStarts(i));
+        for (size_t k = 0; k < starts.size(); ++k)
+            check(starts[k] >= 0 && (k == 0 || starts[k] > starts[k - 1]), "a row's positions ascend");
+        appendPositions(again, previous, Posting{read.ranks[i], read.phones[i]}, starts);
+        previous = read.ranks[i];
     }
-    checkRanks(ranks, "a list holds each row once, in rank order");
-    const std::vector<Posting> reread = decodePostings(again);
-    check(reread.size() == postings.size(), "a list written again reads back the same");
-    for (size_t i = 0; i < reread.size(); ++i) {
-        check(reread[i].rank == postings[i].rank && reread[i].phones == postings[i].phones,
-              "a list written again reads back the same");
-    }
+    checkRanks(read.ranks, "a list holds each row once, in rank order");
+    const PostingList reread = decodePostingList(again);
+    check(reread.ranks == read.ranks && reread.phones == read.phones && reread.offsets == read.offsets &&
+              reread.starts == read.starts,
+          "a list written again reads back the same");
 }
 
 } // namespace

@@ -49,13 +49,14 @@ private Q_SLOTS:
     void listsReadBack()
     {
         QByteArray pieces;
-        appendPosting(pieces, 0, {1, 2});
-        appendPosting(pieces, 1, {300, 1});
-        appendPosting(pieces, 300, {70'000, 5});
-        const std::vector<Posting> read = decodePostings(pieces);
+        appendPositions(pieces, 0, {1, 2}, {0});
+        appendPositions(pieces, 1, {300, 1}, {3, 9});
+        appendPositions(pieces, 300, {70'000, 5}, {1});
+        const PostingList read = decodePostingList(pieces);
         QCOMPARE(read.size(), size_t(3));
-        QCOMPARE(read[2].rank, qint64(70'000));
-        QCOMPARE(read[2].phones, qint64(5));
+        QCOMPARE(read.ranks[2], qint64(70'000));
+        QCOMPARE(read.phones[2], qint64(5));
+        QCOMPARE(std::vector<int>(read.beginStarts(1), read.endStarts(1)), (std::vector<int>{3, 9}));
         QCOMPARE(matched(u"%ab%"_qs, pieces), u"1 300 70000 phones 8"_qs);
 
         QByteArray trigrams;
@@ -66,20 +67,70 @@ private Q_SLOTS:
         QCOMPARE(matched(u"%abc%"_qs, trigrams), u"4 9 phones 4"_qs);
     }
 
+    // Names of several short runs are settled by the positions of the letters and pairs alone.
+    void shortRunsInOrder_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("two pairs in order") << u"%ов%на%"_qs << u"1 3"_qs << true;
+        QTest::newRow("pairs that overlap are not in order") << u"%ов%вн%"_qs << u"3"_qs << true;
+        QTest::newRow("the same letter three times") << u"%а%а%а%"_qs << u"1"_qs << true;
+        QTest::newRow("anchored at the start") << u"н%ов%"_qs << u"2"_qs << true;
+        QTest::newRow("a letter that no name holds") << u"%ов%щ%"_qs << QString() << true;
+        QTest::newRow("a _ leaves candidates") << u"%ов_на%"_qs << u"1 2 3"_qs << false;
+        QTest::newRow("an end that must match") << u"%ов%на"_qs << u"1 2 3"_qs << false;
+    }
+
+    void shortRunsInOrder()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, rows);
+        QFETCH(bool, exact);
+        // Each list as the builder writes it for three names.
+        const QStringList names{u"петрова анна"_qs, u"нано овн"_qs, u"попова вна"_qs};
+        const auto source = [&](const QString& gram, bool trigram) -> std::optional<QByteArray> {
+            if (trigram)
+                return std::nullopt;
+            QByteArray list;
+            qint64 previous = 0;
+            for (qsizetype r = 0; r < names.size(); ++r) {
+                std::vector<int> starts;
+                for (qsizetype at = names[r].indexOf(gram); at >= 0; at = names[r].indexOf(gram, at + 1))
+                    starts.push_back(int(at));
+                if (starts.empty())
+                    continue;
+                appendPositions(list, previous, {r + 1, 1}, starts);
+                previous = r + 1;
+            }
+            if (list.isEmpty())
+                return std::nullopt;
+            return list;
+        };
+        const std::optional<NameMatch> match = matchNames(pattern, source);
+        QVERIFY(match);
+        QStringList found;
+        for (qint64 rank : match->ranks)
+            found << QString::number(rank);
+        QCOMPARE(found.join(u' '), rows);
+        QCOMPARE(match->exact, exact);
+    }
+
     void damagedListsAreRefused_data()
     {
         QTest::addColumn<QString>("pattern"); // a piece (two letters) or a trigram (three)
         QTest::addColumn<QByteArray>("list");
 
         const quint64 huge = quint64(std::numeric_limits<qint64>::max());
-        QTest::newRow("ranks that overflow") << u"%ab%"_qs << varints({huge, 1, huge, 1});
-        QTest::newRow("rank beyond any table") << u"%ab%"_qs << varints({quint64(1) << 60, 1});
-        QTest::newRow("rank listed twice") << u"%ab%"_qs << varints({5, 1, 0, 1});
+        QTest::newRow("ranks that overflow") << u"%ab%"_qs << varints({huge, 1, 1, 0, huge, 1, 1, 0});
+        QTest::newRow("rank beyond any table") << u"%ab%"_qs << varints({quint64(1) << 60, 1, 1, 0});
+        QTest::newRow("rank listed twice") << u"%ab%"_qs << varints({5, 1, 1, 0, 0, 1, 1, 0});
         QTest::newRow("number longer than 64 bits")
             << u"%ab%"_qs << QByteArray(9, char(0xFF)) + QByteArray(1, char(0x7F)) + varints({1});
         QTest::newRow("number without end") << u"%ab%"_qs << QByteArray(12, char(0x80));
         QTest::newRow("list cut after a rank") << u"%ab%"_qs << varints({5});
-        QTest::newRow("absurd phone count") << u"%ab%"_qs << varints({5, quint64(1) << 40});
+        QTest::newRow("absurd phone count") << u"%ab%"_qs << varints({5, quint64(1) << 40, 1, 0});
+        QTest::newRow("a piece without positions") << u"%ab%"_qs << varints({5, 1, 0});
         QTest::newRow("trigram ranks that overflow") << u"%abc%"_qs << varints({huge, 1, 1, 0, huge, 1, 1, 0});
         QTest::newRow("more positions than bytes") << u"%abc%"_qs << varints({5, 1, 1000, 0});
         QTest::newRow("no positions") << u"%abc%"_qs << varints({5, 1, 0});

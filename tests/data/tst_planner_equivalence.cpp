@@ -242,7 +242,7 @@ private Q_SLOTS:
                                 u".и.а"_qs, u"и_а"_qs, u".%"_qs, u"%"_qs, u"_"_qs, u"back\\"_qs, u".o'н"_qs, u"о'н"_qs,
                                 u"ёлк"_qs, u".щукин ян"_qs, u"ж"_qs, u".жж"_qs, u"..ив..ан.."_qs, u"ив.."_qs,
                                 u".ива.ова"_qs, u"иванов.иван"_qs, u".ан.ан"_qs, u".нов.нов"_qs, u"ива.ива"_qs, u".ова.ова"_qs,
-                                u".ван иван"_qs, u"щук.ян"_qs, u".щукин ян.а"_qs, u".петр.а"_qs, u".ив.ов"_qs};
+                                u".ван иван"_qs, u"щук.ян"_qs, u".щукин ян.а"_qs, u".петр.а"_qs, u".ив.ов"_qs, u".о_а"_qs};
         for (const QString& name : names) {
             for (EditionId e : {EditionId::A, EditionId::B}) {
                 PersonsSearchFields f;
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QTest::addColumn<PersonsSearchFields>("fields");
         const QStringList names{u"с"_qs, u"С"_qs, u"си"_qs, u"СИДОРОВ"_qs, u"c"_qs /* Latin */, u"се"_qs, u"сё"_qs,
                                 u"за"_qs, u"ЯКОВЛЕВ"_qs, u"Пе"_qs, u"ё"_qs, u"е"_qs, u"ив"_qs, u".ов"_qs, u".ов.на"_qs,
-                                u"с.ов"_qs, u"сидоров.с"_qs, u"_е"_qs, u".сид.ов"_qs, u".вич.о"_qs};
+                                u"с.ов"_qs, u"сидоров.с"_qs, u"_е"_qs, u".сид.ов"_qs, u".вич.о"_qs, u".о_а"_qs};
         struct Other {
             const char* label;
             PersonsSearchFields fields;

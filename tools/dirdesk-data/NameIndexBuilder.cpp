@@ -38,32 +38,31 @@ void NameIndexBuilder::add(qint64 rank, std::string_view lowered, qint64 phones)
 {
     codePoints(lowered, m_codePoints);
     const std::vector<char32_t>& cps = m_codePoints;
-    m_keys.clear();
+    // Letters and pairs of letters, with where each starts: a name of several short pieces is then settled by
+    // the index alone, in order, as a longer run is by its trigrams.
+    m_starts.clear();
     for (size_t i = 0; i < cps.size(); ++i) {
-        m_keys.push_back(quint64(cps[i]) << 22 | 0x200000);
+        m_starts.emplace_back(quint64(cps[i]) << 22 | 0x200000, int(i));
         if (i + 1 < cps.size())
-            m_keys.push_back(quint64(cps[i]) << 22 | quint64(cps[i + 1]));
+            m_starts.emplace_back(quint64(cps[i]) << 22 | quint64(cps[i + 1]), int(i));
     }
-    std::sort(m_keys.begin(), m_keys.end());
-    m_keys.erase(std::unique(m_keys.begin(), m_keys.end()), m_keys.end());
-    for (quint64 key : m_keys) {
-        List& list = m_pieces[key];
-        appendPosting(list.postings, list.lastRank, Posting{rank, phones});
-        list.lastRank = rank;
-        ++list.rows;
-        list.phones += phones;
-    }
+    addStarts(m_pieces, rank, phones);
 
     m_starts.clear();
     for (size_t i = 0; i + 3 <= cps.size(); ++i)
         m_starts.emplace_back(quint64(cps[i]) << 42 | quint64(cps[i + 1]) << 21 | quint64(cps[i + 2]), int(i));
+    addStarts(m_trigrams, rank, phones);
+}
+
+void NameIndexBuilder::addStarts(std::unordered_map<quint64, List>& lists, qint64 rank, qint64 phones)
+{
     std::sort(m_starts.begin(), m_starts.end());
     for (size_t i = 0; i < m_starts.size();) {
         const quint64 key = m_starts[i].first;
         m_positions.clear();
         for (; i < m_starts.size() && m_starts[i].first == key; ++i)
             m_positions.push_back(m_starts[i].second);
-        List& list = m_trigrams[key];
+        List& list = lists[key];
         appendPositions(list.postings, list.lastRank, Posting{rank, phones}, m_positions);
         list.lastRank = rank;
         ++list.rows;

@@ -28,12 +28,14 @@ public:
     void forEachTrigram(const Visit& visit) const;
 
 private:
+    // Files the row under every gram of m_starts, with the gram's starts in the name.
+    void addStarts(std::unordered_map<quint64, List>& lists, qint64 rank, qint64 phones);
+
     // A piece is one or two code points packed into one key (0x200000 marks a missing second one); a trigram
     // packs three code points of 21 bits each.
     std::unordered_map<quint64, List> m_pieces;
     std::unordered_map<quint64, List> m_trigrams;
     std::vector<char32_t> m_codePoints;
-    std::vector<quint64> m_keys;
     std::vector<std::pair<quint64, int>> m_starts;
     std::vector<int> m_positions;
 };
