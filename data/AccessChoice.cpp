@@ -37,7 +37,7 @@ AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 ta
     choice.kind = driver.kind;
     if (accessCost(driver, tableRows) > tableRows)
         choice.kind = AccessKind::Scan;
-    else if (driver.kind == AccessKind::Index && driver.spread && driver.rows * kWalkShare > tableRows)
+    else if (driver.kind == AccessKind::Index && driver.spread && !driver.covering && driver.rows * kWalkShare > tableRows)
         choice.kind = AccessKind::Walk;
     return choice;
 }

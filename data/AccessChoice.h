@@ -22,6 +22,7 @@ struct AccessEstimate {
     qint64 rows = 0;     // the rows the path yields
     bool exact = false;  // the path alone decides its condition
     bool spread = false; // its rows are spread evenly over the result order
+    bool covering = false; // its index holds every other condition's column: no row is fetched to filter
 };
 
 namespace access_costs {
@@ -31,7 +32,7 @@ constexpr qint64 kCheckCost = 16;
 // A spread condition that still matches more than one row in this many walks the result order rather than sort
 // its rows: rows read in order cost a small part of rows fetched one by one through an index that does not hold
 // the other conditions' columns (measured: street contains and house at a million persons, 110 ms walked against
-// 158 ms through the house index).
+// 158 ms through an index of house and flat). An index that holds them all is read alone and stays.
 constexpr qint64 kWalkShare = 64;
 } // namespace access_costs
 
@@ -45,7 +46,8 @@ struct AccessChoice {
 };
 
 // The cheapest path drives. Checked candidates dearer than one pass become a scan; an index over a spread
-// condition becomes a walk when the rows it yields are many. An empty list gives a scan.
+// condition becomes a walk when the rows it yields are many and it does not cover the other conditions. An empty
+// list gives a scan.
 AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 tableRows);
 
 } // namespace dirdesk

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace dirdesk {
@@ -32,12 +33,29 @@ constexpr quint64 kMaxPosition = quint64(1) << 30;
     throw Error(QStringLiteral("Поисковые структуры повреждены: ") + what);
 }
 
-quint64 readVarint(const unsigned char*& p, const unsigned char* end)
+[[noreturn]] Q_DECL_COLD_FUNCTION void cutOff()
+{
+    damaged(QStringLiteral("оборванный список строк"));
+}
+
+quint64 readLongVarint(const unsigned char*& p, const unsigned char* end);
+
+// Most numbers of a list (positions, phones, the gaps between ranks of common letters) take one byte.
+inline quint64 readVarint(const unsigned char*& p, const unsigned char* end)
+{
+    if (p == end)
+        cutOff();
+    if (*p < 0x80)
+        return *p++;
+    return readLongVarint(p, end);
+}
+
+quint64 readLongVarint(const unsigned char*& p, const unsigned char* end)
 {
     quint64 v = 0;
     for (int shift = 0; shift < 64; shift += 7) {
         if (p == end)
-            damaged(QStringLiteral("оборванный список строк"));
+            cutOff();
         const unsigned char b = *p++;
         // The tenth byte has room for one bit only.
         if (shift == 63 && b > 1)
@@ -183,6 +201,8 @@ public:
         return m_at < m_rows.size();
     }
     qint64 rank() const { return m_reader ? m_reader->rank() : m_rows.ranks[m_at]; }
+    // A bound on the rows, known before any is read (a row of a list takes four bytes at least).
+    size_t rowsAtMost() const { return m_reader ? size_t(m_reader->bytes() / 4) : m_rows.size(); }
     qint64 phones() const { return m_reader ? m_reader->phones() : m_rows.phones[m_at]; }
     const int* beginStarts() const { return m_reader ? m_reader->starts().data() : m_rows.beginStarts(m_at); }
     const int* endStarts() const
@@ -245,6 +265,7 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     std::map<QList<uint>, size_t> cursorOf; // a run that comes again (.а.а.а) is read once
     std::vector<size_t> perRun;             // the cursor of each run read, in the order of the pattern
     std::vector<qsizetype> lengths;
+    size_t smallestRows = std::numeric_limits<size_t>::max(); // the rows found are at most those of any list
     bool exact = !underscore && openEnd;
     for (const Segment& run : runs) {
         if (longRun && run.letters.size() < 3) {
@@ -252,15 +273,18 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
             continue;
         }
         const auto [known, fresh] = cursorOf.try_emplace(run.letters, cursors.size());
+        const auto keepSmallest = [&](size_t rows) { smallestRows = std::min(smallestRows, rows); };
         if (fresh) {
             if (run.letters.size() >= 3) {
                 cursors.emplace_back(runRows(run.letters, source));
+                keepSmallest(cursors.back().rowsAtMost());
             } else {
                 const std::optional<QByteArray> list = source(
                     QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size()), false);
                 if (!list)
                     return NameMatch{{}, 0, true};
                 cursors.emplace_back(*list);
+                keepSmallest(cursors.back().rowsAtMost());
             }
         }
         perRun.push_back(known->second);
@@ -268,6 +292,7 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     }
 
     NameMatch match;
+    match.ranks.reserve(smallestRows);
     // One run anywhere in the name: its list is the answer, however short the run.
     match.exact = exact || (runs.size() == 1 && !anchored && !underscore && openEnd);
     // Otherwise every run in order, each starting after the end of the one before; the first at the start when

@@ -51,6 +51,7 @@ public:
     qint64 rank() const { return m_rank; }
     qint64 phones() const { return m_phones; }
     const std::vector<int>& starts() const { return m_starts; }
+    qsizetype bytes() const { return m_list.size(); }
 
 private:
     QByteArray m_list;

@@ -106,6 +106,7 @@ struct Access {
     qint64 estimate = std::numeric_limits<qint64>::max();
     bool exact = false;                 // the access path alone decides its condition
     bool spread = false;                // its matches are spread evenly over the result order
+    QStringList holds;                  // Index: the columns of the search table its index holds
     std::optional<qint64> knownPhones;  // the count, when the access path alone decides the search
     QString index;
     QString where;                      // on s, for Index
@@ -175,8 +176,13 @@ public:
             }
         }
         std::vector<AccessEstimate> estimates;
-        for (const Access& a : accesses)
-            estimates.push_back(AccessEstimate{a.kind, a.estimate, a.exact, a.spread});
+        for (size_t i = 0; i < accesses.size(); ++i) {
+            const Access& a = accesses[i];
+            const bool covering = a.kind == Access::Kind::Index && std::all_of(filters.begin(), filters.end(), [&](const Filter& f) {
+                return a.holds.contains(f.column);
+            });
+            estimates.push_back(AccessEstimate{a.kind, a.estimate, a.exact, a.spread, covering});
+        }
         const AccessChoice choice = chooseAccess(estimates, m_info.rows);
         const size_t best = choice.driver;
         Access& driver = accesses[best];
@@ -457,6 +463,7 @@ private:
         }
         a.kind = Access::Kind::Index;
         a.index = index(m_table, column == u"house" ? "house" : qPrintable(column));
+        a.holds = column == u"house" ? houseIndexColumns() : QStringList{column};
         a.where = u"s."_qs + column + u" IN ("_qs + marks(matched.size()) + u')';
         a.values = matched;
         a.text = u"%1 by its %2 matching values on %3 (%4 rows)"_qs.arg(column).arg(matched.size()).arg(a.index).arg(rows);

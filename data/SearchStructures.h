@@ -12,7 +12,7 @@
 namespace dirdesk::structures {
 
 // Raised whenever the layout below changes; the planner ignores structures of another format.
-constexpr int kFormat = 4;
+constexpr int kFormat = 5;
 
 // The catalogue: one row per table (tbl, format, rows, phones, maxrowid, fresh, stamp). The stamp says which
 // content the structures were built from: on SQLite the file's change counter as it stands once the stamp is
@@ -68,6 +68,13 @@ inline QString postgresStampQuery(const QString& tables, const QString& schema)
 inline QString index(DirectoryTable table, const char* field)
 {
     return searchTable(table) + QLatin1Char('_') + QLatin1String(field);
+}
+
+// The columns of the house index, in order: house and flat are asked for together, and the lowered street is
+// held too, so that the everyday address search (a street contains, a house) reads the index alone.
+inline QStringList houseIndexColumns()
+{
+    return {QStringLiteral("house"), QStringLiteral("flat"), QStringLiteral("lstreet")};
 }
 
 // The lowered copy of a directory column in the search table (lname for name ...), or the column itself for

@@ -12,14 +12,14 @@ Q_DECLARE_METATYPE(dirdesk::AccessKind)
 
 namespace {
 
-AccessEstimate index(qint64 rows, bool spread = false)
+AccessEstimate index(qint64 rows, bool spread = false, bool covering = false)
 {
-    return {AccessKind::Index, rows, true, spread};
+    return {AccessKind::Index, rows, true, spread, covering};
 }
 
 AccessEstimate candidates(qint64 rows, bool exact)
 {
-    return {AccessKind::Candidates, rows, exact, false};
+    return {AccessKind::Candidates, rows, exact, false, false};
 }
 
 } // namespace
@@ -42,15 +42,17 @@ private Q_SLOTS:
             << std::vector{candidates(2000, false)} << 0 << AccessKind::Candidates;
         QTest::newRow("checking more than a pass costs is a pass (.ов.на)")
             << std::vector{candidates(400000, false)} << 0 << AccessKind::Scan;
-        QTest::newRow("nothing can match wins") << std::vector{index(500000), AccessEstimate{AccessKind::Empty, 0, true, false}}
+        QTest::newRow("nothing can match wins") << std::vector{index(500000), AccessEstimate{AccessKind::Empty, 0, true, false, false}}
                                                 << 1 << AccessKind::Empty;
         QTest::newRow("a spread condition of many rows walks")
             << std::vector{index(100000, true)} << 0 << AccessKind::Walk;
         QTest::newRow("a spread condition of few rows sorts them") << std::vector{index(10000, true)} << 0 << AccessKind::Index;
-        QTest::newRow("house and street contains walk (.ленина 12)")
+        QTest::newRow("house and street contains walk when the index lacks the street")
             << std::vector{index(16257, true), index(42613, true)} << 0 << AccessKind::Walk;
+        QTest::newRow("house and street contains read the house index that holds the street (.ленина 12)")
+            << std::vector{index(16257, true, true), index(42613, true)} << 0 << AccessKind::Index;
         QTest::newRow("a common spread condition with a commoner one walks")
-            << std::vector{index(100000, true), AccessEstimate{AccessKind::Walk, 900000, false, true}} << 0 << AccessKind::Walk;
+            << std::vector{index(100000, true), AccessEstimate{AccessKind::Walk, 900000, false, true, false}} << 0 << AccessKind::Walk;
         QTest::newRow("no condition with a path") << std::vector<AccessEstimate>{} << 0 << AccessKind::Scan;
     }
 

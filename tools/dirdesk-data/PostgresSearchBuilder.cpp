@@ -138,7 +138,8 @@ void buildPostgresSearchStructures(PostgresSession& session, DirectoryTable tabl
         session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3) INCLUDE (phones)")
                          .arg(sideIndex(u"_search_"_qs + QLatin1String(field)), search, QLatin1String(field)));
     }
-    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (house, flat) INCLUDE (phones)").arg(sideIndex(u"_search_house"_qs), search));
+    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3) INCLUDE (phones)")
+                     .arg(sideIndex(u"_search_house"_qs), search, structures::houseIndexColumns().join(u", ")));
 
     step("values");
     const QString values = side(QStringLiteral("_values"));

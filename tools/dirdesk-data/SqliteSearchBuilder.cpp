@@ -135,7 +135,7 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
         exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (%3, phones)")
                      .arg(index(table, field), search, QLatin1String(field)));
     }
-    exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (house, flat, phones)").arg(index(table, "house"), search));
+    exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (%3, phones)").arg(index(table, "house"), search, houseIndexColumns().join(u", ")));
 
     step("values");
     exec(db, QStringLiteral("CREATE TABLE %1 (field TEXT NOT NULL, value TEXT NOT NULL, rows INTEGER NOT NULL, "
