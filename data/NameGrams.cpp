@@ -217,7 +217,9 @@ private:
 };
 
 struct Segment {
-    QList<uint> letters; // no wildcard inside
+    QList<uint> letters;    // no wildcard inside
+    int skipBefore = 0;     // letters of any kind (_) between the run before it (or the start) and this one
+    bool anyBefore = false; // a % among them: the gap may be longer
 };
 
 } // namespace
@@ -233,71 +235,112 @@ void appendPositions(QByteArray& list, qint64 previousRank, const Posting& posti
 
 std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source)
 {
-    // The pattern as runs of letters between wildcards.
-    const QList<uint> letters = pattern.toUcs4();
-    const bool anchored = !letters.isEmpty() && letters.first() != u'%';
-    // A pattern that does not end in % must match up to the end of the name, which positions do not tell.
-    const bool openEnd = !letters.isEmpty() && letters.last() == u'%';
-    bool underscore = false;
+    // The pattern as runs of letters, each with the wildcards before it.
     std::vector<Segment> runs;
     Segment current;
-    for (uint c : letters) {
+    int skip = 0;
+    bool any = false;
+    for (uint c : pattern.toUcs4()) {
         if (c == u'%' || c == u'_') {
-            underscore = underscore || c == u'_';
-            if (!current.letters.isEmpty())
+            if (!current.letters.isEmpty()) {
                 runs.push_back(current);
-            current.letters.clear();
+                current = Segment{};
+                skip = 0;
+                any = false;
+            }
+            if (c == u'%')
+                any = true;
+            else
+                ++skip;
         } else {
+            if (current.letters.isEmpty()) {
+                current.skipBefore = skip;
+                current.anyBefore = any;
+            }
             current.letters << c;
         }
     }
-    if (!current.letters.isEmpty())
+    if (!current.letters.isEmpty()) {
         runs.push_back(current);
+        skip = 0;
+        any = false;
+    }
     if (runs.empty())
         return std::nullopt;
+    // The positions tell where each run starts, not how long the name is: a pattern must end in % alone.
+    const bool openEnd = any && skip == 0;
 
     // Runs of three letters or more narrow the rows down enough; the lists of shorter runs (a letter or a pair
     // is held by a large share of all names) are read only when there is nothing longer. Exact when every run
-    // was read and runs are separated by % only: the positions then settle order and anchoring. Otherwise the
-    // index narrows the rows down and each is checked.
+    // was read and the pattern is open at its end: the positions then settle order, gaps and anchoring.
+    // Otherwise the index narrows the rows down and each is checked.
     const bool longRun = std::any_of(runs.begin(), runs.end(), [](const Segment& r) { return r.letters.size() >= 3; });
     std::vector<RunCursor> cursors;
     std::map<QList<uint>, size_t> cursorOf; // a run that comes again (.а.а.а) is read once
     std::vector<size_t> perRun;             // the cursor of each run read, in the order of the pattern
-    std::vector<qsizetype> lengths;
     size_t smallestRows = std::numeric_limits<size_t>::max(); // the rows found are at most those of any list
-    bool exact = !underscore && openEnd;
+    bool exact = openEnd;
     for (const Segment& run : runs) {
         if (longRun && run.letters.size() < 3) {
             exact = false;
             continue;
         }
         const auto [known, fresh] = cursorOf.try_emplace(run.letters, cursors.size());
-        const auto keepSmallest = [&](size_t rows) { smallestRows = std::min(smallestRows, rows); };
         if (fresh) {
             if (run.letters.size() >= 3) {
                 cursors.emplace_back(runRows(run.letters, source));
-                keepSmallest(cursors.back().rowsAtMost());
             } else {
                 const std::optional<QByteArray> list = source(
                     QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size()), false);
                 if (!list)
                     return NameMatch{{}, 0, true};
                 cursors.emplace_back(*list);
-                keepSmallest(cursors.back().rowsAtMost());
             }
+            smallestRows = std::min(smallestRows, cursors.back().rowsAtMost());
         }
         perRun.push_back(known->second);
-        lengths.push_back(run.letters.size());
     }
 
     NameMatch match;
     match.ranks.reserve(smallestRows);
-    // One run anywhere in the name: its list is the answer, however short the run.
-    match.exact = exact || (runs.size() == 1 && !anchored && !underscore && openEnd);
-    // Otherwise every run in order, each starting after the end of the one before; the first at the start when
-    // the pattern has no leading wildcard. The earliest possible start of each run is the right choice.
-    const bool inOrder = exact && !(perRun.size() == 1 && !anchored);
+    match.exact = exact;
+    // One run anywhere in the name: its list is the answer, however short the run. Otherwise the runs are
+    // checked in order.
+    const bool inOrder = exact && !(runs.size() == 1 && runs.front().anyBefore && runs.front().skipBefore == 0);
+    const auto startsOf = [&](size_t run) -> const RunCursor& { return cursors[perRun[run]]; };
+    // Runs joined by _ alone stand at fixed distances: they are found together, as a block, at its earliest
+    // start after the block before; the first block of a pattern without a leading % at its very start.
+    const auto blocksInOrder = [&] {
+        qint64 from = 0;
+        for (size_t i = 0; i < runs.size();) {
+            size_t j = i + 1;
+            while (j < runs.size() && !runs[j].anyBefore)
+                ++j;
+            const qint64 least = from + runs[i].skipBefore;
+            const RunCursor& head = startsOf(i);
+            bool found = false;
+            for (const int* s = std::lower_bound(head.beginStarts(), head.endStarts(), least); s != head.endStarts(); ++s) {
+                if (!runs[i].anyBefore && *s != least)
+                    return false;
+                qint64 at = *s + runs[i].letters.size();
+                bool whole = true;
+                for (size_t k = i + 1; k < j && whole; ++k) {
+                    at += runs[k].skipBefore;
+                    whole = std::binary_search(startsOf(k).beginStarts(), startsOf(k).endStarts(), at);
+                    at += runs[k].letters.size();
+                }
+                if (whole) {
+                    from = at;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                return false;
+            i = j;
+        }
+        return true;
+    };
     // The rows every list holds, found by letting each list catch up with the furthest rank seen.
     qint64 target = 0;
     while (cursors.front().seek(target)) {
@@ -313,17 +356,7 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
         }
         if (!everyList)
             continue;
-        bool ok = true;
-        qint64 from = 0;
-        for (size_t i = 0; i < perRun.size() && ok && inOrder; ++i) {
-            const RunCursor& cursor = cursors[perRun[i]];
-            const int* s = std::lower_bound(cursor.beginStarts(), cursor.endStarts(), from);
-            if (s == cursor.endStarts() || (i == 0 && anchored && *s != 0))
-                ok = false;
-            else
-                from = qint64(*s) + lengths[i];
-        }
-        if (ok) {
+        if (!inOrder || blocksInOrder()) {
             match.ranks.push_back(target);
             match.phones += cursors.front().phones();
         }

@@ -476,60 +476,31 @@ private:
         if (!shape.prefix.isEmpty())
             return namePrefixAccess(pattern, shape);
         Access a;
-        if (const std::optional<qint64> many = manyShortRunCandidates(pattern, shape)) {
-            a.text = u"name of short fragments only, some %1 candidates: a pass over the table is cheaper"_qs.arg(*many);
-            a.estimate = m_info.rows;
-            return a;
-        }
         const std::optional<NameMatch> match = matchInNameIndex(pattern);
         if (!match) {
             a.text = u"a name pattern of wildcards only"_qs;
             a.estimate = m_info.rows;
             return a;
         }
-        a.estimate = qint64(match->ranks.size());
-        if (match->ranks.empty()) {
+        return candidatesAccess(std::move(*match), pattern);
+    }
+
+    static Access candidatesAccess(NameMatch match, const QString& pattern)
+    {
+        Access a;
+        a.estimate = qint64(match.ranks.size());
+        if (match.ranks.empty()) {
             a.kind = Access::Kind::Empty;
             a.text = u"no name matches "_qs + pattern;
             return a;
         }
         a.kind = Access::Kind::Candidates;
-        a.candidates = std::make_shared<std::vector<qint64>>(std::move(match->ranks));
-        a.exact = match->exact;
+        a.candidates = std::make_shared<std::vector<qint64>>(std::move(match.ranks));
+        a.exact = match.exact;
         if (a.exact)
-            a.knownPhones = match->phones;
+            a.knownPhones = match.phones;
         a.text = u"name index: %1 rows%2"_qs.arg(a.estimate).arg(a.exact ? QString() : u", each checked"_qs);
         return a;
-    }
-
-    // A pattern of several runs of one or two letters with a _ among them gets from the name index only
-    // candidates that each need checking, as many as the rows that hold every run (without a _, the positions
-    // in the lists settle the pattern). Their number, estimated from the sizes of the runs' lists (the runs taken
-    // as independent, a posting taking at least four bytes), decides whether reading those lists is worth it at
-    // all; reading them costs about a pass of its own.
-    std::optional<qint64> manyShortRunCandidates(const QString& pattern, const PatternShape& shape)
-    {
-        if (!pattern.contains(u'_') || shape.runs.size() < 2 || m_info.rows <= 0)
-            return std::nullopt;
-        for (const QString& run : shape.runs) {
-            if (run.size() > 2)
-                return std::nullopt;
-        }
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        prepare(q, u"SELECT length(postings) FROM "_qs + m_pieces + u" WHERE gram = ?"_qs);
-        double share = 1;
-        for (const QString& run : shape.runs) {
-            q.addBindValue(run);
-            if (!q.exec())
-                throw databaseError(q);
-            const qint64 entries = q.next() ? q.value(0).toLongLong() / 4 : 0;
-            share *= std::min(1.0, double(entries) / double(m_info.rows));
-        }
-        const qint64 estimate = qint64(share * double(m_info.rows));
-        if (estimate * kCheckCost <= m_info.rows)
-            return std::nullopt;
-        return estimate;
     }
 
     std::optional<NameMatch> matchInNameIndex(const QString& pattern)
@@ -589,6 +560,9 @@ private:
                 if (!shape.prefixOnly) {
                     // The rest of the pattern usually leaves few of those rows: find them in the name index.
                     if (std::optional<NameMatch> match = matchInNameIndex(pattern)) {
+                        // The index settled the whole pattern: its rows are the answer.
+                        if (match->exact)
+                            return candidatesAccess(std::move(*match), pattern);
                         auto inRanges = std::make_shared<std::vector<qint64>>();
                         for (qint64 rank : match->ranks) {
                             for (const RankRange& r : a.ranges) {

@@ -78,7 +78,10 @@ private Q_SLOTS:
         QTest::newRow("the same letter three times") << u"%а%а%а%"_qs << u"1"_qs << true;
         QTest::newRow("anchored at the start") << u"н%ов%"_qs << u"2"_qs << true;
         QTest::newRow("a letter that no name holds") << u"%ов%щ%"_qs << QString() << true;
-        QTest::newRow("a _ leaves candidates") << u"%ов_на%"_qs << u"1 2 3"_qs << false;
+        QTest::newRow("a _ fixes the gap") << u"%в_а%"_qs << u"3"_qs << true;
+        QTest::newRow("a _ before the first letter") << u"_е%"_qs << u"1"_qs << true;
+        QTest::newRow("a short run beside a long one leaves candidates") << u"%ова_а%"_qs << u"1 3"_qs << false;
+        QTest::newRow("a _ at the end leaves candidates") << u"%в_а_%"_qs << u"1 2 3"_qs << false;
         QTest::newRow("an end that must match") << u"%ов%на"_qs << u"1 2 3"_qs << false;
     }
 
@@ -90,8 +93,7 @@ private Q_SLOTS:
         // Each list as the builder writes it for three names.
         const QStringList names{u"петрова анна"_qs, u"нано овн"_qs, u"попова вна"_qs};
         const auto source = [&](const QString& gram, bool trigram) -> std::optional<QByteArray> {
-            if (trigram)
-                return std::nullopt;
+            Q_UNUSED(trigram);
             QByteArray list;
             qint64 previous = 0;
             for (qsizetype r = 0; r < names.size(); ++r) {
