@@ -24,6 +24,24 @@ qint64 accessCost(const AccessEstimate& access, qint64 tableRows)
     return tableRows;
 }
 
+namespace {
+
+// The rows an index path leaves to be sorted: those it yields, or, when its index holds every other condition's
+// column and filters them on its own entries, the rows all the conditions leave (taken as independent).
+double rowsToSort(const std::vector<AccessEstimate>& accesses, size_t driver, qint64 tableRows)
+{
+    double rows = double(accesses[driver].rows);
+    if (!accesses[driver].covering || tableRows <= 0)
+        return rows;
+    for (size_t i = 0; i < accesses.size(); ++i) {
+        if (i != driver)
+            rows *= std::min(1.0, double(accesses[i].rows) / double(tableRows));
+    }
+    return rows;
+}
+
+} // namespace
+
 AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 tableRows)
 {
     AccessChoice choice;
@@ -37,7 +55,7 @@ AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 ta
     choice.kind = driver.kind;
     if (accessCost(driver, tableRows) > tableRows)
         choice.kind = AccessKind::Scan;
-    else if (driver.kind == AccessKind::Index && driver.spread && !driver.covering && driver.rows * kWalkShare > tableRows)
+    else if (driver.kind == AccessKind::Index && driver.spread && rowsToSort(accesses, choice.driver, tableRows) * kWalkShare > tableRows)
         choice.kind = AccessKind::Walk;
     return choice;
 }

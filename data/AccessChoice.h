@@ -32,7 +32,8 @@ constexpr qint64 kCheckCost = 16;
 // A spread condition that still matches more than one row in this many walks the result order rather than sort
 // its rows: rows read in order cost a small part of rows fetched one by one through an index that does not hold
 // the other conditions' columns (measured: street contains and house at a million persons, 110 ms walked against
-// 158 ms through an index of house and flat). An index that holds them all is read alone and stays.
+// 158 ms through an index of house and flat). An index that holds them all filters on its own entries and stays,
+// unless the rows all the conditions leave are still many to sort.
 constexpr qint64 kWalkShare = 64;
 } // namespace access_costs
 

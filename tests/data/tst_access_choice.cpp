@@ -51,6 +51,8 @@ private Q_SLOTS:
             << std::vector{index(16257, true), index(42613, true)} << 0 << AccessKind::Walk;
         QTest::newRow("house and street contains read the house index that holds the street (.ленина 12)")
             << std::vector{index(16257, true, true), index(42613, true)} << 0 << AccessKind::Index;
+        QTest::newRow("an index that holds every condition but leaves many rows walks (edition B's settlement)")
+            << std::vector{index(998000, true, true)} << 0 << AccessKind::Walk;
         QTest::newRow("a common spread condition with a commoner one walks")
             << std::vector{index(100000, true), AccessEstimate{AccessKind::Walk, 900000, false, true, false}} << 0 << AccessKind::Walk;
         QTest::newRow("no condition with a path") << std::vector<AccessEstimate>{} << 0 << AccessKind::Scan;
