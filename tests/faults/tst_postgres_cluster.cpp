@@ -261,25 +261,38 @@ private Q_SLOTS:
     {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<bool>("within"); // between the rows and the count of one search, else between searches
+        // The desk starts on the second standby of its list (the first was down at its first search and is back):
+        // the retry must try the first standby before the primary.
+        QTest::addColumn<bool>("onSecond");
 
-        QTest::newRow("killed between two searches") << Fault::Killed << false;
-        QTest::newRow("killed within a search") << Fault::Killed << true;
-        QTest::newRow("stopped between two searches") << Fault::Stopped << false;
-        QTest::newRow("frozen between two searches") << Fault::Frozen << false;
-        QTest::newRow("frozen within a search") << Fault::Frozen << true;
+        QTest::newRow("killed between two searches") << Fault::Killed << false << false;
+        QTest::newRow("killed within a search") << Fault::Killed << true << false;
+        QTest::newRow("stopped between two searches") << Fault::Stopped << false << false;
+        QTest::newRow("frozen between two searches") << Fault::Frozen << false << false;
+        QTest::newRow("frozen within a search") << Fault::Frozen << true << false;
+        QTest::newRow("second standby killed") << Fault::Killed << false << true;
+        QTest::newRow("second standby frozen within a search") << Fault::Frozen << true << true;
     }
 
     void failover()
     {
         QFETCH(Fault, fault);
         QFETCH(bool, within);
+        QFETCH(bool, onSecond);
         // No desk session of an earlier case is left, so the one seen is this desk's.
         QVERIFY(waitFor([&] { return deskSessions(m_cluster.standby1) + deskSessions(m_cluster.standby2) == 0; }));
 
         Directory directory;
         QString count;
+        if (onSecond)
+            QVERIFY(clusterScript(u"stop"_qs, u"standby1"_qs));
         QCOMPARE(search(directory, &count), QString());
         QCOMPARE(count, QString::number(kGenerations.at(u"Альфа"_qs)));
+        if (onSecond) {
+            QVERIFY(clusterScript(u"start"_qs, u"standby1"_qs));
+            QVERIFY(waitFor([&] { return bothStreaming(); }));
+            QCOMPARE(deskSessions(m_cluster.standby2), 1);
+        }
         const bool onFirst = deskSessions(m_cluster.standby1) == 1;
         QVERIFY(onFirst || deskSessions(m_cluster.standby2) == 1);
         const QString used = onFirst ? u"standby1"_qs : u"standby2"_qs;
