@@ -42,9 +42,21 @@ std::chrono::seconds PostgresEngine::waitBound() const
     return std::chrono::seconds(m_settings.timeoutSeconds + 2);
 }
 
+std::chrono::seconds PostgresEngine::connectBound() const
+{
+    // libpq gives each server of the list its connect timeout, twice with prefer-standby; the session's first
+    // statements follow. A connection that no server gave is reported as libpq words it, not as a silent server.
+    return waitBound() + std::chrono::seconds(2 * m_hosts.size() * m_settings.connectTimeoutSeconds);
+}
+
 template <class Work> auto PostgresEngine::bounded(Work&& work)
 {
-    StatementWatchdog::Scope watched(m_watchdog, socket(), waitBound());
+    return boundedBy(waitBound(), std::forward<Work>(work));
+}
+
+template <class Work> auto PostgresEngine::boundedBy(std::chrono::seconds bound, Work&& work)
+{
+    StatementWatchdog::Scope watched(m_watchdog, socket(), bound);
     try {
         return work();
     } catch (const Error&) {
@@ -61,7 +73,6 @@ QString PostgresEngine::connectOptions(const AliasSettings& settings)
         options << QStringLiteral("host=") + settings.host;
     if (!settings.port.isEmpty())
         options << QStringLiteral("port=") + settings.port;
-    options << QStringLiteral("connect_timeout=%1").arg(settings.connectTimeoutSeconds);
     // A peer that vanished without a reset is noticed by the kernel within the bound, not after its default
     // quarter of an hour; a peer that is there but silent is the watchdog's.
     options << QStringLiteral("keepalives=1 keepalives_idle=5 keepalives_interval=2 keepalives_count=3");
@@ -72,6 +83,9 @@ QString PostgresEngine::connectOptions(const AliasSettings& settings)
     options << QStringLiteral("application_name=dirdesk");
     if (!settings.options.isEmpty())
         options << settings.options;
+    // After options=, whose connect_timeout was read into the settings: the desk's bound on it stands (0 would
+    // be no bound at all for libpq).
+    options << QStringLiteral("connect_timeout=%1").arg(settings.connectTimeoutSeconds);
     return options.join(QLatin1Char(' '));
 }
 
@@ -80,7 +94,7 @@ PostgresEngine::PostgresEngine(const AliasSettings& settings)
       m_connectionName(QStringLiteral("dirdesk-pg-%1").arg(connectionCounter++))
 {
     try {
-        bounded([this] {
+        boundedBy(connectBound(), [this] {
             connect();
             const TableAccess persons = checkTable(DirectoryTable::Persons);
             const TableAccess enterprises = checkTable(DirectoryTable::Enterprises);
@@ -128,6 +142,9 @@ void PostgresEngine::connect()
 
 void PostgresEngine::disconnect()
 {
+    // The descriptor is closed below and its number may be reused at once by anyone; the watchdog must not shut
+    // it down any more.
+    m_watchdog.follow(-1);
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -381,33 +398,21 @@ bool PostgresEngine::failOver()
         // The server is there: its answer was the failure.
         return false;
     }
-    bounded([this] { reconnect(); });
+    boundedBy(connectBound(), [this] { reconnect(); });
     return true;
 }
 
 std::unique_ptr<RowSource> PostgresEngine::run(const Statement& statement)
 {
-    // A search only reads, so running it once more elsewhere is safe.
+    // A search only reads, so running it once more elsewhere is safe: after a server that was restarted or went
+    // away since the last search, or one that went silent while another host is listed, the search runs once
+    // more on a new connection (the next host first), under a bound of its own.
     try {
-        return bounded([&] {
-            try {
-                return runOnce(statement);
-            } catch (const DirectoryChanged&) {
-                throw;
-            } catch (const Error&) {
-                // A server restarted or gone since the last search: connect again (another host of the list
-                // first) and run the search once more.
-                if (m_watchdog.fired() || connectionAlive())
-                    throw;
-            }
-            reconnect();
-            return runOnce(statement);
-        });
+        return bounded([&] { return runOnce(statement); });
     } catch (const DirectoryChanged&) {
         throw;
     } catch (const Error&) {
-        // A server that went silent: once more on the next host, under a bound of its own.
-        if (!m_watchdog.fired() || !failOver())
+        if (!failOver())
             throw;
     }
     return bounded([&] { return runOnce(statement); });

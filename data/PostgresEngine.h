@@ -41,6 +41,7 @@ public:
     // Runs part of a search under the alias's bound: when the server has not answered by then, the connection
     // is cut and the operator reads that the server did not answer. Throws Error.
     template <class Work> auto bounded(Work&& work);
+    template <class Work> auto boundedBy(std::chrono::seconds bound, Work&& work);
 
     // After a search's rows failed to come: when the server went away, or went silent and the alias lists
     // another host, connects again (the next host first) and returns true; the rows are then read again from
@@ -58,6 +59,7 @@ private:
     int socket() const;
     QByteArray firstGeneration();
     std::chrono::seconds waitBound() const;
+    std::chrono::seconds connectBound() const;
     Error silentServer() const;
     TableAccess checkTable(DirectoryTable table);
 

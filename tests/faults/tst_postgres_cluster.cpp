@@ -5,6 +5,7 @@
 
 #include "data/Directory.h"
 #include "data/Error.h"
+#include "data/IniFile.h"
 #include "data/RowQuery.h"
 #include "search/DirectorySearch.h"
 #include "tests/support/TestSupport.h"
@@ -30,6 +31,12 @@ using namespace dirdesk;
 using namespace dirdesk::test;
 
 namespace {
+
+enum class When {
+    Between,   // between two searches
+    BeforeCount, // within a search: after its rows, before its count
+    Scrolling, // while the next rows of a result are read
+};
 
 enum class Fault {
     Killed,  // SIGKILL of the server and its processes: connections reset
@@ -133,8 +140,8 @@ QByteArray personsCsv(const QString& settlement, int rows)
 }
 
 // A search as a window runs it (rows, then the count paired with them); empty on success, else the operator's
-// text. rowsOpened runs between the two.
-QString search(Directory& directory, QString* count, const std::function<void()>& rowsOpened = {})
+// text. rowsOpened runs between the two; a result it leaves superseded is run again, as the window does.
+QString search(Directory& directory, QString* count, const std::function<void(RowQuery&)>& rowsOpened = {})
 {
     ConditionBuilder conditions(PatternVariant::SingleDot);
     PersonsSearchFields fields;
@@ -147,7 +154,9 @@ QString search(Directory& directory, QString* count, const std::function<void()>
         rows.setStatement(statements.rows);
         rows.open();
         if (rowsOpened)
-            rowsOpened();
+            rowsOpened(rows);
+        if (rows.isSuperseded())
+            return search(directory, count);
         counter.setStatement(statements.count);
         counter.open();
     } catch (const Error& error) {
@@ -162,6 +171,7 @@ QString search(Directory& directory, QString* count, const std::function<void()>
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(When)
 
 class PostgresClusterTest : public QObject {
     Q_OBJECT
@@ -260,24 +270,26 @@ private Q_SLOTS:
     void failover_data()
     {
         QTest::addColumn<Fault>("fault");
-        QTest::addColumn<bool>("within"); // between the rows and the count of one search, else between searches
+        QTest::addColumn<When>("when");
         // The desk starts on the second standby of its list (the first was down at its first search and is back):
         // the retry must try the first standby before the primary.
         QTest::addColumn<bool>("onSecond");
 
-        QTest::newRow("killed between two searches") << Fault::Killed << false << false;
-        QTest::newRow("killed within a search") << Fault::Killed << true << false;
-        QTest::newRow("stopped between two searches") << Fault::Stopped << false << false;
-        QTest::newRow("frozen between two searches") << Fault::Frozen << false << false;
-        QTest::newRow("frozen within a search") << Fault::Frozen << true << false;
-        QTest::newRow("second standby killed") << Fault::Killed << false << true;
-        QTest::newRow("second standby frozen within a search") << Fault::Frozen << true << true;
+        QTest::newRow("killed between two searches") << Fault::Killed << When::Between << false;
+        QTest::newRow("killed within a search") << Fault::Killed << When::BeforeCount << false;
+        QTest::newRow("killed under a scrolled result") << Fault::Killed << When::Scrolling << false;
+        QTest::newRow("stopped between two searches") << Fault::Stopped << When::Between << false;
+        QTest::newRow("frozen between two searches") << Fault::Frozen << When::Between << false;
+        QTest::newRow("frozen within a search") << Fault::Frozen << When::BeforeCount << false;
+        QTest::newRow("frozen under a scrolled result") << Fault::Frozen << When::Scrolling << false;
+        QTest::newRow("second standby killed") << Fault::Killed << When::Between << true;
+        QTest::newRow("second standby frozen within a search") << Fault::Frozen << When::BeforeCount << true;
     }
 
     void failover()
     {
         QFETCH(Fault, fault);
-        QFETCH(bool, within);
+        QFETCH(When, when);
         QFETCH(bool, onSecond);
         // No desk session of an earlier case is left, so the one seen is this desk's.
         QVERIFY(waitFor([&] { return deskSessions(m_cluster.standby1) + deskSessions(m_cluster.standby2) == 0; }));
@@ -304,15 +316,17 @@ private Q_SLOTS:
         };
         QElapsedTimer clock;
         QString seen;
-        if (within) {
-            seen = search(directory, &count, [&] {
-                breakServer();
-                clock.start();
-            });
-        } else {
+        if (when == When::Between) {
             breakServer();
             clock.start();
             seen = search(directory, &count);
+        } else {
+            seen = search(directory, &count, [&](RowQuery& rows) {
+                breakServer();
+                clock.start();
+                if (when == When::Scrolling)
+                    rows.fetchMore();
+            });
         }
         const qint64 took = clock.elapsed();
         qInfo("%s: the search after the fault took %lld ms", QTest::currentDataTag(), took);
@@ -320,12 +334,46 @@ private Q_SLOTS:
 
         QVERIFY2(seen.isEmpty(), qPrintable(seen));
         QCOMPARE(count, QString::number(kGenerations.at(u"Альфа"_qs)));
-        // A silent server is given up after the connect timeout; the others are noticed at once.
-        QVERIFY2(took < kConnectTimeout * 1000 + 2500, qPrintable(QString::number(took)));
+        // A silent server is given up after the connect timeout at the start of a search, after the search's
+        // bound (timeout=3, and 2 s more) under its rows; a server that is gone is noticed at once.
+        const int bound = fault != Fault::Frozen ? 0 : when == When::Scrolling ? 5000 : kConnectTimeout * 1000;
+        QVERIFY2(took < bound + 2500, qPrintable(QString::number(took)));
         QCOMPARE(deskSessions(other), 1);
         QVERIFY(!primarySawDesk());
         QVERIFY(repaired);
         QVERIFY(waitFor([&] { return bothStreaming(); }));
+    }
+
+    // Only when no server of the list answers does the operator read a message, and the next search, once one
+    // is back, works.
+    void noServerAnswers()
+    {
+        const QString standbysOnly = path(u"standbys.conf"_qs);
+        QFile config(standbysOnly);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(u"[firms1]\ndriver=postgres\nhost=127.0.0.1,127.0.0.1\nport=%1,%2\ndbname=%3\nuser=postgres\n"
+                     "timeout=3\noptions=target_session_attrs=prefer-standby connect_timeout=%4\n"_qs
+                         .arg(m_cluster.standby1, m_cluster.standby2, kDatabase)
+                         .arg(kConnectTimeout)
+                         .toUtf8());
+        config.close();
+        Directory directory(aliasFromIni(IniFile::load(standbysOnly), u"firms1"_qs, standbysOnly));
+        QString count;
+        QCOMPARE(search(directory, &count), QString());
+        QVERIFY(clusterScript(u"freeze"_qs, u"standby1"_qs));
+        QVERIFY(clusterScript(u"freeze"_qs, u"standby2"_qs));
+        QElapsedTimer clock;
+        clock.start();
+        const QString seen = search(directory, &count);
+        const qint64 took = clock.elapsed();
+        qInfo("no server answered after %lld ms", took);
+        const bool thawed = clusterScript(u"thaw"_qs, u"standby1"_qs) && clusterScript(u"thaw"_qs, u"standby2"_qs);
+        QVERIFY2(seen.startsWith(u"Не удалось подключиться к базе данных %1"_qs.arg(kDatabase)), qPrintable(seen));
+        // The first statement's connect timeout, then each server once more with prefer-standby's second round.
+        QVERIFY2(took < 5 * kConnectTimeout * 1000 + 2500, qPrintable(QString::number(took)));
+        QVERIFY(thawed);
+        QCOMPARE(search(directory, &count), QString());
+        QCOMPARE(count, QString::number(kGenerations.at(u"Альфа"_qs)));
     }
 
     // Desks search the standbys through the support tool while the directory is loaded again and again on the
