@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace dirdesk;
 using namespace dirdesk::test;
@@ -374,6 +375,64 @@ private Q_SLOTS:
         QVERIFY(thawed);
         QCOMPARE(search(directory, &count), QString());
         QCOMPARE(count, QString::number(kGenerations.at(u"Альфа"_qs)));
+    }
+
+    // The support tool's search, a process of its own, passes a silent first standby within the connect timeout.
+    void toolPassesASilentStandby()
+    {
+        QVERIFY(clusterScript(u"freeze"_qs, u"standby1"_qs));
+        QElapsedTimer clock;
+        clock.start();
+        const ToolRun run = runTool({u"search"_qs, u"--config"_qs, m_deskConfig, u"--window"_qs, u"persons"_qs,
+                                     u"--edition"_qs, u"a"_qs, u"--name"_qs, u"иванов"_qs, u"--limit"_qs, u"1"_qs});
+        const qint64 took = clock.elapsed();
+        QVERIFY(clusterScript(u"thaw"_qs, u"standby1"_qs));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.endsWith(u"COUNT OF phone\t%1\n"_qs.arg(kGenerations.at(u"Альфа"_qs))), qPrintable(run.out));
+        QVERIFY2(took < kConnectTimeout * 1000 + 2500, qPrintable(QString::number(took)));
+        QVERIFY(!primarySawDesk());
+    }
+
+    // A statement that reads a standby's tables while a refresh replaces them on the primary ends normally: the
+    // standby holds back the replay rather than cancel it (max_standby_streaming_delay above a desk's timeout).
+    // The statement stands in for a desk's longest one.
+    void replayWaitsForAReader()
+    {
+        QString failure = u"(not run)"_qs;
+        std::thread reader([&] {
+            const QString name = u"cluster-reader"_qs;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, name);
+                db.setConnectOptions(u"host=127.0.0.1 port=%1 user=postgres dbname=%2 application_name=reader"_qs.arg(
+                    m_cluster.standby1, kDatabase));
+                if (!db.open()) {
+                    failure = db.lastError().text();
+                } else {
+                    QSqlQuery query(db);
+                    failure = query.exec(u"SELECT pg_sleep(4), count(*) FROM chast_am"_qs) ? QString()
+                                                                                                : query.lastError().text();
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        const bool reading = waitFor([&] {
+            return ask(m_cluster.standby1,
+                       u"SELECT count(*) FROM pg_stat_activity WHERE application_name = 'reader' AND state = 'active'"_qs) ==
+                   u"1"_qs;
+        });
+        const QString next = ask(m_cluster.standby1, u"SELECT min(settlement) FROM chast_am"_qs, kDatabase) == u"Альфа"_qs
+                                 ? u"Бета"_qs
+                                 : u"Альфа"_qs;
+        if (reading)
+            load(next, false);
+        reader.join();
+        QVERIFY(reading);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        // The refresh arrives once the reader is done.
+        QVERIFY(waitFor([&] {
+            return ask(m_cluster.standby1, u"SELECT min(settlement) FROM chast_am"_qs, kDatabase) == next;
+        }));
     }
 
     // Desks search the standbys through the support tool while the directory is loaded again and again on the
