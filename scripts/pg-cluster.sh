@@ -46,7 +46,7 @@ as_owner() {
 }
 
 port_of() {
-    sed -n "s/^$(echo "$1" | tr a-z A-Z)_PORT=//p" "$state/cluster.env"
+    sed -n "s/^$(echo "$1" | tr '[:lower:]' '[:upper:]')_PORT=//p" "$state/cluster.env"
 }
 
 check_member() {
@@ -57,14 +57,17 @@ check_member() {
     [ -n "$dir" ] && [ -d "$dir/$1" ] || die "no cluster set up in $state (run: $0 start)"
 }
 
+# Whether a process runs; a killed one nobody has reaped yet is gone all the same.
+alive() {
+    [ -d "/proc/$1" ] && [ "$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$1/status" 2>/dev/null)" != Z ]
+}
+
 # The member's server and every process it started.
 member_pids() {
     local pidfile="$dir/$1/postmaster.pid" postmaster
     [ -f "$pidfile" ] || return 0
     postmaster=$(head -1 "$pidfile")
-    kill -0 "$postmaster" 2>/dev/null || return 0
-    # A killed server nobody has reaped yet is gone all the same.
-    [ "$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$postmaster/status" 2>/dev/null)" != Z ] || return 0
+    alive "$postmaster" || return 0
     echo "$postmaster"
     pgrep -P "$postmaster" || true
 }
@@ -248,7 +251,10 @@ kill)
     signal_member "$member" KILL
     # Until the processes are gone and their connections reset.
     for pid in $pids; do
-        for _ in $(seq 1 200); do [ -d "/proc/$pid" ] && [ "$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$pid/status" 2>/dev/null)" != Z ] || break; sleep 0.05; done
+        for _ in $(seq 1 200); do
+            alive "$pid" || break
+            sleep 0.05
+        done
     done
     ;;
 freeze)

@@ -184,11 +184,6 @@ private:
 
     QString path(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
 
-    QString memberPort(const QString& member) const
-    {
-        return member == u"standby1" ? m_cluster.standby1 : member == u"standby2" ? m_cluster.standby2 : m_cluster.primary;
-    }
-
     // Every server of the cluster, the standbys first: libpq picks the primary for a writer.
     QString allHosts() const
     {
@@ -266,6 +261,18 @@ private Q_SLOTS:
                          .toUtf8());
         config.close();
         qputenv("DIRDESK_CONFIG", m_deskConfig.toUtf8());
+    }
+
+    // A case that failed half-way leaves no standby down for the next one.
+    void cleanup()
+    {
+        if (!QTest::currentTestFailed())
+            return;
+        for (const QString& member : {u"standby1"_qs, u"standby2"_qs}) {
+            clusterScript(u"thaw"_qs, member);
+            clusterScript(u"start"_qs, member);
+        }
+        waitFor([&] { return bothStreaming(); });
     }
 
     void failover_data()
