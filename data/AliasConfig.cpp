@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace dirdesk {
 
 namespace {
@@ -109,6 +111,12 @@ AliasSettings aliasFromIni(const IniFile& ini, const QString& alias, const QStri
                                            "секунд от 1 до 3600, а не «%3»")
                                 .arg(alias, configFile, timeout));
             }
+        }
+        static const QRegularExpression connectTimeout(QStringLiteral("(^|\\s)connect_timeout\\s*=\\s*'?(\\d+)"));
+        const QRegularExpressionMatch given = connectTimeout.match(settings.options);
+        if (given.hasMatch()) {
+            // libpq waits at least 2 s, and 0 would mean for ever: the desk keeps a bound.
+            settings.connectTimeoutSeconds = std::clamp(given.captured(2).toInt(), 2, 3600);
         }
         if (settings.dbname.isEmpty()) {
             throw Error(QStringLiteral("В разделе [%1] файла настроек %2 не указана база данных (dbname=)")

@@ -35,6 +35,9 @@ struct AliasSettings {
     QString options;
     // postgres: how long one search may wait for the server (each statement, and the rows read after it)
     int timeoutSeconds = 20;
+    // postgres: libpq's connect_timeout (options= may set it), per server tried; also how long a server may take
+    // to answer the first, trivial statement of a search before the desk tries the next host of a list
+    int connectTimeoutSeconds = 5;
 };
 
 // Reads the alias section of an INI file; throws Error when it is missing or incomplete.

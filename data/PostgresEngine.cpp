@@ -42,9 +42,21 @@ std::chrono::seconds PostgresEngine::waitBound() const
     return std::chrono::seconds(m_settings.timeoutSeconds + 2);
 }
 
+std::chrono::seconds PostgresEngine::connectBound() const
+{
+    // libpq gives each server of the list its connect timeout, twice with prefer-standby; the session's first
+    // statements follow. A connection that no server gave is reported as libpq words it, not as a silent server.
+    return waitBound() + std::chrono::seconds(2 * m_hosts.size() * m_settings.connectTimeoutSeconds);
+}
+
 template <class Work> auto PostgresEngine::bounded(Work&& work)
 {
-    StatementWatchdog::Scope watched(m_watchdog, socket(), waitBound());
+    return boundedBy(waitBound(), std::forward<Work>(work));
+}
+
+template <class Work> auto PostgresEngine::boundedBy(std::chrono::seconds bound, Work&& work)
+{
+    StatementWatchdog::Scope watched(m_watchdog, socket(), bound);
     try {
         return work();
     } catch (const Error&) {
@@ -61,7 +73,6 @@ QString PostgresEngine::connectOptions(const AliasSettings& settings)
         options << QStringLiteral("host=") + settings.host;
     if (!settings.port.isEmpty())
         options << QStringLiteral("port=") + settings.port;
-    options << QStringLiteral("connect_timeout=5");
     // A peer that vanished without a reset is noticed by the kernel within the bound, not after its default
     // quarter of an hour; a peer that is there but silent is the watchdog's.
     options << QStringLiteral("keepalives=1 keepalives_idle=5 keepalives_interval=2 keepalives_count=3");
@@ -72,14 +83,18 @@ QString PostgresEngine::connectOptions(const AliasSettings& settings)
     options << QStringLiteral("application_name=dirdesk");
     if (!settings.options.isEmpty())
         options << settings.options;
+    // After options=, whose connect_timeout was read into the settings: the desk's bound on it stands (0 would
+    // be no bound at all for libpq).
+    options << QStringLiteral("connect_timeout=%1").arg(settings.connectTimeoutSeconds);
     return options.join(QLatin1Char(' '));
 }
 
 PostgresEngine::PostgresEngine(const AliasSettings& settings)
-    : m_settings(settings), m_connectionName(QStringLiteral("dirdesk-pg-%1").arg(connectionCounter++))
+    : m_settings(settings), m_hosts(HostList::parse(settings.host, settings.port)),
+      m_connectionName(QStringLiteral("dirdesk-pg-%1").arg(connectionCounter++))
 {
     try {
-        bounded([this] {
+        boundedBy(connectBound(), [this] {
             connect();
             const TableAccess persons = checkTable(DirectoryTable::Persons);
             const TableAccess enterprises = checkTable(DirectoryTable::Enterprises);
@@ -103,7 +118,10 @@ void PostgresEngine::connect()
     db.setDatabaseName(m_settings.dbname);
     if (!m_settings.user.isEmpty())
         db.setUserName(m_settings.user);
-    db.setConnectOptions(connectOptions(m_settings));
+    AliasSettings ordered = m_settings;
+    ordered.host = m_hosts.hostText();
+    ordered.port = m_hosts.portText();
+    db.setConnectOptions(connectOptions(ordered));
     if (!db.open()) {
         throw Error(QStringLiteral("Не удалось подключиться к базе данных %1 (псевдоним %2, файл настроек %3): %4")
                         .arg(m_settings.dbname, m_settings.alias, m_settings.configFile, describe(db.lastError())));
@@ -124,6 +142,9 @@ void PostgresEngine::connect()
 
 void PostgresEngine::disconnect()
 {
+    // The descriptor is closed below and its number may be reused at once by anyone; the watchdog must not shut
+    // it down any more.
+    m_watchdog.follow(-1);
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -131,17 +152,25 @@ void PostgresEngine::disconnect()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-int PostgresEngine::socket() const
+namespace {
+
+PGconn* pgConnection(const QSqlDatabase& db)
 {
-    if (!QSqlDatabase::contains(m_connectionName))
-        return -1;
-    const QSqlDatabase db = database();
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     // The driver names the handle's type after libpq's struct (pg_conn*) or its typedef (PGconn*).
     if (!handle.isValid() ||
         (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+} // namespace
+
+int PostgresEngine::socket() const
+{
+    if (!QSqlDatabase::contains(m_connectionName))
         return -1;
-    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    PGconn* connection = pgConnection(database());
     return connection ? PQsocket(connection) : -1;
 }
 
@@ -263,7 +292,17 @@ public:
     const QStringList& columns() const override { return m_inner->columns(); }
     bool fetch(qsizetype max, std::vector<Row>& out) override
     {
-        return m_engine->bounded([&] { return m_inner->fetch(max, out); });
+        try {
+            return m_engine->bounded([&] { return m_inner->fetch(max, out); });
+        } catch (const DirectoryChanged&) {
+            throw;
+        } catch (const Error&) {
+            // The server went silent under the rows: the query reads them again from the start on the next host,
+            // as it does after a refresh, so no result is pieced together from two servers.
+            if (!m_engine->failOver())
+                throw;
+            throw DirectoryChanged();
+        }
     }
     QByteArray generation() const override { return m_inner->generation(); }
 
@@ -290,23 +329,53 @@ QSqlQuery PostgresEngine::executeFully(const RenderedStatement& rendered, const 
 
 void PostgresEngine::reconnect()
 {
+    // libpq tries the hosts in the order given: the one that failed goes last, so that the retry does not wait
+    // on a silent server again first.
+    if (PGconn* failed = QSqlDatabase::contains(m_connectionName) ? pgConnection(database()) : nullptr) {
+        const HostList written = HostList::parse(m_settings.host, m_settings.port);
+        m_hosts = written.withFailedLast(QString::fromUtf8(PQhost(failed)), QString::fromUtf8(PQport(failed)));
+    }
     disconnect();
     m_connectionName = QStringLiteral("dirdesk-pg-%1").arg(connectionCounter++);
     connect();
     m_planner->setConnectionName(m_connectionName);
 }
 
-QByteArray PostgresEngine::readGeneration()
+namespace {
+
+const RenderedStatement kGenerationQuery{
+    QStringLiteral("SELECT concat_ws(',', to_regclass('chast_am')::oid, pg_relation_filenode(to_regclass('chast_am')), "
+                   "to_regclass('firsttable_am')::oid, pg_relation_filenode(to_regclass('firsttable_am')))"),
+    {}};
+
+QByteArray generationOf(QSqlQuery& query, const Statement& none)
 {
-    const Statement none;
-    QSqlQuery query = executeFully(
-        {QStringLiteral("SELECT concat_ws(',', to_regclass('chast_am')::oid, pg_relation_filenode(to_regclass('chast_am')), "
-                        "to_regclass('firsttable_am')::oid, pg_relation_filenode(to_regclass('firsttable_am')))"),
-         {}},
-        none);
     if (!query.next())
         throw statementError(query.lastError(), none);
     return query.value(0).toString().toUtf8();
+}
+
+} // namespace
+
+QByteArray PostgresEngine::readGeneration()
+{
+    const Statement none;
+    QSqlQuery query = executeFully(kGenerationQuery, none);
+    return generationOf(query, none);
+}
+
+QByteArray PostgresEngine::firstGeneration()
+{
+    // The first statement of a search is trivial. With another host listed, a server that does not answer it
+    // within the connect timeout is taken for gone and the search moves on, rather than wait out the whole bound
+    // of a search on a server that was stopped since the last one. It runs on the connection in hand only: a
+    // failure is the caller's to judge.
+    const Statement none;
+    std::optional<StatementWatchdog::Scope> quick;
+    if (m_hosts.size() > 1)
+        quick.emplace(m_watchdog, socket(), std::chrono::seconds(m_settings.connectTimeoutSeconds));
+    QSqlQuery query = execute(database(), kGenerationQuery, none);
+    return generationOf(query, none);
 }
 
 void PostgresEngine::followGeneration(const QByteArray& generation)
@@ -319,21 +388,34 @@ void PostgresEngine::followGeneration(const QByteArray& generation)
     });
 }
 
+bool PostgresEngine::failOver()
+{
+    if (m_watchdog.fired()) {
+        // A single server that stays silent is not asked again within the same search: the operator reads so.
+        if (m_hosts.size() < 2)
+            return false;
+    } else if (bounded([this] { return connectionAlive(); })) {
+        // The server is there: its answer was the failure.
+        return false;
+    }
+    boundedBy(connectBound(), [this] { reconnect(); });
+    return true;
+}
+
 std::unique_ptr<RowSource> PostgresEngine::run(const Statement& statement)
 {
-    return bounded([&] {
-        try {
-            return runOnce(statement);
-        } catch (const DirectoryChanged&) {
+    // A search only reads, so running it once more elsewhere is safe: after a server that was restarted or went
+    // away since the last search, or one that went silent while another host is listed, the search runs once
+    // more on a new connection (the next host first), under a bound of its own.
+    try {
+        return bounded([&] { return runOnce(statement); });
+    } catch (const DirectoryChanged&) {
+        throw;
+    } catch (const Error&) {
+        if (!failOver())
             throw;
-        } catch (const Error&) {
-            // A server that was restarted since the last search: connect again and run the search once more.
-            if (m_watchdog.fired() || connectionAlive())
-                throw;
-        }
-        reconnect();
-        return runOnce(statement);
-    });
+    }
+    return bounded([&] { return runOnce(statement); });
 }
 
 std::unique_ptr<RowSource> PostgresEngine::runOnce(const Statement& statement)
@@ -341,7 +423,7 @@ std::unique_ptr<RowSource> PostgresEngine::runOnce(const Statement& statement)
     std::shared_ptr<PostgresEngine> self = shared_from_this();
     // Every statement of a search learns the directory's generation first: a load committed since the last one
     // means other tables under the same names, whose structures are inspected afresh.
-    const QByteArray generation = readGeneration();
+    const QByteArray generation = firstGeneration();
     followGeneration(generation);
     const auto plain = [self, statement]() -> std::unique_ptr<RowSource> {
         RenderedStatement rendered = self->m_renderer->render(statement);

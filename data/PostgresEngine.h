@@ -3,6 +3,7 @@
 // libpq settings from the INI file and the password from ~/.pgpass. Every session is read-only.
 
 #include "data/AliasConfig.h"
+#include "data/HostList.h"
 #include "data/DirectoryEngine.h"
 #include "data/Error.h"
 #include "data/Planner.h"
@@ -40,6 +41,12 @@ public:
     // Runs part of a search under the alias's bound: when the server has not answered by then, the connection
     // is cut and the operator reads that the server did not answer. Throws Error.
     template <class Work> auto bounded(Work&& work);
+    template <class Work> auto boundedBy(std::chrono::seconds bound, Work&& work);
+
+    // After a search's rows failed to come: when the server went away, or went silent and the alias lists
+    // another host, connects again (the next host first) and returns true; the rows are then read again from
+    // the start. Throws Error when no host answers.
+    bool failOver();
 
 private:
     std::unique_ptr<RowSource> runOnce(const Statement& statement);
@@ -50,11 +57,15 @@ private:
     void disconnect();
     bool connectionAlive();
     int socket() const;
+    QByteArray firstGeneration();
     std::chrono::seconds waitBound() const;
+    std::chrono::seconds connectBound() const;
     Error silentServer() const;
     TableAccess checkTable(DirectoryTable table);
 
     AliasSettings m_settings;
+    // The alias's hosts in the order the next connection tries them.
+    HostList m_hosts;
     QString m_connectionName;
     std::optional<SqlRenderer> m_renderer;
     std::optional<Planner> m_planner;

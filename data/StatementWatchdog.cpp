@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+
 namespace dirdesk {
 
 StatementWatchdog::StatementWatchdog() : m_thread([this] { run(); }) {}
@@ -21,11 +23,15 @@ StatementWatchdog::Scope::Scope(StatementWatchdog& watchdog, int socket, std::ch
 {
     {
         std::lock_guard lock(watchdog.m_mutex);
-        if (watchdog.m_depth++ > 0)
-            return;
-        watchdog.m_socket = socket;
-        watchdog.m_deadline = std::chrono::steady_clock::now() + bound;
-        watchdog.m_fired = false;
+        if (watchdog.m_depth++ > 0) {
+            m_inner = true;
+            m_outerDeadline = watchdog.m_deadline;
+            watchdog.m_deadline = std::min(watchdog.m_deadline, std::chrono::steady_clock::now() + bound);
+        } else {
+            watchdog.m_socket = socket;
+            watchdog.m_deadline = std::chrono::steady_clock::now() + bound;
+            watchdog.m_fired = false;
+        }
     }
     watchdog.m_wake.notify_all();
 }
@@ -34,8 +40,11 @@ StatementWatchdog::Scope::~Scope()
 {
     {
         std::lock_guard lock(m_watchdog.m_mutex);
-        if (--m_watchdog.m_depth > 0)
+        if (--m_watchdog.m_depth > 0) {
+            if (m_inner)
+                m_watchdog.m_deadline = m_outerDeadline;
             return;
+        }
         m_watchdog.m_socket = -1;
     }
     m_watchdog.m_wake.notify_all();

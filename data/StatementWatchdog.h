@@ -19,8 +19,9 @@ public:
     StatementWatchdog(const StatementWatchdog&) = delete;
     StatementWatchdog& operator=(const StatementWatchdog&) = delete;
 
-    // While a Scope lives the watchdog watches the socket it was given; scopes nest, and only the outermost
-    // one sets the deadline, so a search's statements share one bound.
+    // While a Scope lives the watchdog watches the socket it was given; scopes nest, and the outermost one sets
+    // the deadline, so a search's statements share one bound. An inner scope may shorten it for its own span
+    // (a statement that must answer quickly), never lengthen it.
     class Scope {
     public:
         explicit Scope(StatementWatchdog& watchdog, int socket, std::chrono::milliseconds bound);
@@ -30,6 +31,8 @@ public:
 
     private:
         StatementWatchdog& m_watchdog;
+        bool m_inner = false;
+        std::chrono::steady_clock::time_point m_outerDeadline;
     };
 
     // The socket to shut down from now on (after a reconnection within a watched span).

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config sqlite3
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
     libsqlite3-dev sqlite3 libpq-dev libx11-dev libxkbfile-dev
-    postgresql python3-pyftpdlib
+    postgresql procps python3-pyftpdlib
     xvfb xauth openbox xdotool x11-utils x11-xkb-utils scrot fonts-liberation2 fonts-dejavu-core
     clang libclang-rt-14-dev
     dpkg-dev debhelper scdoc lintian

@@ -95,6 +95,28 @@ private Q_SLOTS:
         QVERIFY2(text.contains(mentions) && text.contains(u"/etc/dd.conf"_qs), qPrintable(text));
     }
 
+    // libpq's connect_timeout of options= is the desk's bound on a server that does not answer; never unbounded.
+    void connectTimeout_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("not given") << QString() << 5;
+        QTest::newRow("given") << u"target_session_attrs=prefer-standby connect_timeout=3"_qs << 3;
+        QTest::newRow("quoted, spaced") << u"connect_timeout = '7' sslmode=require"_qs << 7;
+        QTest::newRow("below libpq's least") << u"connect_timeout=1"_qs << 2;
+        QTest::newRow("zero, which libpq takes as for ever") << u"connect_timeout=0"_qs << 2;
+        QTest::newRow("another option's tail") << u"xconnect_timeout=9"_qs << 5;
+    }
+
+    void connectTimeout()
+    {
+        QFETCH(QString, options);
+        QFETCH(int, seconds);
+        const QByteArray ini = "[firms1]\ndriver=postgres\ndbname=d\noptions=" + options.toUtf8() + "\n";
+        const AliasSettings alias = aliasFromIni(IniFile::parse(ini), u"firms1"_qs, u"/etc/dd.conf"_qs);
+        QCOMPARE(alias.connectTimeoutSeconds, seconds);
+    }
+
     void iniValuesAsWritten()
     {
         const IniFile ini = IniFile::parse("; comment\n# another\n[FIRMS1]\r\n DRIVER = postgres \nhost=a,b\n"

@@ -115,12 +115,33 @@ int run(const Options& options, FILE* out, FILE* err)
         }
     } else {
         // Rows are printed as they are read, so a result of a million rows needs no more memory than a batch.
-        std::unique_ptr<RowSource> source = directory.run(statements.rows);
+        // The count is read first and the rows' first batch must come from the same generation of the directory;
+        // until that batch is out the search may run again, as a window's does, after a refresh or a move to
+        // another server.
+        std::unique_ptr<RowSource> source;
         std::vector<Row> batch;
+        bool more = true;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                batch.clear();
+                count.setStatement(statements.count);
+                count.open();
+                source = directory.run(statements.rows);
+                more = source->fetch(qsizetype(std::clamp<qint64>(options.limit, 1, 4096)), batch);
+                if (source->generation() != count.generation())
+                    throw DirectoryChanged();
+                break;
+            } catch (const DirectoryChanged&) {
+                if (attempt == 3)
+                    throw;
+            }
+        }
         qint64 printed = 0;
-        for (bool more = true; more && printed < options.limit;) {
-            batch.clear();
-            more = source->fetch(qsizetype(std::min<qint64>(4096, options.limit - printed)), batch);
+        for (bool first = true; first || (more && printed < options.limit); first = false) {
+            if (!first) {
+                batch.clear();
+                more = source->fetch(qsizetype(std::min<qint64>(4096, options.limit - printed)), batch);
+            }
             for (const Row& row : batch) {
                 if (printed == options.limit)
                     break;
@@ -128,8 +149,6 @@ int run(const Options& options, FILE* out, FILE* err)
                 ++printed;
             }
         }
-        count.setStatement(statements.count);
-        count.open();
     }
     printLine(out, (countColumnName() + QLatin1Char('\t') + countBoxText(count)).toUtf8());
     if (typedPhone)
