@@ -1,6 +1,7 @@
 #include "data/NameGrams.h"
 
 #include "data/Error.h"
+#include "data/NamePattern.h"
 
 #include <QList>
 
@@ -216,12 +217,6 @@ private:
     size_t m_at = 0;
 };
 
-struct Segment {
-    QList<uint> letters;    // no wildcard inside
-    int skipBefore = 0;     // letters of any kind (_) between the run before it (or the start) and this one
-    bool anyBefore = false; // a % among them: the gap may be longer
-};
-
 } // namespace
 
 void appendPositions(QByteArray& list, qint64 previousRank, const Posting& posting, const std::vector<int>& positions)
@@ -235,52 +230,23 @@ void appendPositions(QByteArray& list, qint64 previousRank, const Posting& posti
 
 std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source)
 {
-    // The pattern as runs of letters, each with the wildcards before it.
-    std::vector<Segment> runs;
-    Segment current;
-    int skip = 0;
-    bool any = false;
-    for (uint c : pattern.toUcs4()) {
-        if (c == u'%' || c == u'_') {
-            if (!current.letters.isEmpty()) {
-                runs.push_back(current);
-                current = Segment{};
-                skip = 0;
-                any = false;
-            }
-            if (c == u'%')
-                any = true;
-            else
-                ++skip;
-        } else {
-            if (current.letters.isEmpty()) {
-                current.skipBefore = skip;
-                current.anyBefore = any;
-            }
-            current.letters << c;
-        }
-    }
-    if (!current.letters.isEmpty()) {
-        runs.push_back(current);
-        skip = 0;
-        any = false;
-    }
+    const NamePattern parsed = parseNamePattern(pattern);
+    const std::vector<PatternRun>& runs = parsed.runs;
     if (runs.empty())
         return std::nullopt;
-    // The positions tell where each run starts, not how long the name is: a pattern must end in % alone.
-    const bool openEnd = any && skip == 0;
 
     // Runs of three letters or more narrow the rows down enough; the lists of shorter runs (a letter or a pair
     // is held by a large share of all names) are read only when there is nothing longer. Exact when every run
     // was read and the pattern is open at its end: the positions then settle order, gaps and anchoring.
     // Otherwise the index narrows the rows down and each is checked.
-    const bool longRun = std::any_of(runs.begin(), runs.end(), [](const Segment& r) { return r.letters.size() >= 3; });
+    const bool longRun = std::any_of(runs.begin(), runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
     std::vector<RunCursor> cursors;
     std::map<QList<uint>, size_t> cursorOf; // a run that comes again (.а.а.а) is read once
     std::vector<size_t> perRun;             // the cursor of each run read, in the order of the pattern
     size_t smallestRows = std::numeric_limits<size_t>::max(); // the rows found are at most those of any list
-    bool exact = openEnd;
-    for (const Segment& run : runs) {
+    // The positions tell where each run starts, not how long the name is: a pattern must end in % alone.
+    bool exact = parsed.openEnd();
+    for (const PatternRun& run : runs) {
         if (longRun && run.letters.size() < 3) {
             exact = false;
             continue;

@@ -4,6 +4,7 @@
 #include "data/Error.h"
 #include "data/LowerCase.h"
 #include "data/NameGrams.h"
+#include "data/NamePattern.h"
 #include "data/PostgresLists.h"
 #include "data/SearchStructures.h"
 #include "data/SqlExecution.h"
@@ -47,46 +48,6 @@ void prepare(QSqlQuery& q, const QString& sql)
 {
     if (!q.prepare(sql))
         throw databaseError(q);
-}
-
-struct PatternShape {
-    QString prefix;                      // literal characters before the first wildcard
-    QStringList runs;                    // literal runs between wildcards
-    bool prefixOnly = false;             // prefix followed by nothing but %
-    std::optional<QString> containsOnly; // % + run + % and nothing else
-};
-
-PatternShape shapeOf(const QString& pattern)
-{
-    PatternShape shape;
-    QString run;
-    bool wildcardSeen = false;
-    for (QChar c : pattern) {
-        if (c == u'%' || c == u'_') {
-            if (!run.isEmpty())
-                shape.runs << run;
-            run.clear();
-            wildcardSeen = true;
-        } else {
-            run += c;
-            if (!wildcardSeen)
-                shape.prefix += c;
-        }
-    }
-    if (!run.isEmpty())
-        shape.runs << run;
-    qsizetype begin = 0;
-    qsizetype end = pattern.size();
-    while (begin < end && pattern.at(begin) == u'%')
-        ++begin;
-    while (end > begin && pattern.at(end - 1) == u'%')
-        --end;
-    const QString middle = pattern.mid(begin, end - begin);
-    const bool plain = !middle.isEmpty() && !middle.contains(u'%') && !middle.contains(u'_');
-    if (begin > 0 && end < pattern.size() && plain)
-        shape.containsOnly = middle;
-    shape.prefixOnly = begin == 0 && end < pattern.size() && plain;
-    return shape;
 }
 
 // The upper end of the range of strings that start with prefix.
@@ -472,9 +433,9 @@ private:
 
     Access nameAccess(const QString& pattern)
     {
-        const PatternShape shape = shapeOf(pattern);
-        if (!shape.prefix.isEmpty())
-            return namePrefixAccess(pattern, shape);
+        const NamePattern parsed = parseNamePattern(pattern);
+        if (!parsed.prefix().isEmpty())
+            return namePrefixAccess(pattern, parsed);
         Access a;
         const std::optional<NameMatch> match = matchInNameIndex(pattern);
         if (!match) {
@@ -529,35 +490,37 @@ private:
         });
     }
 
-    Access namePrefixAccess(const QString& pattern, const PatternShape& shape)
+    Access namePrefixAccess(const QString& pattern, const NamePattern& parsed)
     {
+        const QString prefix = parsed.prefix();
+        const bool prefixOnly = parsed.prefixOnly();
         Access a;
         a.index = index(m_table, "name");
         a.where = u"s.lname >= ? AND s.lname < ?"_qs;
-        a.values = {shape.prefix, prefixEnd(shape.prefix)};
+        a.values = {prefix, prefixEnd(prefix)};
         const QString range = u" FROM "_qs + m_search + hint(a.index) + u" WHERE lname >= ? AND lname < ?"_qs;
         auto [rows, phones] = probe(range, a.values);
         // The exact count is needed only when the prefix alone decides the search.
-        if (rows >= kProbeLimit && shape.prefixOnly)
+        if (rows >= kProbeLimit && prefixOnly)
             std::tie(rows, phones) = probe(range, a.values, 0);
         a.estimate = rows;
-        a.exact = shape.prefixOnly;
+        a.exact = prefixOnly;
         if (a.exact)
             a.knownPhones = phones;
         if (rows == 0) {
             a.kind = Access::Kind::Empty;
-            a.text = u"no name begins with "_qs + shape.prefix;
+            a.text = u"no name begins with "_qs + prefix;
             return a;
         }
         a.kind = Access::Kind::Index;
         a.text = u"name prefix on %1 (%2 rows)"_qs.arg(a.index).arg(rows);
         // Few rows sort at no cost; many are better read from where their spellings stand in the result order.
         if (rows > 2000) {
-            if (std::optional<std::vector<RankRange>> ranges = cachedSpellingRanges(shape.prefix, rows)) {
+            if (std::optional<std::vector<RankRange>> ranges = cachedSpellingRanges(prefix, rows)) {
                 a.kind = Access::Kind::NameRanges;
                 a.ranges = std::move(*ranges);
                 a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_qs.arg(rows).arg(a.ranges.size());
-                if (!shape.prefixOnly) {
+                if (!prefixOnly) {
                     // The rest of the pattern usually leaves few of those rows: find them in the name index.
                     if (std::optional<NameMatch> match = matchInNameIndex(pattern)) {
                         // The index settled the whole pattern: its rows are the answer.

@@ -1,8 +1,10 @@
-// The posting lists of the name index as the builder writes them and the desk reads them back, and damaged
-// lists: each is refused with the one error of damaged structures, never read as other rows or past its end.
+// The posting lists of the name index as the builder writes them and the desk reads them back, the patterns they
+// answer, and damaged lists: each is refused with the one error of damaged structures, never read as other rows
+// or past its end.
 
 #include "data/Error.h"
 #include "data/NameGrams.h"
+#include "data/NamePattern.h"
 
 #include <QTest>
 
@@ -116,6 +118,43 @@ private Q_SLOTS:
             found << QString::number(rank);
         QCOMPARE(found.join(u' '), rows);
         QCOMPARE(match->exact, exact);
+    }
+
+    // How a pattern reads: its prefix for an index range, its runs with the gaps before them, its end.
+    void patternsRead_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("prefixOnly");
+        QTest::addColumn<QString>("runs"); // each as gap and letters: _ per skipped letter, % for a longer gap
+        QTest::addColumn<bool>("openEnd");
+        QTest::newRow("prefix") << u"иван%%"_qs << u"иван"_qs << true << u"иван"_qs << true;
+        QTest::newRow("prefix and more") << u"ив%ан%"_qs << u"ив"_qs << false << u"ив %ан"_qs << true;
+        QTest::newRow("contains") << u"%ив%"_qs << QString() << false << u"%ив"_qs << true;
+        QTest::newRow("a gap of one letter") << u"и_ан%"_qs << u"и"_qs << false << u"и _ан"_qs << true;
+        QTest::newRow("one letter, then the name") << u"_ив%"_qs << QString() << false << u"_ив"_qs << true;
+        QTest::newRow("both kinds of gap") << u"%а%_б_%"_qs << QString() << false << u"%а %_б"_qs << false;
+        QTest::newRow("no wildcard") << u"иван"_qs << u"иван"_qs << false << u"иван"_qs << false;
+        QTest::newRow("wildcards only") << u"%_%"_qs << QString() << false << QString() << false;
+    }
+
+    void patternsRead()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, prefix);
+        QFETCH(bool, prefixOnly);
+        QFETCH(QString, runs);
+        QFETCH(bool, openEnd);
+        const NamePattern parsed = parseNamePattern(pattern);
+        QCOMPARE(parsed.prefix(), prefix);
+        QCOMPARE(parsed.prefixOnly(), prefixOnly);
+        QStringList read;
+        for (const PatternRun& run : parsed.runs) {
+            read << (run.anyBefore ? u"%"_qs : QString()) + QString(run.skipBefore, u'_') +
+                        QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size());
+        }
+        QCOMPARE(read.join(u' '), runs);
+        QCOMPARE(parsed.openEnd(), openEnd);
     }
 
     void damagedListsAreRefused_data()
