@@ -9,6 +9,7 @@
 #include "data/RowQuery.h"
 #include "search/DirectorySearch.h"
 #include "tests/support/TestSupport.h"
+#include "tests/faults/WindowSearch.h"
 #include "tests/tools/ToolProcess.h"
 
 #include <QDir>
@@ -138,35 +139,6 @@ QByteArray personsCsv(const QString& settlement, int rows)
                QByteArray::number(100000 + i) + "," + settlement.toUtf8() + "\n";
     }
     return csv;
-}
-
-// A search as a window runs it (rows, then the count paired with them); empty on success, else the operator's
-// text. rowsOpened runs between the two; a result it leaves superseded is run again, as the window does.
-QString search(Directory& directory, QString* count, const std::function<void(RowQuery&)>& rowsOpened = {})
-{
-    ConditionBuilder conditions(PatternVariant::SingleDot);
-    PersonsSearchFields fields;
-    fields.name = u"иванов"_qs;
-    const SearchStatements statements = buildPersonsSearch(fields, Edition::a(), conditions);
-    RowQuery rows(directory);
-    RowQuery counter(directory);
-    counter.pairWith(&rows);
-    try {
-        rows.setStatement(statements.rows);
-        rows.open();
-        if (rowsOpened)
-            rowsOpened(rows);
-        if (rows.isSuperseded())
-            return search(directory, count);
-        counter.setStatement(statements.count);
-        counter.open();
-    } catch (const Error& error) {
-        return error.text().isEmpty() ? u"(empty error text)"_qs : error.text();
-    }
-    if (rows.isSuperseded())
-        return u"(rows superseded)"_qs;
-    *count = countBoxText(counter);
-    return QString();
 }
 
 } // namespace
@@ -306,7 +278,7 @@ private Q_SLOTS:
         QString count;
         if (onSecond)
             QVERIFY(clusterScript(u"stop"_qs, u"standby1"_qs));
-        QCOMPARE(search(directory, &count), QString());
+        QCOMPARE(windowSearch(directory, &count), QString());
         QCOMPARE(count, QString::number(kGenerations.at(u"Альфа"_qs)));
         if (onSecond) {
             QVERIFY(clusterScript(u"start"_qs, u"standby1"_qs));
@@ -327,9 +299,9 @@ private Q_SLOTS:
         if (when == When::Between) {
             breakServer();
             clock.start();
-            seen = search(directory, &count);
+            seen = windowSearch(directory, &count);
         } else {
-            seen = search(directory, &count, [&](RowQuery& rows) {
+            seen = windowSearch(directory, &count, [&](RowQuery& rows) {
                 breakServer();
                 clock.start();
                 if (when == When::Scrolling)
@@ -367,12 +339,12 @@ private Q_SLOTS:
         config.close();
         Directory directory(aliasFromIni(IniFile::load(standbysOnly), u"firms1"_qs, standbysOnly));
         QString count;
-        QCOMPARE(search(directory, &count), QString());
+        QCOMPARE(windowSearch(directory, &count), QString());
         QVERIFY(clusterScript(u"freeze"_qs, u"standby1"_qs));
         QVERIFY(clusterScript(u"freeze"_qs, u"standby2"_qs));
         QElapsedTimer clock;
         clock.start();
-        const QString seen = search(directory, &count);
+        const QString seen = windowSearch(directory, &count);
         const qint64 took = clock.elapsed();
         qInfo("no server answered after %lld ms", took);
         const bool thawed = clusterScript(u"thaw"_qs, u"standby1"_qs) && clusterScript(u"thaw"_qs, u"standby2"_qs);
@@ -380,7 +352,7 @@ private Q_SLOTS:
         // The first statement's connect timeout, then each server once more with prefer-standby's second round.
         QVERIFY2(took < 5 * kConnectTimeout * 1000 + 2500, qPrintable(QString::number(took)));
         QVERIFY(thawed);
-        QCOMPARE(search(directory, &count), QString());
+        QCOMPARE(windowSearch(directory, &count), QString());
         QCOMPARE(count, QString::number(kGenerations.at(u"Альфа"_qs)));
     }
 

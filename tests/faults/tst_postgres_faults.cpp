@@ -6,6 +6,7 @@
 #include "data/Error.h"
 #include "data/RowQuery.h"
 #include "search/DirectorySearch.h"
+#include "tests/faults/WindowSearch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -40,28 +41,6 @@ enum class Fault {
 };
 
 const QString kDatabase = u"dirdesk_faults"_qs;
-
-// One search the way a window runs it (rows, then count); empty on success, else the operator's text.
-QString searchError(Directory& directory, QString* count = nullptr)
-{
-    ConditionBuilder conditions(PatternVariant::SingleDot);
-    PersonsSearchFields fields;
-    fields.name = u"иванов"_qs;
-    const SearchStatements statements = buildPersonsSearch(fields, Edition::a(), conditions);
-    RowQuery rows(directory);
-    RowQuery counter(directory);
-    try {
-        rows.setStatement(statements.rows);
-        rows.open();
-        counter.setStatement(statements.count);
-        counter.open();
-    } catch (const Error& error) {
-        return error.text().isEmpty() ? u"(empty error text)"_qs : error.text();
-    }
-    if (count)
-        *count = countBoxText(counter);
-    return QString();
-}
 
 // A session of its own on the test's server, for the things an administrator does to the desk's session.
 class AdminSession {
@@ -253,7 +232,7 @@ private Q_SLOTS:
         const auto failing = [&] {
             QElapsedTimer clock;
             clock.start();
-            seen = searchError(directory);
+            seen = windowSearch(directory);
             took = clock.elapsed();
         };
 
@@ -274,7 +253,7 @@ private Q_SLOTS:
         }
         case Fault::RestartedBetween:
         case Fault::StoppedBetween:
-            QCOMPARE(searchError(directory), QString());
+            QCOMPARE(windowSearch(directory), QString());
             QVERIFY(server(u"halt"_qs));
             if (fault == Fault::RestartedBetween)
                 QVERIFY(server(u"resume"_qs));
@@ -284,7 +263,7 @@ private Q_SLOTS:
             break;
         case Fault::CancelledByServer:
         case Fault::StatementTimeout: {
-            QCOMPARE(searchError(directory), QString());
+            QCOMPARE(windowSearch(directory), QString());
             TableLock lock(m_server);
             QVERIFY2(!lock.pid.isEmpty(), qPrintable(lock.session.error()));
             std::atomic<bool> cancelled = false;
@@ -301,7 +280,7 @@ private Q_SLOTS:
         }
         case Fault::FrozenBetween:
         case Fault::FrozenInSearch: {
-            QCOMPARE(searchError(directory), QString());
+            QCOMPARE(windowSearch(directory), QString());
             std::optional<TableLock> lock;
             if (fault == Fault::FrozenInSearch) {
                 // The search is made to wait inside the server, then the server stops answering altogether.
@@ -330,7 +309,7 @@ private Q_SLOTS:
         QVERIFY2(took < 20000, qPrintable(QString::number(took)));
         // Once the fault is gone, the next search on the same directory works.
         QString count;
-        QCOMPARE(searchError(directory, &count), QString());
+        QCOMPARE(windowSearch(directory, &count), QString());
         QCOMPARE(count, u"1"_qs);
     }
 };
