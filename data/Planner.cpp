@@ -436,6 +436,8 @@ private:
         const NamePattern parsed = parseNamePattern(pattern);
         if (!parsed.prefix().isEmpty())
             return namePrefixAccess(pattern, parsed);
+        if (std::optional<Access> common = commonGramAccess(parsed))
+            return std::move(*common);
         Access a;
         const std::optional<NameMatch> match = matchInNameIndex(pattern);
         if (!match) {
@@ -444,6 +446,40 @@ private:
             return a;
         }
         return candidatesAccess(std::move(*match), pattern);
+    }
+
+    // A letter, a pair or three letters anywhere in the name: the totals stored with its list are the count, and
+    // when the rows are a quarter of the table or more, their first ones are found at once by walking the result
+    // order; decoding a list of millions of rows for the first screen would cost more. (A smaller share stays
+    // with the list: reading such a result to its end by a walk would be a pass over the whole table.)
+    std::optional<Access> commonGramAccess(const NamePattern& parsed)
+    {
+        if (parsed.runs.size() != 1 || !parsed.openEnd())
+            return std::nullopt;
+        const PatternRun& run = parsed.runs.front();
+        if (!run.anyBefore || run.skipBefore > 0 || run.letters.size() > 3)
+            return std::nullopt;
+        const QString gram = QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size());
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        prepare(q, u"SELECT rows, phones FROM "_qs + (run.letters.size() == 3 ? m_trigrams : m_pieces) + u" WHERE gram = ?"_qs);
+        q.addBindValue(gram);
+        if (!q.exec())
+            throw databaseError(q);
+        Access a;
+        if (!q.next()) {
+            a.kind = Access::Kind::Empty;
+            a.text = u"no name holds "_qs + gram;
+            return a;
+        }
+        a.estimate = q.value(0).toLongLong();
+        if (a.estimate * 4 <= m_info.rows)
+            return std::nullopt;
+        a.kind = Access::Kind::Walk;
+        a.spread = true;
+        a.knownPhones = q.value(1).toLongLong();
+        a.text = u"name holds %1: %2 rows by the name index"_qs.arg(gram).arg(a.estimate);
+        return a;
     }
 
     static Access candidatesAccess(NameMatch match, const QString& pattern)

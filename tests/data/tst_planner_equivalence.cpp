@@ -359,7 +359,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         for (const char* path : {"result-order ranges", "name index", "each checked", "hold the rest", "walk in result order",
                                  "matching values on", "and flat", "phone on", "nothing can match", "every row",
-                                 "name prefix on", "checking them costs more than a pass",
+                                 "name prefix on", "checking them costs more than a pass", "name holds",
                                  "filtered along the ranges"})
             QTest::newRow(path) << QString::fromLatin1(path);
     }
