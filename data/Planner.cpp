@@ -500,6 +500,35 @@ private:
         return a;
     }
 
+    // The entries of the posting lists the name index walks for a pattern (see matchNames): the trigrams of its
+    // runs of three letters or more, or, when it has none, the lists of its letters and pairs.
+    qint64 listEntries(const NamePattern& parsed)
+    {
+        const bool longRun = std::any_of(parsed.runs.begin(), parsed.runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
+        QSqlQuery pieces(m_db);
+        pieces.setForwardOnly(true);
+        prepare(pieces, u"SELECT rows FROM "_qs + m_pieces + u" WHERE gram = ?"_qs);
+        QSqlQuery trigrams(m_db);
+        trigrams.setForwardOnly(true);
+        prepare(trigrams, u"SELECT rows FROM "_qs + m_trigrams + u" WHERE gram = ?"_qs);
+        const auto rowsOf = [](QSqlQuery& q, const QList<uint>& letters, qsizetype from, qsizetype n) {
+            q.addBindValue(QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()) + from, n));
+            if (!q.exec())
+                throw databaseError(q);
+            return q.next() ? q.value(0).toLongLong() : 0;
+        };
+        qint64 entries = 0;
+        for (const PatternRun& run : parsed.runs) {
+            if (run.letters.size() >= 3) {
+                for (qsizetype j = 0; j + 3 <= run.letters.size(); ++j)
+                    entries += rowsOf(trigrams, run.letters, j, 3);
+            } else if (!longRun) {
+                entries += rowsOf(pieces, run.letters, 0, run.letters.size());
+            }
+        }
+        return entries;
+    }
+
     std::optional<NameMatch> matchInNameIndex(const QString& pattern)
     {
         if (!sqlite()) {
@@ -556,7 +585,12 @@ private:
                 a.kind = Access::Kind::NameRanges;
                 a.ranges = std::move(*ranges);
                 a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_qs.arg(rows).arg(a.ranges.size());
-                if (!prefixOnly) {
+                const qint64 entries = prefixOnly ? 0 : listEntries(parsed);
+                if (!prefixOnly && entries > rows * kCheckCost) {
+                    // The lists of the rest of the pattern are far longer than the ranges: filtering the rows of
+                    // the ranges costs less than walking those lists.
+                    a.text += u"; filtered along the ranges (the name index would walk %1 entries)"_qs.arg(entries);
+                } else if (!prefixOnly) {
                     // The rest of the pattern usually leaves few of those rows: find them in the name index.
                     if (std::optional<NameMatch> match = matchInNameIndex(pattern)) {
                         // The index settled the whole pattern: its rows are the answer.
