@@ -1,6 +1,6 @@
 #include "data/LowerCase.h"
 
-#include "data/SqlRenderer.h"
+#include "data/StatementDialect.h"
 
 #include <QChar>
 
@@ -191,7 +191,7 @@ int registerSqliteFunctions(sqlite3* db)
     int rc = sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, sqliteLower, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return rc;
-    return sqlite3_create_function_v2(db, SqlRenderer::singleNameAggregate(), 1, flags, nullptr, nullptr,
+    return sqlite3_create_function_v2(db, StatementDialect::singleNameAggregate(), 1, flags, nullptr, nullptr,
                                       singleNameStep, singleNameFinal, nullptr);
 }
 

@@ -163,20 +163,17 @@ public:
     }
 
 private:
-    bool sqlite() const { return m_dialect == SqlDialect::Sqlite; }
-    // SQLite is told which index drives; PostgreSQL's own planner takes the hint from the statement's shape.
-    QString hint(const QString& indexName) const { return sqlite() ? u" INDEXED BY "_qs + indexName : QString(); }
-    QString noIndex() const { return sqlite() ? u" NOT INDEXED"_qs : QString(); }
-    QString singleName() const { return sqlite() ? u"dirdesk_single_name(b.name)"_qs : u"DISTINCT b.name"_qs; }
-    QString like() const { return sqlite() ? u" LIKE ?"_qs : u" LIKE ? ESCAPE ''"_qs; }
-    QString knownCount() const { return (sqlite() ? u"SELECT ?"_qs : u"SELECT CAST(? AS bigint)"_qs) + kCountAs; }
-    QString rowId() const { return sqlite() ? u"rowid"_qs : u"id"_qs; }
+    QString hint(const QString& indexName) const { return m_dialect.indexHint(indexName); }
+    QString noIndex() const { return m_dialect.noIndex(); }
+    QString singleName() const { return m_dialect.singleName(u"b.name"_qs); }
+    QString like() const { return u" LIKE ?"_qs + m_dialect.likeEscape(); }
+    QString knownCount() const { return u"SELECT "_qs + m_dialect.boundNumber() + kCountAs; }
 
     // An operator value folded the way the search table's columns were folded: SQLite's by the desk's own
     // lower(), PostgreSQL's by the server's.
     QString lowered(const QString& value)
     {
-        if (sqlite())
+        if (!m_dialect.lowersOnServer())
             return lowerText(value);
         QSqlQuery q(m_db);
         prepare(q, u"SELECT lower(CAST(? AS text))"_qs);
@@ -531,7 +528,7 @@ private:
 
     std::optional<NameMatch> matchInNameIndex(const QString& pattern)
     {
-        if (!sqlite()) {
+        if (m_dialect.engine() == SqlDialect::Postgres) {
             const QByteArray pieces = (u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = $1"_qs).toUtf8();
             const QByteArray trigrams = (u"SELECT postings FROM "_qs + m_trigrams + u" WHERE gram = $1"_qs).toUtf8();
             return matchNames(pattern, [&](const QString& gram, bool trigram) {
@@ -644,8 +641,8 @@ private:
             QSqlQuery q(m_db);
             q.setForwardOnly(true);
             if (m_table == DirectoryTable::Persons) {
-                prepare(q, u"SELECT s.rank, c.name FROM "_qs + m_search + (sqlite() ? u" AS s CROSS JOIN "_qs : u" AS s JOIN "_qs) +
-                          m_base + u" AS c ON c."_qs + rowId() + u" = s.src WHERE s.rank IN ("_qs + marks(ranks.size()) + u')');
+                prepare(q, u"SELECT s.rank, c.name FROM "_qs + m_search + u" AS s"_qs + m_dialect.joinInOrder() +
+                          m_base + u" AS c ON c."_qs + m_dialect.rowId() + u" = s.src WHERE s.rank IN ("_qs + marks(ranks.size()) + u')');
             } else {
                 prepare(q, u"SELECT rank, name FROM "_qs + m_search + u" WHERE rank IN ("_qs + marks(ranks.size()) + u')');
             }
@@ -735,7 +732,7 @@ private:
     }
 
     const QSqlDatabase& m_db;
-    SqlDialect m_dialect;
+    StatementDialect m_dialect;
     const StructureInfo& m_info;
     DirectoryTable m_table;
     SpellingCache& m_spellings;
@@ -789,7 +786,8 @@ StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const
 {
     StructureInfo info;
     info.schema = schema;
-    const bool sqlite = dialect == SqlDialect::Sqlite;
+    const StatementDialect text(dialect);
+    const bool sqlite = text.isSqlite();
     const QString prefix = schema.isEmpty() ? QString() : schema + u'.';
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -823,7 +821,7 @@ StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const
     const QString currentStamp =
         sqlite ? u"?"_qs : u"("_qs + postgresStampQuery(u"?"_qs, u"current_schema()"_qs) + u')';
     prepare(q, u"SELECT rows, phones, maxrowid, CAST(fresh AS integer), stamp, "_qs + currentStamp + u", (SELECT max("_qs +
-                   (sqlite ? u"rowid"_qs : u"id"_qs) + u") FROM "_qs + prefix + tableName(table) + u") FROM "_qs +
+                   text.rowId() + u") FROM "_qs + prefix + tableName(table) + u") FROM "_qs +
                    prefix + metaTable() + u" WHERE tbl = ?"_qs);
     q.addBindValue(sqlite ? QVariant(fileStamp.value_or(QString())) : QVariant(stampedTables(tableName(table)).join(u',')));
     q.addBindValue(tableName(table));

@@ -35,12 +35,11 @@ RankedRowSource::RankedRowSource(Executor execute, std::shared_ptr<const SearchP
       m_plan(std::move(plan)),
       m_base(planner.qualified(statement.query.table, tableName(statement.query.table))),
       m_search(planner.qualified(statement.query.table, structures::searchTable(statement.query.table))),
-      m_rowId(planner.dialect() == SqlDialect::Sqlite ? QStringLiteral("rowid") : QStringLiteral("id")),
-      m_paged(planner.dialect() == SqlDialect::Postgres),
+      m_dialect(planner.dialect()),
       m_statement(std::move(statement)),
       m_columns(directoryColumns(m_statement.query.table))
 {
-    if (!m_plan->candidates && !m_paged)
+    if (!m_plan->candidates && !m_dialect.readsPages())
         m_ranks = m_execute(m_plan->ranks);
 }
 
@@ -63,7 +62,7 @@ bool RankedRowSource::nextPage(qsizetype max, QList<qint64>& ranks)
 
 bool RankedRowSource::nextRanks(qsizetype max, QList<qint64>& ranks)
 {
-    if (!m_plan->candidates && m_paged)
+    if (!m_plan->candidates && m_dialect.readsPages())
         return nextPage(max, ranks);
     if (!m_plan->candidates) {
         while (ranks.size() < max) {
@@ -138,8 +137,8 @@ QString RankedRowSource::selectRows() const
     for (const QString& column : m_columns)
         columns << QStringLiteral("c.") + column;
     return QStringLiteral("SELECT s.rank, ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_search +
-           (m_paged ? QStringLiteral(" AS s JOIN ") : QStringLiteral(" AS s CROSS JOIN ")) + m_base +
-           QStringLiteral(" AS c ON c.") + m_rowId + QStringLiteral(" = s.src");
+           QStringLiteral(" AS s") + m_dialect.joinInOrder() + m_base + QStringLiteral(" AS c ON c.") + m_dialect.rowId() +
+           QStringLiteral(" = s.src");
 }
 
 void RankedRowSource::readRun(qint64 first, qint64 last, std::vector<Row>& out)

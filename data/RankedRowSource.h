@@ -38,9 +38,8 @@ private:
     std::shared_ptr<const SearchPlan> m_plan;
     QString m_base;
     QString m_search;
-    QString m_rowId;
+    StatementDialect m_dialect;
     // PostgreSQL serves one streaming statement per connection: its ranks are read page by page.
-    bool m_paged = false;
     qint64 m_lastRank = 0;
     Statement m_statement;
     QStringList m_columns;

@@ -27,8 +27,7 @@ const TableAccess& SqlRenderer::access(DirectoryTable table) const
 QString SqlRenderer::condition(const Condition& c) const
 {
     QString text = c.joinedWithAnd ? QStringLiteral(" AND (") : QStringLiteral("(");
-    const QString value =
-        m_dialect == SqlDialect::Postgres ? QStringLiteral("CAST(? AS text)") : QStringLiteral("?");
+    const QString value = m_dialect.textValue();
     switch (c.comparison) {
     case Comparison::Equal:
         text += c.column + QStringLiteral(" = ") + value;
@@ -38,9 +37,7 @@ QString SqlRenderer::condition(const Condition& c) const
         break;
     case Comparison::LowerLike:
         text += QStringLiteral("lower(") + c.column + QStringLiteral(") LIKE lower(") + value + QLatin1Char(')');
-        // PostgreSQL would take the backslash as an escape character; the desk has none.
-        if (m_dialect == SqlDialect::Postgres)
-            text += QStringLiteral(" ESCAPE ''");
+        text += m_dialect.likeEscape();
         break;
     }
     return text + QLatin1Char(')');
@@ -48,10 +45,7 @@ QString SqlRenderer::condition(const Condition& c) const
 
 QString SqlRenderer::sortKey(const QString& column) const
 {
-    // Code point order with absent values first, as SQLite's BINARY order gives it.
-    if (m_dialect == SqlDialect::Postgres)
-        return column + QStringLiteral(" COLLATE \"C\" NULLS FIRST");
-    return column;
+    return m_dialect.codePointOrder(column);
 }
 
 QString SqlRenderer::orderBy(const SearchQuery& q, const TableAccess& table, bool grouped) const
@@ -72,13 +66,8 @@ QString SqlRenderer::orderBy(const SearchQuery& q, const TableAccess& table, boo
 
 QString SqlRenderer::ownerSubquery(const TableAccess& table) const
 {
-    const QString value =
-        m_dialect == SqlDialect::Postgres ? QStringLiteral("CAST(? AS text)") : QStringLiteral("?");
-    const QString pick = m_dialect == SqlDialect::Postgres
-                             ? QStringLiteral("DISTINCT b.name")
-                             : QString::fromLatin1(singleNameAggregate()) + QStringLiteral("(b.name)");
-    return QStringLiteral("(SELECT ") + pick + QStringLiteral(" FROM ") + table.qualifiedName +
-           QStringLiteral(" b WHERE b.phone = ") + value + QLatin1Char(')');
+    return QStringLiteral("(SELECT ") + m_dialect.singleName(QStringLiteral("b.name")) + QStringLiteral(" FROM ") +
+           table.qualifiedName + QStringLiteral(" b WHERE b.phone = ") + m_dialect.textValue() + QLatin1Char(')');
 }
 
 RenderedStatement SqlRenderer::render(const Statement& statement) const

@@ -2,14 +2,13 @@
 // Turns a structured search into statement text for one engine, with the operator values as a separate list
 // of bound values. The text is built only from fixed fragments and the fixed column names.
 
+#include "data/StatementDialect.h"
 #include "search/SearchQuery.h"
 
 #include <QString>
 #include <QVariantList>
 
 namespace dirdesk {
-
-enum class SqlDialect { Sqlite, Postgres };
 
 // How one directory table is reached on a connection.
 struct TableAccess {
@@ -30,10 +29,7 @@ public:
 
     RenderedStatement render(const Statement& statement) const;
 
-    // The name of the aggregate that yields the one name of a phone, or fails when there are several (SQLite
-    // has no such check of its own for a scalar subquery).
-    static const char* singleNameAggregate() { return "dirdesk_single_name"; }
-    // Recognises the failure of that check in an engine's error text.
+    // Recognises the failure of the single-name check (StatementDialect::singleName) in an engine's error text.
     static bool isSeveralNamesError(const QString& engineText, const QString& sqlState);
 
 private:
@@ -43,7 +39,7 @@ private:
     QString orderBy(const SearchQuery& q, const TableAccess& table, bool grouped) const;
     QString ownerSubquery(const TableAccess& table) const;
 
-    SqlDialect m_dialect;
+    StatementDialect m_dialect;
     TableAccess m_persons;
     TableAccess m_enterprises;
 };
