@@ -234,6 +234,19 @@ private Q_SLOTS:
         QCOMPARE(runTool({u"index"_qs, dir, u"--what"_qs}).exitCode, 2);
     }
 
+    // A rebuild says where its time went, step by step, also when its output is a log and not a terminal.
+    void buildTimesAreReported()
+    {
+        const ToolRun run = runTool({u"index"_qs, m_tmp.filePath(u"a"_qs)});
+        QCOMPARE(run.exitCode, 0);
+        const QString all = run.out + run.err;
+        for (const char* table : {"chast_am", "firsttable_am"}) {
+            const QRegularExpression line(QString::fromLatin1(table) +
+                                          uR"(: search structures [0-9.]+ s \(search table [0-9.]+ s, indexes [0-9.]+ s, .*name index [0-9.]+ s)"_qs);
+            QVERIFY2(line.match(all).hasMatch(), qPrintable(all));
+        }
+    }
+
     void sharedPhoneIsReported()
     {
         const QString phone = scalar(m_tmp.filePath(u"a/firsttable_am.DB"_qs),

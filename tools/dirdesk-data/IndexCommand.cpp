@@ -5,6 +5,7 @@
 #include "data/SqliteEngine.h"
 #include "tools/dirdesk-data/DataDirectoryLock.h"
 #include "tools/dirdesk-data/SqliteSearchBuilder.h"
+#include "tools/dirdesk-data/StepTimes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,18 +33,15 @@ void indexTableFile(const QString& path, DirectoryTable table, FILE* progress)
     sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144; "
                      "PRAGMA temp_store = MEMORY",
                  nullptr, nullptr, nullptr);
-    QElapsedTimer timer;
-    timer.start();
+    StepTimes times;
     try {
-        buildSqliteSearchStructures(db, table, [&](const char* step) {
-            if (progress)
-                std::fprintf(progress, "  %s: %s (%.1f s)\n", qPrintable(tableName(table)), step,
-                             double(timer.elapsed()) / 1000.0);
-        });
+        buildSqliteSearchStructures(db, table, [&](const char* step) { times.begin(step); });
     } catch (...) {
         sqlite3_close(db);
         throw;
     }
+    if (progress)
+        std::fprintf(progress, "  %s: %s\n", qPrintable(tableName(table)), qPrintable(times.report()));
     sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     stampSqliteSearchStructures(path, table);

@@ -41,6 +41,14 @@ void Progress::end()
     m_active = false;
 }
 
+void Progress::note(const QString& line)
+{
+    if (m_active)
+        end();
+    std::fprintf(m_out, "  %s\n", line.toUtf8().constData());
+    std::fflush(m_out);
+}
+
 void Progress::draw(qint64 done)
 {
     m_done = done;

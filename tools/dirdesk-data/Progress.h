@@ -31,6 +31,8 @@ public:
     }
     // Draws the step as finished and moves to a new line.
     void end();
+    // A line of its own, terminal or not: what a log of the load should keep.
+    void note(const QString& line);
 
 private:
     void draw(qint64 done);

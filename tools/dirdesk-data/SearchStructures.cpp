@@ -2,6 +2,7 @@
 
 #include "tools/dirdesk-data/PostgresSession.h"
 #include "tools/dirdesk-data/Progress.h"
+#include "tools/dirdesk-data/StepTimes.h"
 #include "tools/dirdesk-data/SqliteFile.h"
 #include "tools/dirdesk-data/PostgresSearchBuilder.h"
 #include "tools/dirdesk-data/SqliteSearchBuilder.h"
@@ -27,14 +28,17 @@ public:
             file.fail(QStringLiteral("Не удалось подключить функцию lower() к файлу"));
         const QString name = tableName(table);
         bool open = false;
+        StepTimes times;
         buildSqliteSearchStructures(file.handle(), table, [&](const char* step) {
             if (open)
                 progress.end();
             progress.begin(name + QLatin1Char(' ') + QString::fromLatin1(step), 0);
             open = true;
+            times.begin(step);
         });
         if (open)
             progress.end();
+        progress.note(name + QStringLiteral(": ") + times.report());
     }
 
     void stampSqlite(const QString& path, DirectoryTable table) override { stampSqliteSearchStructures(path, table); }
@@ -43,14 +47,17 @@ public:
                        Progress& progress) override
     {
         bool open = false;
+        StepTimes times;
         buildPostgresSearchStructures(session, table, loading, [&](const char* step) {
             if (open)
                 progress.end();
             progress.begin(loading.finalName + QLatin1Char(' ') + QString::fromLatin1(step), 0);
             open = true;
+            times.begin(step);
         });
         if (open)
             progress.end();
+        progress.note(loading.finalName + QStringLiteral(": ") + times.report());
     }
 };
 

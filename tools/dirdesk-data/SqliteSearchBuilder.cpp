@@ -147,7 +147,7 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
                      .arg(valuesTable(table), field, search));
     }
 
-    step("name pieces");
+    step("name index");
     buildNameIndex(db, table);
 
     step("catalogue");
