@@ -31,6 +31,13 @@ const char* const kSessionSettings[] = {
 
 PGconn* pgConnection(const QSqlDatabase& db);
 
+// libpq's host or port of a connection, for the diagnostics; libpq may have none to give.
+const char* shown(PGconn* connection, char* (*part)(const PGconn*))
+{
+    const char* text = connection ? part(connection) : nullptr;
+    return text ? text : "?";
+}
+
 QString describe(const QSqlError& error)
 {
     QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
@@ -131,19 +138,18 @@ void PostgresEngine::connect()
     // Named by its servers, database and user only: the options may hold anything libpq accepts.
     const QString target = QStringLiteral("%1 (ports %2), dbname %3, user %4")
                                .arg(ordered.host.isEmpty() ? QStringLiteral("the default server") : ordered.host,
-                                    ordered.port.isEmpty() ? QStringLiteral("default") : ordered.port,
-                                    m_settings.dbname,
-                                    m_settings.user.isEmpty() ? QStringLiteral("default") : m_settings.user);
+                                   ordered.port.isEmpty() ? QStringLiteral("default") : ordered.port, m_settings.dbname,
+                                   m_settings.user.isEmpty() ? QStringLiteral("default") : m_settings.user);
     if (!db.open()) {
         qCDebug(connectLog, "connect to %s failed after %lld ms", qUtf8Printable(target),
-                static_cast<long long>(took.elapsed()));
+            static_cast<long long>(took.elapsed()));
         throw Error(QStringLiteral("Не удалось подключиться к базе данных %1 (псевдоним %2, файл настроек %3): %4")
                         .arg(m_settings.dbname, m_settings.alias, m_settings.configFile, describe(db.lastError())));
     }
     if (connectLog().isDebugEnabled()) {
         PGconn* connection = pgConnection(db);
-        qCDebug(connectLog, "connected to %s:%s of %s in %lld ms", connection ? PQhost(connection) : "?",
-                connection ? PQport(connection) : "?", qUtf8Printable(target), static_cast<long long>(took.elapsed()));
+        qCDebug(connectLog, "connected to %s:%s of %s in %lld ms", shown(connection, PQhost), shown(connection, PQport),
+            qUtf8Printable(target), static_cast<long long>(took.elapsed()));
     }
     m_watchdog.follow(socket());
     QSqlQuery query(db);
@@ -351,8 +357,8 @@ void PostgresEngine::reconnect()
     // libpq tries the hosts in the order given: the one that failed goes last, so that the retry does not wait
     // on a silent server again first.
     if (PGconn* failed = QSqlDatabase::contains(m_connectionName) ? pgConnection(database()) : nullptr) {
-        qCDebug(connectLog, "connecting again: %s:%s %s", PQhost(failed), PQport(failed),
-                m_watchdog.fired() ? "went silent and was cut off" : "no longer answers");
+        qCDebug(connectLog, "connecting again: %s:%s %s", shown(failed, PQhost), shown(failed, PQport),
+            m_watchdog.fired() ? "went silent and was cut off" : "no longer answers");
         const HostList written = HostList::parse(m_settings.host, m_settings.port);
         m_hosts = written.withFailedLast(QString::fromUtf8(PQhost(failed)), QString::fromUtf8(PQport(failed)));
     }
@@ -405,7 +411,7 @@ void PostgresEngine::followGeneration(const QByteArray& generation)
         return;
     if (m_planner)
         qCDebug(refreshLog, "the server's directory is another generation (%s, was %s): its structures are read afresh",
-                generation.constData(), m_generation.constData());
+            generation.constData(), m_generation.constData());
     m_generation = generation;
     m_planner.emplace(m_connectionName, SqlDialect::Postgres, QString(), QString(), [this](DirectoryTable table) {
         return Planner::inspect(database(), SqlDialect::Postgres, QString(), table, std::nullopt);

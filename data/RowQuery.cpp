@@ -34,7 +34,7 @@ void RowQuery::open()
             break;
         } catch (const DirectoryChanged&) {
             qCDebug(refreshLog, "the directory changed while the first rows were read (attempt %d of %d)", attempt,
-                    kAttempts);
+                kAttempts);
             source.reset();
             if (attempt == kAttempts)
                 throw;
@@ -55,8 +55,9 @@ void RowQuery::open()
     if (m_current == 0)
         Q_EMIT afterScroll();
     if (m_rowsPartner && m_rowsPartner->isOpen() && m_rowsPartner->generation() != m_generation) {
-        qCDebug(refreshLog, "the count was read from another generation of the directory than the rows: the search "
-                            "runs again");
+        qCDebug(refreshLog,
+            "the count was read from another generation of the directory than the rows: the search "
+            "runs again");
         m_rowsPartner->m_superseded = true;
         m_rowsPartner->m_source.reset();
         Q_EMIT m_rowsPartner->superseded();
@@ -140,7 +141,7 @@ qsizetype RowQuery::fetchMore(qsizetype n)
             m_rows.append(row);
     } catch (const DirectoryChanged&) {
         qCDebug(refreshLog, "the directory changed under a result after %lld row(s): the search runs again",
-                static_cast<long long>(before));
+            static_cast<long long>(before));
         m_source.reset();
         m_superseded = true;
         Q_EMIT superseded();

@@ -38,8 +38,8 @@ public:
         if (!m_logged) {
             m_logged = true;
             qCDebug(searchLog, "%s; access path: %s; first %lld row(s) in %lld ms", qUtf8Printable(m_what),
-                    qUtf8Printable(m_path), static_cast<long long>(out.size() - before),
-                    static_cast<long long>(m_started.elapsed()));
+                qUtf8Printable(m_path), static_cast<long long>(out.size() - before),
+                static_cast<long long>(m_started.elapsed()));
         }
         return more;
     }
@@ -54,8 +54,7 @@ private:
 };
 
 std::unique_ptr<RowSource> chooseSource(Planner& planner, const Statement& statement,
-                                        const RankedRowSource::Executor& execute,
-                                        const FallbackRowSource::PlainFactory& plain, QString& path)
+    const RankedRowSource::Executor& execute, const FallbackRowSource::PlainFactory& plain, QString& path)
 {
     std::shared_ptr<const SearchPlan> plan;
     try {
@@ -90,8 +89,7 @@ std::unique_ptr<RowSource> chooseSource(Planner& planner, const Statement& state
 } // namespace
 
 std::unique_ptr<RowSource> searchSource(Planner& planner, const Statement& statement,
-                                        const RankedRowSource::Executor& execute,
-                                        const FallbackRowSource::PlainFactory& plain)
+    const RankedRowSource::Executor& execute, const FallbackRowSource::PlainFactory& plain)
 {
     QElapsedTimer started;
     started.start();
@@ -100,10 +98,10 @@ std::unique_ptr<RowSource> searchSource(Planner& planner, const Statement& state
     if (!searchLog().isDebugEnabled())
         return source;
     // Operator texts are no secret, and the support needs them to repeat a search.
-    const QString what = QStringLiteral("search %1 of %2 (%3)")
-                             .arg(statement.kind == StatementKind::Count ? QStringLiteral("count")
-                                                                         : QStringLiteral("rows"),
-                                  tableName(statement.query.table), conditionsText(statement.query));
+    const QString what
+        = QStringLiteral("search %1 of %2 (%3)")
+              .arg(statement.kind == StatementKind::Count ? QStringLiteral("count") : QStringLiteral("rows"),
+                  tableName(statement.query.table), conditionsText(statement.query));
     return std::make_unique<TimedRowSource>(std::move(source), started, what, path);
 }
 

@@ -69,12 +69,12 @@ SqliteEngine::SqliteEngine(const AliasSettings& settings)
         openConnection(personsPath, enterprisesPath);
     } catch (...) {
         qCDebug(connectLog, "opening %s and %s failed after %lld ms", qUtf8Printable(personsPath),
-                qUtf8Printable(enterprisesPath), static_cast<long long>(took.elapsed()));
+            qUtf8Printable(enterprisesPath), static_cast<long long>(took.elapsed()));
         closeConnection();
         throw;
     }
     qCDebug(connectLog, "opened %s and %s read-only in %lld ms", qUtf8Printable(personsPath),
-            qUtf8Printable(enterprisesPath), static_cast<long long>(took.elapsed()));
+        qUtf8Printable(enterprisesPath), static_cast<long long>(took.elapsed()));
 }
 
 void SqliteEngine::openConnection(const QString& personsPath, const QString& enterprisesPath)

@@ -63,12 +63,12 @@ void StartupTableCheck::run(const UpdateSettings& settings, const FtpCredentials
         server.disconnect();
     } catch (...) {
         qCDebug(tableCheckLog, "table check against %s:%u failed while %s after %lld ms", qUtf8Printable(settings.host),
-                unsigned(settings.port), step, static_cast<long long>(took.elapsed()));
+            unsigned(settings.port), step, static_cast<long long>(took.elapsed()));
         throw;
     }
     qCDebug(tableCheckLog, "table check against %s:%u done in %lld ms: tables %s, data directory %s",
-            qUtf8Printable(settings.host), unsigned(settings.port), static_cast<long long>(took.elapsed()),
-            TablesOutdated ? "outdated" : "up to date", qUtf8Printable(DataDir));
+        qUtf8Printable(settings.host), unsigned(settings.port), static_cast<long long>(took.elapsed()),
+        TablesOutdated ? "outdated" : "up to date", qUtf8Printable(DataDir));
 }
 
 void StartupTableCheck::CheckTableSize(const QString& dir, const QString& fileName)
@@ -78,7 +78,7 @@ void StartupTableCheck::CheckTableSize(const QString& dir, const QString& fileNa
     const qint64 remote = m_server->fileSize(fileName);
     // A missing local copy is outdated by definition; there is no size of its own to compare.
     qCDebug(tableCheckLog, "%s: local size %s, server size %lld", qUtf8Printable(fileName),
-            local ? qUtf8Printable(QString::number(*local)) : "(missing)", static_cast<long long>(remote));
+        local ? qUtf8Printable(QString::number(*local)) : "(missing)", static_cast<long long>(remote));
     if (!local || *local != remote)
         TablesOutdated = 1;
 }

@@ -3,14 +3,16 @@
 
 #include "data/Directory.h"
 #include "data/Error.h"
+#include "data/Logging.h"
 #include "data/PhoneCursor.h"
 #include "data/RowQuery.h"
-#include "search/DirectorySearch.h"
 #include "data/SqliteEngine.h"
+#include "search/DirectorySearch.h"
 #include "tests/data/SearchFixture.h"
 #include "tools/dirdesk-data/IndexCommand.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -117,7 +119,11 @@ EnterpriseSearchFields enterprises(std::initializer_list<std::pair<const char*, 
 // The messages of the desk's own categories while it lives; the previous handler is back afterwards.
 class DiagnosticsCapture {
 public:
-    DiagnosticsCapture() { s_messages.clear(); s_previous = qInstallMessageHandler(&capture); }
+    DiagnosticsCapture()
+    {
+        s_messages.clear();
+        s_previous = qInstallMessageHandler(&capture);
+    }
     ~DiagnosticsCapture() { qInstallMessageHandler(s_previous); }
     const QStringList& messages() const { return s_messages; }
 
@@ -275,16 +281,25 @@ private Q_SLOTS:
         QCOMPARE(countBoxText(counter), count);
     }
 
-    // With the rule on, each statement of a search says what it searched, its access path and its time; with the
-    // categories left as they are by default, the desk says nothing.
+    // With the rule on (here from the INI file), each statement of a search says what it searched, its access path
+    // and its time; with the categories left as they are by default, the desk says nothing.
     void searchDiagnostics()
     {
         ConditionBuilder conditions(PatternVariant::SingleDot);
         const SearchStatements search = buildPersonsSearch(persons({{"name", u"иванов"}}), Edition::a(), conditions);
-        const auto cleanup = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        const QString ini = QDir(m_dir.path()).filePath(u"diagnostics.conf"_qs);
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[diagnostics]\nrules=dirdesk.connect.debug=false ; dirdesk.search.debug=true;\n");
+        file.close();
+        qputenv("DIRDESK_CONFIG", ini.toLocal8Bit());
+        const auto cleanup = qScopeGuard([] {
+            qunsetenv("DIRDESK_CONFIG");
+            QLoggingCategory::setFilterRules(QString());
+        });
         {
             DiagnosticsCapture captured;
-            QLoggingCategory::setFilterRules(u"dirdesk.*.debug=true"_qs);
+            applyDiagnosticsSetting();
             RowQuery rows(*m_directory);
             RowQuery counter(*m_directory);
             run(search, rows, counter);
@@ -305,7 +320,7 @@ private Q_SLOTS:
 #endif
                 QCOMPARE(match.captured(3), match.captured(1) == u"rows" ? u"4"_qs : u"1"_qs);
             }
-            QVERIFY2(kinds == (QStringList{u"rows"_qs, u"count"_qs}), qPrintable(all));
+            QVERIFY2(kinds == (QStringList {u"rows"_qs, u"count"_qs}), qPrintable(all));
         }
         QLoggingCategory::setFilterRules(QString());
         DiagnosticsCapture captured;
