@@ -136,8 +136,8 @@ void PostgresEngine::connect()
     QElapsedTimer took;
     took.start();
     // Named by its servers, database and user only: the options may hold anything libpq accepts.
-    const QString target = QStringLiteral("%1 (ports %2), dbname %3, user %4")
-                               .arg(ordered.host.isEmpty() ? QStringLiteral("the default server") : ordered.host,
+    const QString target = QStringLiteral("hosts %1, ports %2, dbname %3, user %4")
+                               .arg(ordered.host.isEmpty() ? QStringLiteral("default") : ordered.host,
                                    ordered.port.isEmpty() ? QStringLiteral("default") : ordered.port, m_settings.dbname,
                                    m_settings.user.isEmpty() ? QStringLiteral("default") : m_settings.user);
     if (!db.open()) {
@@ -148,8 +148,8 @@ void PostgresEngine::connect()
     }
     if (connectLog().isDebugEnabled()) {
         PGconn* connection = pgConnection(db);
-        qCDebug(connectLog, "connected to %s:%s of %s in %lld ms", shown(connection, PQhost), shown(connection, PQport),
-            qUtf8Printable(target), static_cast<long long>(took.elapsed()));
+        qCDebug(connectLog, "connected to %s:%s in %lld ms (%s)", shown(connection, PQhost), shown(connection, PQport),
+            static_cast<long long>(took.elapsed()), qUtf8Printable(target));
     }
     m_watchdog.follow(socket());
     QSqlQuery query(db);

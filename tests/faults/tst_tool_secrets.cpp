@@ -133,7 +133,7 @@ private Q_SLOTS:
             QVERIFY2(run.err.contains(u"Не удалось подключиться"_qs), qPrintable(run.err));
         // The diagnostics were on: the connection is named, by its server and user.
         const QString connectLine = exitCode == 0 ? u"connected to %1:%2"_qs.arg(m_server.host, m_server.port)
-                                                  : u"connect to %1"_qs.arg(m_server.host);
+                                                  : u"connect to hosts %1,"_qs.arg(m_server.host);
         QVERIFY2(run.err.contains(connectLine) && run.err.contains(u"user "_qs + m_server.user), qPrintable(run.err));
         verifyNoSecret(run, false);
     }
