@@ -4,6 +4,7 @@
 #include "app/InstanceGuard.h"
 #include "app/Utf8Locale.h"
 #include "data/Directory.h"
+#include "data/Logging.h"
 #include "input/HelpViewer.h"
 #include "input/PlatformKeyboardLayout.h"
 #include "present/DisplayScale.h"
@@ -71,6 +72,8 @@ int runDesk(int& argc, char** argv, const Edition& edition)
     // The program ends only through the close of the main window, never because some window was the last.
     app.setQuitOnLastWindowClosed(false);
 
+    // Before the first search and the start-up check, so that the support sees them too.
+    app.runHandler([] { applyDiagnosticsSetting(); });
     HelpViewer help(HelpViewer::applicationHelpFile(), HelpViewer::installedHelpFile());
     const std::unique_ptr<KeyboardLayout> keyboard = createKeyboardLayout();
     // A setting that cannot be used is reported, and the screen decides the scale.

@@ -1,16 +1,9 @@
 #include "data/CheckedRowSource.h"
 
 #include "data/Error.h"
-
-#include <QLoggingCategory>
+#include "data/Logging.h"
 
 namespace dirdesk {
-
-namespace {
-
-Q_LOGGING_CATEGORY(searchLog, "dirdesk.search")
-
-} // namespace
 
 void logFallback(const QString& reason)
 {

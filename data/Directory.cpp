@@ -1,5 +1,6 @@
 #include "data/Directory.h"
 
+#include "data/Logging.h"
 #include "data/PostgresEngine.h"
 #include "data/SqliteEngine.h"
 
@@ -21,8 +22,10 @@ std::shared_ptr<DirectoryEngine> openEngine(const AliasSettings& settings)
 DirectoryEngine& Directory::engine()
 {
     // A directory refreshed since the engine opened it is opened anew; results still open on the old one keep it.
-    if (m_engine && !m_engine->isCurrent())
+    if (m_engine && !m_engine->isCurrent()) {
+        qCDebug(refreshLog, "the directory's files were replaced since they were opened: opening them anew");
         m_engine.reset();
+    }
     if (!m_engine)
         m_engine = openEngine(m_fixedSettings ? *m_fixedSettings : resolveAlias(m_alias));
     return *m_engine;

@@ -1,9 +1,11 @@
 #include "data/PostgresEngine.h"
 
 #include "data/Error.h"
+#include "data/Logging.h"
 #include "data/SearchSource.h"
 #include "data/SqlExecution.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -26,6 +28,15 @@ const char* const kSessionSettings[] = {
     "SET jit = off",
     "SET max_parallel_workers_per_gather = 0",
 };
+
+PGconn* pgConnection(const QSqlDatabase& db);
+
+// libpq's host or port of a connection, for the diagnostics; libpq may have none to give.
+const char* shown(PGconn* connection, char* (*part)(const PGconn*))
+{
+    const char* text = connection ? part(connection) : nullptr;
+    return text ? text : "?";
+}
 
 QString describe(const QSqlError& error)
 {
@@ -122,9 +133,23 @@ void PostgresEngine::connect()
     ordered.host = m_hosts.hostText();
     ordered.port = m_hosts.portText();
     db.setConnectOptions(connectOptions(ordered));
+    QElapsedTimer took;
+    took.start();
+    // Named by its servers, database and user only: the options may hold anything libpq accepts.
+    const QString target = QStringLiteral("hosts %1, ports %2, dbname %3, user %4")
+                               .arg(ordered.host.isEmpty() ? QStringLiteral("default") : ordered.host,
+                                   ordered.port.isEmpty() ? QStringLiteral("default") : ordered.port, m_settings.dbname,
+                                   m_settings.user.isEmpty() ? QStringLiteral("default") : m_settings.user);
     if (!db.open()) {
+        qCDebug(connectLog, "connect to %s failed after %lld ms", qUtf8Printable(target),
+            static_cast<long long>(took.elapsed()));
         throw Error(QStringLiteral("Не удалось подключиться к базе данных %1 (псевдоним %2, файл настроек %3): %4")
                         .arg(m_settings.dbname, m_settings.alias, m_settings.configFile, describe(db.lastError())));
+    }
+    if (connectLog().isDebugEnabled()) {
+        PGconn* connection = pgConnection(db);
+        qCDebug(connectLog, "connected to %s:%s in %lld ms (%s)", shown(connection, PQhost), shown(connection, PQport),
+            static_cast<long long>(took.elapsed()), qUtf8Printable(target));
     }
     m_watchdog.follow(socket());
     QSqlQuery query(db);
@@ -332,6 +357,8 @@ void PostgresEngine::reconnect()
     // libpq tries the hosts in the order given: the one that failed goes last, so that the retry does not wait
     // on a silent server again first.
     if (PGconn* failed = QSqlDatabase::contains(m_connectionName) ? pgConnection(database()) : nullptr) {
+        qCDebug(connectLog, "connecting again: %s:%s %s", shown(failed, PQhost), shown(failed, PQport),
+            m_watchdog.fired() ? "went silent and was cut off" : "no longer answers");
         const HostList written = HostList::parse(m_settings.host, m_settings.port);
         m_hosts = written.withFailedLast(QString::fromUtf8(PQhost(failed)), QString::fromUtf8(PQport(failed)));
     }
@@ -382,6 +409,9 @@ void PostgresEngine::followGeneration(const QByteArray& generation)
 {
     if (m_planner && generation == m_generation)
         return;
+    if (m_planner)
+        qCDebug(refreshLog, "the server's directory is another generation (%s, was %s): its structures are read afresh",
+            generation.constData(), m_generation.constData());
     m_generation = generation;
     m_planner.emplace(m_connectionName, SqlDialect::Postgres, QString(), QString(), [this](DirectoryTable table) {
         return Planner::inspect(database(), SqlDialect::Postgres, QString(), table, std::nullopt);

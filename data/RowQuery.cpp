@@ -1,6 +1,7 @@
 #include "data/RowQuery.h"
 
 #include "data/Error.h"
+#include "data/Logging.h"
 
 namespace dirdesk {
 
@@ -32,6 +33,8 @@ void RowQuery::open()
             more = source->fetch(kBatch, rows);
             break;
         } catch (const DirectoryChanged&) {
+            qCDebug(refreshLog, "the directory changed while the first rows were read (attempt %d of %d)", attempt,
+                kAttempts);
             source.reset();
             if (attempt == kAttempts)
                 throw;
@@ -52,6 +55,9 @@ void RowQuery::open()
     if (m_current == 0)
         Q_EMIT afterScroll();
     if (m_rowsPartner && m_rowsPartner->isOpen() && m_rowsPartner->generation() != m_generation) {
+        qCDebug(refreshLog,
+            "the count was read from another generation of the directory than the rows: the search "
+            "runs again");
         m_rowsPartner->m_superseded = true;
         m_rowsPartner->m_source.reset();
         Q_EMIT m_rowsPartner->superseded();
@@ -134,6 +140,8 @@ qsizetype RowQuery::fetchMore(qsizetype n)
         for (const Row& row : rows)
             m_rows.append(row);
     } catch (const DirectoryChanged&) {
+        qCDebug(refreshLog, "the directory changed under a result after %lld row(s): the search runs again",
+            static_cast<long long>(before));
         m_source.reset();
         m_superseded = true;
         Q_EMIT superseded();

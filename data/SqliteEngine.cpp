@@ -1,11 +1,13 @@
 #include "data/SqliteEngine.h"
 
 #include "data/Error.h"
+#include "data/Logging.h"
 #include "data/LowerCase.h"
 #include "data/SearchSource.h"
 #include "data/SqlExecution.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -61,12 +63,18 @@ SqliteEngine::SqliteEngine(const AliasSettings& settings)
     const QString personsPath = requireTableFile(m_dataDir, personsFileName(), settings);
     const QString enterprisesPath = requireTableFile(m_dataDir, enterprisesFileName(), settings);
 
+    QElapsedTimer took;
+    took.start();
     try {
         openConnection(personsPath, enterprisesPath);
     } catch (...) {
+        qCDebug(connectLog, "opening %s and %s failed after %lld ms", qUtf8Printable(personsPath),
+            qUtf8Printable(enterprisesPath), static_cast<long long>(took.elapsed()));
         closeConnection();
         throw;
     }
+    qCDebug(connectLog, "opened %s and %s read-only in %lld ms", qUtf8Printable(personsPath),
+        qUtf8Printable(enterprisesPath), static_cast<long long>(took.elapsed()));
 }
 
 void SqliteEngine::openConnection(const QString& personsPath, const QString& enterprisesPath)

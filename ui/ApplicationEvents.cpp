@@ -1,12 +1,10 @@
 #include "ui/ApplicationEvents.h"
 
+#include "data/Logging.h"
 #include "ui/WindowIconify.h"
 
 #include <QEvent>
-#include <QLoggingCategory>
 #include <QScopedValueRollback>
-
-Q_LOGGING_CATEGORY(windowsLog, "dirdesk.windows", QtWarningMsg)
 
 namespace dirdesk {
 

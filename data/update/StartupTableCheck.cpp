@@ -2,7 +2,10 @@
 
 #include "data/update/Netrc.h"
 
+#include "data/Logging.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -42,14 +45,30 @@ void StartupTableCheck::run(const UpdateSettings& settings, const FtpCredentials
     m_server = &server;
     const auto release = qScopeGuard([this] { m_server = nullptr; });
 
-    server.connectAndLogin(credentials);
-    server.changeDirectory(kServerDirectory);
-    DataDir = QDir::cleanPath(settings.dataDir);
-    CheckTableSize(DataDir, kPersonsTable);
-    CheckTableSize(DataDir, kEnterprisesTable);
-    // A data directory that cannot be entered is not worth a message: the check itself is done.
-    QDir::setCurrent(DataDir);
-    server.disconnect();
+    QElapsedTimer took;
+    took.start();
+    // The server's own texts stay out of the log: the error the operator reads has them, with the password masked.
+    const char* step = "logging in";
+    try {
+        server.connectAndLogin(credentials);
+        step = "entering the server directory";
+        server.changeDirectory(kServerDirectory);
+        DataDir = QDir::cleanPath(settings.dataDir);
+        step = "comparing the table sizes";
+        CheckTableSize(DataDir, kPersonsTable);
+        CheckTableSize(DataDir, kEnterprisesTable);
+        // A data directory that cannot be entered is not worth a message: the check itself is done.
+        QDir::setCurrent(DataDir);
+        step = "closing the connection";
+        server.disconnect();
+    } catch (...) {
+        qCDebug(tableCheckLog, "table check against %s:%u failed while %s after %lld ms", qUtf8Printable(settings.host),
+            unsigned(settings.port), step, static_cast<long long>(took.elapsed()));
+        throw;
+    }
+    qCDebug(tableCheckLog, "table check against %s:%u done in %lld ms: tables %s, data directory %s",
+        qUtf8Printable(settings.host), unsigned(settings.port), static_cast<long long>(took.elapsed()),
+        TablesOutdated ? "outdated" : "up to date", qUtf8Printable(DataDir));
 }
 
 void StartupTableCheck::CheckTableSize(const QString& dir, const QString& fileName)
@@ -58,6 +77,8 @@ void StartupTableCheck::CheckTableSize(const QString& dir, const QString& fileNa
     // The server is asked even for a missing local file, so the exchange is the same every time.
     const qint64 remote = m_server->fileSize(fileName);
     // A missing local copy is outdated by definition; there is no size of its own to compare.
+    qCDebug(tableCheckLog, "%s: local size %s, server size %lld", qUtf8Printable(fileName),
+        local ? qUtf8Printable(QString::number(*local)) : "(missing)", static_cast<long long>(remote));
     if (!local || *local != remote)
         TablesOutdated = 1;
 }

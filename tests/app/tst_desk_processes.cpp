@@ -167,7 +167,7 @@ class DeskProcessesTest : public QObject {
 
     // The desk's INI file: the directory, and the update server at port with datadir. The windows are drawn at
     // the layout's own size, so that their places can be compared with the layout's on this larger screen.
-    void writeSettings(quint16 port, const QString& dataDir = QString())
+    void writeSettings(quint16 port, const QString& dataDir = QString(), const QString& more = QString())
     {
         QFile config(path(u"dirdesk.conf"_qs));
         QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -177,7 +177,7 @@ class DeskProcessesTest : public QObject {
                            .arg(port);
         if (!dataDir.isEmpty())
             text += QStringLiteral("datadir=%1\n").arg(dataDir);
-        config.write(text.toUtf8());
+        config.write((text + more).toUtf8());
     }
 
     void writeNetrc(const QString& user, const QString& password)
@@ -189,8 +189,9 @@ class DeskProcessesTest : public QObject {
         QVERIFY(QFile::setPermissions(netrc.fileName(), QFile::ReadOwner | QFile::WriteOwner));
     }
 
-    // Starts an edition; with answers, its boxes go to that file instead of the screen.
-    QProcess* start(const QString& edition, const QString& answers = QString())
+    // Starts an edition; with answers, its boxes go to that file instead of the screen. Its standard error is
+    // forwarded, or kept for the test to read.
+    QProcess* start(const QString& edition, const QString& answers = QString(), bool keepErrors = false)
     {
         const QString program = qEnvironmentVariable(edition == u"a" ? "DIRDESK_PROGRAM_A" : "DIRDESK_PROGRAM_B");
         auto process = std::make_unique<QProcess>();
@@ -207,7 +208,7 @@ class DeskProcessesTest : public QObject {
             env.insert(u"DIRDESK_ANSWER_BOXES"_qs, answers);
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(path(u"home"_qs));
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         process->setStandardOutputFile(QProcess::nullDevice());
         process->start(program, {});
         if (!process->waitForStarted())
@@ -403,20 +404,21 @@ private Q_SLOTS:
         QCOMPARE(answered(answers).size(), 0);
     }
 
-    // Edition A with its update server down: one error box within the bounds, then the window.
+    // Edition A with its update server down: one error box within the bounds, then the window. The diagnostics
+    // switched on in the INI file say where the check failed, without the password.
     void tableCheckServerDown()
     {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close();
-        writeSettings(port);
+        writeSettings(port, QString(), u"[diagnostics]\nrules=dirdesk.tablecheck.debug=true\n"_qs);
         writeNetrc(u"desk"_qs, u"secret-word"_qs);
 
         const QString answers = path(u"answers-down"_qs);
         QElapsedTimer clock;
         clock.start();
-        QProcess* desk = start(u"a"_qs, answers);
+        QProcess* desk = start(u"a"_qs, answers, true);
         QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
                  "the window did not appear");
         QVERIFY(clock.elapsed() < 25000);
@@ -426,6 +428,11 @@ private Q_SLOTS:
         QCOMPARE(boxes[0].value(u"icon"_qs).toInt(), int(QMessageBox::Critical));
         QVERIFY(!boxes[0].value(u"text"_qs).toString().isEmpty());
         QVERIFY(!boxes[0].value(u"text"_qs).toString().contains(u"secret-word"_qs));
+        QString errors;
+        const QString expected = u"dirdesk.tablecheck: table check against 127.0.0.1:%1 failed while logging in"_qs.arg(port);
+        waitUntil([&] { return (errors += QString::fromUtf8(desk->readAllStandardError())).contains(expected); }, 5000);
+        QVERIFY2(errors.contains(expected), qPrintable(errors));
+        QVERIFY(!errors.contains(u"secret-word"_qs));
     }
 
     // Edition A against a server that answers every command 19 s late, each reply within its own bound: the

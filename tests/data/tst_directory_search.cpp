@@ -3,14 +3,19 @@
 
 #include "data/Directory.h"
 #include "data/Error.h"
+#include "data/Logging.h"
 #include "data/PhoneCursor.h"
 #include "data/RowQuery.h"
-#include "search/DirectorySearch.h"
 #include "data/SqliteEngine.h"
+#include "search/DirectorySearch.h"
 #include "tests/data/SearchFixture.h"
 #include "tools/dirdesk-data/IndexCommand.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -110,6 +115,29 @@ EnterpriseSearchFields enterprises(std::initializer_list<std::pair<const char*, 
     }
     return f;
 }
+
+// The messages of the desk's own categories while it lives; the previous handler is back afterwards.
+class DiagnosticsCapture {
+public:
+    DiagnosticsCapture()
+    {
+        s_messages.clear();
+        s_previous = qInstallMessageHandler(&capture);
+    }
+    ~DiagnosticsCapture() { qInstallMessageHandler(s_previous); }
+    const QStringList& messages() const { return s_messages; }
+
+private:
+    static void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (context.category && QByteArray(context.category).startsWith("dirdesk."))
+            s_messages << QString::fromLatin1(context.category) + u": "_qs + text;
+        else if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QStringList s_messages;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 } // namespace
 
@@ -251,6 +279,56 @@ private Q_SLOTS:
         const std::vector<Row> want = expectedRows(fixtureEnterprises(), expected);
         QVERIFY2(sameRows(got, want), qPrintable(u"got:\n"_qs + show(got) + u"\nwant:\n"_qs + show(want)));
         QCOMPARE(countBoxText(counter), count);
+    }
+
+    // With the rule on (here from the INI file), each statement of a search says what it searched, its access path
+    // and its time; with the categories left as they are by default, the desk says nothing.
+    void searchDiagnostics()
+    {
+        ConditionBuilder conditions(PatternVariant::SingleDot);
+        const SearchStatements search = buildPersonsSearch(persons({{"name", u"иванов"}}), Edition::a(), conditions);
+        const QString ini = QDir(m_dir.path()).filePath(u"diagnostics.conf"_qs);
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[diagnostics]\nrules=dirdesk.connect.debug=false ; dirdesk.search.debug=true;\n");
+        file.close();
+        qputenv("DIRDESK_CONFIG", ini.toLocal8Bit());
+        const auto cleanup = qScopeGuard([] {
+            qunsetenv("DIRDESK_CONFIG");
+            QLoggingCategory::setFilterRules(QString());
+        });
+        {
+            DiagnosticsCapture captured;
+            applyDiagnosticsSetting();
+            RowQuery rows(*m_directory);
+            RowQuery counter(*m_directory);
+            run(search, rows, counter);
+            const QString all = captured.messages().join(u'\n');
+            static const QRegularExpression line(
+                uR"(^dirdesk\.search: search (rows|count) of chast_am \(name like 'иванов%'\); access path: (.+); )"
+                uR"(first (\d+) row\(s\) in \d+ ms$)"_qs);
+            QStringList kinds;
+            for (const QString& message : captured.messages()) {
+                const QRegularExpressionMatch match = line.match(message);
+                if (!match.hasMatch())
+                    continue;
+                kinds << match.captured(1);
+#if defined(DIRDESK_TEST_INDEXED)
+                QVERIFY2(!match.captured(2).startsWith(u"plain statement"_qs), qPrintable(all));
+#elif !defined(DIRDESK_TEST_POSTGRES)
+                QCOMPARE(match.captured(2), u"plain statement"_qs);
+#endif
+                QCOMPARE(match.captured(3), match.captured(1) == u"rows" ? u"4"_qs : u"1"_qs);
+            }
+            QVERIFY2(kinds == (QStringList {u"rows"_qs, u"count"_qs}), qPrintable(all));
+        }
+        QLoggingCategory::setFilterRules(QString());
+        DiagnosticsCapture captured;
+        RowQuery rows(*m_directory);
+        RowQuery counter(*m_directory);
+        run(search, rows, counter);
+        QCOMPARE(countBoxText(counter), u"4"_qs);
+        QVERIFY2(captured.messages().isEmpty(), qPrintable(captured.messages().join(u'\n')));
     }
 
     void phoneUnderSeveralNamesIsAnError()

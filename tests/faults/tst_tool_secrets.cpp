@@ -97,8 +97,8 @@ private Q_SLOTS:
         verifyNoSecret(run, pieces);
     }
 
-    // Without a password in it, the same file works; what --explain and a failed connection print show no
-    // password either (libpq takes it from the password file).
+    // Without a password in it, the same file works; what --explain, a failed connection and the connect
+    // diagnostics print show no password either (libpq takes it from the password file).
     void searchWithPasswordFile_data()
     {
         QTest::addColumn<QString>("where"); // up: the fixture's server; down: a closed port
@@ -121,13 +121,20 @@ private Q_SLOTS:
         file.close();
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         const QString path = config(where == u"up" ? m_server.port : closedPort(), dbname, u"passfile="_qs + passfile);
-        const ToolRun run = runTool({u"search"_qs, u"--config"_qs, path, u"--window"_qs, u"persons"_qs,
-                                     u"--edition"_qs, u"a"_qs, u"--name"_qs, u"иванов"_qs, u"--explain"_qs});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_LOGGING_RULES"_qs, u"dirdesk.*.debug=true"_qs);
+        const ToolRun run = runTool({u"search"_qs, u"--config"_qs, path, u"--window"_qs, u"persons"_qs, u"--edition"_qs,
+                                        u"a"_qs, u"--name"_qs, u"иванов"_qs, u"--explain"_qs},
+            environment);
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
         if (exitCode == 0)
             QVERIFY2(run.err.contains(u"statement:"_qs) && run.out.contains(u"Иванов"_qs), qPrintable(run.err));
         else
             QVERIFY2(run.err.contains(u"Не удалось подключиться"_qs), qPrintable(run.err));
+        // The diagnostics were on: the connection is named, by its server and user.
+        const QString connectLine = exitCode == 0 ? u"connected to %1:%2"_qs.arg(m_server.host, m_server.port)
+                                                  : u"connect to hosts %1,"_qs.arg(m_server.host);
+        QVERIFY2(run.err.contains(connectLine) && run.err.contains(u"user "_qs + m_server.user), qPrintable(run.err));
         verifyNoSecret(run, false);
     }
 
