@@ -28,13 +28,12 @@ as_owner() {
 # Sends a signal to the server and every process it started (freeze/thaw).
 signal_server() {
     [ -n "$cluster" ] && [ -f "$cluster/data/postmaster.pid" ] || return 0
-    local postmaster status ppid
+    local postmaster
     postmaster=$(head -1 "$cluster/data/postmaster.pid")
+    # pgrep at once: a walk over /proc with a process per entry took seconds on a busy machine, longer than the
+    # fault tests allow between a search's start and the freeze.
     local pids=("$postmaster")
-    for status in /proc/[0-9]*/status; do
-        ppid=$(sed -n 's/^PPid:[[:space:]]*//p' "$status" 2>/dev/null || true)
-        if [ "$ppid" = "$postmaster" ]; then pids+=("$(basename "$(dirname "$status")")"); fi
-    done
+    mapfile -t -O 1 pids < <(pgrep -P "$postmaster" || true)
     kill -"$1" "${pids[@]}" 2>/dev/null || true
 }
 
