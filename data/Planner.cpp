@@ -457,9 +457,7 @@ private:
         if (!run.anyBefore || run.skipBefore > 0 || run.letters.size() > 3)
             return std::nullopt;
         const QString gram = QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size());
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        prepare(q, u"SELECT rows, phones FROM "_qs + (run.letters.size() == 3 ? m_trigrams : m_pieces) + u" WHERE gram = ?"_qs);
+        QSqlQuery q = gramStatement(run.letters.size() == 3 ? m_trigrams : m_pieces, u"rows, phones"_qs);
         q.addBindValue(gram);
         if (!q.exec())
             throw databaseError(q);
@@ -497,17 +495,22 @@ private:
         return a;
     }
 
+    // Reads columns of the row of one gram in the pieces or the trigrams of the name index.
+    QSqlQuery gramStatement(const QString& table, const QString& columns)
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        prepare(q, u"SELECT "_qs + columns + u" FROM "_qs + table + u" WHERE gram = ?"_qs);
+        return q;
+    }
+
     // The entries of the posting lists the name index walks for a pattern (see matchNames): the trigrams of its
     // runs of three letters or more, or, when it has none, the lists of its letters and pairs.
     qint64 listEntries(const NamePattern& parsed)
     {
         const bool longRun = std::any_of(parsed.runs.begin(), parsed.runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
-        QSqlQuery pieces(m_db);
-        pieces.setForwardOnly(true);
-        prepare(pieces, u"SELECT rows FROM "_qs + m_pieces + u" WHERE gram = ?"_qs);
-        QSqlQuery trigrams(m_db);
-        trigrams.setForwardOnly(true);
-        prepare(trigrams, u"SELECT rows FROM "_qs + m_trigrams + u" WHERE gram = ?"_qs);
+        QSqlQuery pieces = gramStatement(m_pieces, u"rows"_qs);
+        QSqlQuery trigrams = gramStatement(m_trigrams, u"rows"_qs);
         const auto rowsOf = [](QSqlQuery& q, const QList<uint>& letters, qsizetype from, qsizetype n) {
             q.addBindValue(QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()) + from, n));
             if (!q.exec())
@@ -535,12 +538,8 @@ private:
                 return fetchPostgresList(m_db, trigram ? trigrams : pieces, gram);
             });
         }
-        QSqlQuery pieces(m_db);
-        pieces.setForwardOnly(true);
-        prepare(pieces, u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = ?"_qs);
-        QSqlQuery trigrams(m_db);
-        trigrams.setForwardOnly(true);
-        prepare(trigrams, u"SELECT postings FROM "_qs + m_trigrams + u" WHERE gram = ?"_qs);
+        QSqlQuery pieces = gramStatement(m_pieces, u"postings"_qs);
+        QSqlQuery trigrams = gramStatement(m_trigrams, u"postings"_qs);
         return matchNames(pattern, [&](const QString& gram, bool trigram) -> std::optional<QByteArray> {
             QSqlQuery& q = trigram ? trigrams : pieces;
             q.addBindValue(gram);
