@@ -195,7 +195,7 @@ QString ms(double v)
     return v < 10 ? QString::number(v, 'f', 2) : QString::number(v, 'f', 1);
 }
 
-void sqlitePart(QString dir, qint64 persons, int repeat, const char* self)
+void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const QString& only)
 {
     {
         QTemporaryDir scratch;
@@ -221,7 +221,9 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self)
         const QString plainDir = scratch.filePath(u"plain"_qs);
         writePlainCopy(dir, plainDir);
         const MixPhones phones = phonesOf(dir);
-        const std::vector<MixEntry> mix = searchMix(phones);
+        std::vector<MixEntry> mix = searchMix(phones);
+        if (!only.isEmpty())
+            std::erase_if(mix, [&](const MixEntry& entry) { return !entry.label.contains(only); });
 
         Directory fast(sqliteAlias(dir));
         Directory plain(sqliteAlias(plainDir));
@@ -274,6 +276,9 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self)
             qPrintable(ms(std::exp(logPlain / n))), std::exp((logPlain - logFast) / n),
             qPrintable(ms(std::exp(logMemory / n))));
 
+        // A chosen few searches are for trying a change; the whole-window figures take minutes at millions of rows.
+        if (!only.isEmpty())
+            return;
         std::printf("start-up to a visible window (dirdesk-b, Xvfb): %s\n", qPrintable(measureStartup(dir)));
         std::printf("resident memory after opening a %s\n", qPrintable(measureMemory(self, dir)));
         std::printf("the same on the plain statements: %s\n\n", qPrintable(measureMemory(self, plainDir)));
@@ -337,14 +342,17 @@ int main(int argc, char** argv)
     const QCommandLineOption pgOnlyOption(u"pg-only"_qs, u"only the PostgreSQL part"_qs);
     const QCommandLineOption thinkOption(
         u"think"_qs, u"mean pause between a desk's searches in the paced load run (ms)"_qs, u"MS"_qs, u"1000"_qs);
-    parser.addOptions(
-        {personsOption, dirOption, repeatOption, pgOption, desksOption, secondsOption, pgOnlyOption, thinkOption});
+    const QCommandLineOption onlyOption(
+        u"only"_qs, u"only the searches whose label holds TEXT, without the start-up and memory figures"_qs, u"TEXT"_qs);
+    parser.addOptions({personsOption, dirOption, repeatOption, pgOption, desksOption, secondsOption, pgOnlyOption,
+        thinkOption, onlyOption});
     parser.process(app);
     const int repeat = std::max(1, parser.value(repeatOption).toInt());
 
     try {
         if (!parser.isSet(pgOnlyOption))
-            sqlitePart(parser.value(dirOption), parser.value(personsOption).toLongLong(), repeat, argv[0]);
+            sqlitePart(parser.value(dirOption), parser.value(personsOption).toLongLong(), repeat, argv[0],
+                parser.value(onlyOption));
         if (parser.isSet(pgOption))
             postgresPart(parser.value(pgOption), repeat, parser.value(desksOption).toInt(),
                 parser.value(secondsOption).toInt(), parser.value(thinkOption).toInt());

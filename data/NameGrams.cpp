@@ -39,50 +39,10 @@ constexpr quint64 kMaxPosition = quint64(1) << 30;
     damaged(QStringLiteral("оборванный список строк"));
 }
 
-quint64 readLongVarint(const unsigned char*& p, const unsigned char* end);
-
-// Most numbers of a list (positions, phones, the gaps between ranks of common letters) take one byte.
-inline quint64 readVarint(const unsigned char*& p, const unsigned char* end)
+void checkRankStep(quint64 delta, qint64 previous, bool first)
 {
-    if (p == end)
-        cutOff();
-    if (*p < 0x80)
-        return *p++;
-    return readLongVarint(p, end);
-}
-
-quint64 readLongVarint(const unsigned char*& p, const unsigned char* end)
-{
-    quint64 v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-        if (p == end)
-            cutOff();
-        const unsigned char b = *p++;
-        // The tenth byte has room for one bit only.
-        if (shift == 63 && b > 1)
-            break;
-        v |= quint64(b & 0x7F) << shift;
-        if (!(b & 0x80))
-            return v;
-    }
-    damaged(QStringLiteral("неверное число в списке строк"));
-}
-
-// The next rank of a list: after the previous one (a list holds each row once, in rank order), within bounds.
-qint64 nextRank(const unsigned char*& p, const unsigned char* end, qint64 previous, bool first)
-{
-    const quint64 delta = readVarint(p, end);
     if ((!first && delta == 0) || delta > kMaxRank - quint64(previous))
         damaged(QStringLiteral("номера строк в списке не по порядку или вне допустимых пределов"));
-    return previous + qint64(delta);
-}
-
-qint64 readPhones(const unsigned char*& p, const unsigned char* end)
-{
-    const quint64 phones = readVarint(p, end);
-    if (phones > kMaxPhones)
-        damaged(QStringLiteral("неверное число телефонов в списке строк"));
-    return qint64(phones);
 }
 
 } // namespace
@@ -94,24 +54,89 @@ PostingListReader::PostingListReader(QByteArray list)
 {
 }
 
+PostingListReader::PostingListReader(ListStream stream, qsizetype piece)
+    : m_list(std::max<qsizetype>(piece, 1), Qt::Uninitialized),
+      m_stream(std::move(stream)),
+      m_unread(quint64(std::max<qsizetype>(m_stream.size, 0))),
+      m_p(reinterpret_cast<const unsigned char*>(m_list.constData())),
+      m_end(m_p)
+{
+}
+
+bool PostingListReader::refill()
+{
+    if (!m_stream.read || m_unread == 0)
+        return false;
+    const qsizetype n = qsizetype(std::min(quint64(m_list.size()), m_unread));
+    m_stream.read(m_read, m_list.data(), n);
+    m_read += n;
+    m_unread -= quint64(n);
+    m_p = reinterpret_cast<const unsigned char*>(m_list.constData());
+    m_end = m_p + n;
+    return true;
+}
+
+// Most numbers of a list (positions, phones, the gaps between ranks of common letters) take one byte.
+template <bool checked>
+inline quint64 PostingListReader::varint()
+{
+    if (checked && m_p == m_end && !refill())
+        cutOff();
+    if (*m_p < 0x80)
+        return *m_p++;
+    return longVarint<checked>();
+}
+
+template <bool checked>
+quint64 PostingListReader::longVarint()
+{
+    quint64 v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (checked && m_p == m_end && !refill())
+            cutOff();
+        const unsigned char b = *m_p++;
+        // The tenth byte has room for one bit only.
+        if (shift == 63 && b > 1)
+            break;
+        v |= quint64(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return v;
+    }
+    damaged(QStringLiteral("неверное число в списке строк"));
+}
+
 bool PostingListReader::next()
 {
-    if (m_p == m_end)
+    if (m_p == m_end && !refill())
         return false;
-    m_rank = nextRank(m_p, m_end, m_rank, m_first);
+    // A number takes ten bytes at most: away from the end of the buffer, a row is read without looking for it at
+    // every byte, which is most of the cost of a list of millions of rows.
+    constexpr ptrdiff_t kLongest = 10;
+    const bool roomy = m_end - m_p >= 3 * kLongest;
+    const quint64 delta = roomy ? varint<false>() : varint<true>();
+    checkRankStep(delta, m_rank, m_first);
+    m_rank += qint64(delta);
     m_first = false;
-    m_phones = readPhones(m_p, m_end);
-    const quint64 n = readVarint(m_p, m_end);
-    if (n == 0 || n > quint64(m_end - m_p))
+    const quint64 phones = roomy ? varint<false>() : varint<true>();
+    if (phones > kMaxPhones)
+        damaged(QStringLiteral("неверное число телефонов в списке строк"));
+    m_phones = qint64(phones);
+    const quint64 n = roomy ? varint<false>() : varint<true>();
+    // Each position takes a byte at least.
+    if (n == 0 || n > quint64(m_end - m_p) + m_unread)
         damaged(QStringLiteral("неверный список позиций"));
+    if (m_starts.size() < n)
+        m_starts.resize(n);
+    m_startCount = n;
+    int* out = m_starts.data();
     // Ascending, as the searches over them assume; checked here even when nobody asks for them.
-    m_starts.clear();
+    const bool allHere = n <= quint64(m_end - m_p) / kLongest;
     quint64 previous = 0;
     for (quint64 i = 0; i < n; ++i) {
-        const quint64 position = readVarint(m_p, m_end);
+        const quint64 position = allHere ? varint<false>() : varint<true>();
         if (position > kMaxPosition || (i > 0 && position <= previous))
             damaged(QStringLiteral("неверный список позиций"));
-        m_starts.push_back(int(position));
+        out[i] = int(position);
         previous = position;
     }
     return true;
@@ -128,12 +153,16 @@ bool PostingListReader::seek(qint64 rank)
 
 PostingList decodePostingList(const QByteArray& list)
 {
+    return decodePostingList(PostingListReader(list));
+}
+
+PostingList decodePostingList(PostingListReader reader)
+{
     PostingList rows;
-    PostingListReader reader(list);
     while (reader.next()) {
         rows.ranks.push_back(reader.rank());
         rows.phones.push_back(reader.phones());
-        rows.starts.insert(rows.starts.end(), reader.starts().begin(), reader.starts().end());
+        rows.starts.insert(rows.starts.end(), reader.beginStarts(), reader.endStarts());
         rows.closeRow();
     }
     return rows;
@@ -148,10 +177,10 @@ PostingList runRows(const QList<uint>& run, const PostingSource& source)
     PostingList result;
     for (qsizetype j = 0; j + 3 <= run.size(); ++j) {
         const char32_t gram[] = {char32_t(run[j]), char32_t(run[j + 1]), char32_t(run[j + 2])};
-        const std::optional<QByteArray> list = source(QString::fromUcs4(gram, 3), true);
+        std::optional<PostingListReader> list = source(QString::fromUcs4(gram, 3), true);
         if (!list)
             return PostingList{};
-        PostingList rows = decodePostingList(*list);
+        PostingList rows = decodePostingList(std::move(*list));
         if (j == 0) {
             result = std::move(rows);
             continue;
@@ -190,7 +219,7 @@ PostingList runRows(const QList<uint>& run, const PostingSource& source)
 class RunCursor {
 public:
     explicit RunCursor(PostingList rows) : m_rows(std::move(rows)) {}
-    explicit RunCursor(QByteArray list) : m_reader(std::in_place, std::move(list)) {}
+    explicit RunCursor(PostingListReader list) : m_reader(std::move(list)) {}
 
     // To the first row at or after rank; false past the last.
     bool seek(qint64 rank)
@@ -205,10 +234,10 @@ public:
     // A bound on the rows, known before any is read (a row of a list takes four bytes at least).
     size_t rowsAtMost() const { return m_reader ? size_t(m_reader->bytes() / 4) : m_rows.size(); }
     qint64 phones() const { return m_reader ? m_reader->phones() : m_rows.phones[m_at]; }
-    const int* beginStarts() const { return m_reader ? m_reader->starts().data() : m_rows.beginStarts(m_at); }
+    const int* beginStarts() const { return m_reader ? m_reader->beginStarts() : m_rows.beginStarts(m_at); }
     const int* endStarts() const
     {
-        return m_reader ? m_reader->starts().data() + m_reader->starts().size() : m_rows.endStarts(m_at);
+        return m_reader ? m_reader->endStarts() : m_rows.endStarts(m_at);
     }
 
 private:
@@ -228,7 +257,7 @@ void appendPositions(QByteArray& list, qint64 previousRank, const Posting& posti
         appendVarint(list, quint64(position));
 }
 
-std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source)
+std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source, size_t keepRanks)
 {
     const NamePattern parsed = parseNamePattern(pattern);
     const std::vector<PatternRun>& runs = parsed.runs;
@@ -256,11 +285,14 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
             if (run.letters.size() >= 3) {
                 cursors.emplace_back(runRows(run.letters, source));
             } else {
-                const std::optional<QByteArray> list = source(
+                std::optional<PostingListReader> list = source(
                     QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size()), false);
-                if (!list)
-                    return NameMatch{{}, 0, true};
-                cursors.emplace_back(*list);
+                if (!list) {
+                    NameMatch none;
+                    none.exact = true;
+                    return none;
+                }
+                cursors.emplace_back(std::move(*list));
             }
             smallestRows = std::min(smallestRows, cursors.back().rowsAtMost());
         }
@@ -268,32 +300,59 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     }
 
     NameMatch match;
-    match.ranks.reserve(smallestRows);
     match.exact = exact;
+    const size_t keep = exact ? keepRanks : std::numeric_limits<size_t>::max();
+    match.ranks.reserve(std::min(smallestRows, keep));
     // One run anywhere in the name: its list is the answer, however short the run. Otherwise the runs are
     // checked in order.
     const bool inOrder = exact && !(runs.size() == 1 && runs.front().anyBefore && runs.front().skipBefore == 0);
-    const auto startsOf = [&](size_t run) -> const RunCursor& { return cursors[perRun[run]]; };
+    // One letter several times with nothing but % around (.а.а.а): a name holds it in order as often as it holds it
+    // at all, so counting the positions settles each row.
+    const bool oneLetterRepeated = inOrder && cursors.size() == 1 && std::all_of(runs.begin(), runs.end(), [](const PatternRun& r) {
+        return r.anyBefore && r.skipBefore == 0 && r.letters.size() == 1;
+    });
+    // Each run with the cursor of its list and the end of the block it starts (runs joined by _ alone).
+    struct Step {
+        const RunCursor* cursor;
+        qint64 skip;
+        qint64 length;
+        bool anyBefore;
+        size_t blockEnd;
+    };
+    std::vector<Step> steps;
+    if (inOrder) {
+        for (size_t i = 0; i < runs.size(); ++i)
+            steps.push_back({&cursors[perRun[i]], runs[i].skipBefore, runs[i].letters.size(), runs[i].anyBefore, 0});
+        for (size_t i = 0; i < steps.size();) {
+            size_t j = i + 1;
+            while (j < steps.size() && !steps[j].anyBefore)
+                ++j;
+            steps[i].blockEnd = j;
+            i = j;
+        }
+    }
     // Runs joined by _ alone stand at fixed distances: they are found together, as a block, at its earliest
     // start after the block before; the first block of a pattern without a leading % at its very start.
     const auto blocksInOrder = [&] {
         qint64 from = 0;
-        for (size_t i = 0; i < runs.size();) {
-            size_t j = i + 1;
-            while (j < runs.size() && !runs[j].anyBefore)
-                ++j;
-            const qint64 least = from + runs[i].skipBefore;
-            const RunCursor& head = startsOf(i);
+        for (size_t i = 0; i < steps.size();) {
+            const Step& head = steps[i];
+            const qint64 least = from + head.skip;
+            const int* s = head.cursor->beginStarts();
+            const int* const end = head.cursor->endStarts();
+            // A name holds a run a few times at most: a scan beats a binary search.
+            while (s != end && *s < least)
+                ++s;
             bool found = false;
-            for (const int* s = std::lower_bound(head.beginStarts(), head.endStarts(), least); s != head.endStarts(); ++s) {
-                if (!runs[i].anyBefore && *s != least)
+            for (; s != end; ++s) {
+                if (!head.anyBefore && *s != least)
                     return false;
-                qint64 at = *s + runs[i].letters.size();
+                qint64 at = *s + head.length;
                 bool whole = true;
-                for (size_t k = i + 1; k < j && whole; ++k) {
-                    at += runs[k].skipBefore;
-                    whole = std::binary_search(startsOf(k).beginStarts(), startsOf(k).endStarts(), at);
-                    at += runs[k].letters.size();
+                for (size_t k = i + 1; k < head.blockEnd && whole; ++k) {
+                    at += steps[k].skip;
+                    whole = std::binary_search(steps[k].cursor->beginStarts(), steps[k].cursor->endStarts(), at);
+                    at += steps[k].length;
                 }
                 if (whole) {
                     from = at;
@@ -303,7 +362,7 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
             }
             if (!found)
                 return false;
-            i = j;
+            i = head.blockEnd;
         }
         return true;
     };
@@ -322,9 +381,18 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
         }
         if (!everyList)
             continue;
-        if (!inOrder || blocksInOrder()) {
-            match.ranks.push_back(target);
+        const bool holds = !inOrder
+                           || (oneLetterRepeated ? size_t(cursors.front().endStarts() - cursors.front().beginStarts()) >= runs.size()
+                                                 : blocksInOrder());
+        if (holds) {
+            ++match.rows;
             match.phones += cursors.front().phones();
+            if (match.ranks.size() < keep) {
+                match.ranks.push_back(target);
+            } else if (match.ranksKept) {
+                match.ranks = {};
+                match.ranksKept = false;
+            }
         }
         ++target;
     }

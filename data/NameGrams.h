@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -39,44 +40,73 @@ struct PostingList {
     void closeRow() { offsets.push_back(quint32(starts.size())); }
 };
 
+// A list's bytes read a piece at a time from where they are stored (an SQLite blob). The list of a common letter
+// is tens of megabytes: a whole copy faults in fresh pages on every search, while one small buffer read again
+// and again stays in the cache.
+struct ListStream {
+    qsizetype size = 0; // the bytes of the list in all
+    // Copies the n bytes from offset on into to. Throws Error.
+    std::function<void(qsizetype offset, char* to, qsizetype n)> read;
+};
+
 // Reads a list row by row, holding only the row it stands on: the runs of a name of short pieces are lists of
 // hundreds of thousands of rows, walked side by side. Throws Error on a damaged list.
 class PostingListReader {
 public:
     explicit PostingListReader(QByteArray list);
+    // piece: the bytes read from the stream at a time.
+    explicit PostingListReader(ListStream stream, qsizetype piece = 64 * 1024);
     // To the next row; false past the last.
     bool next();
     // To the first row at or after rank (staying when it is there); false past the last.
     bool seek(qint64 rank);
     qint64 rank() const { return m_rank; }
     qint64 phones() const { return m_phones; }
-    const std::vector<int>& starts() const { return m_starts; }
-    qsizetype bytes() const { return m_list.size(); }
+    // The positions of the row, ascending.
+    const int* beginStarts() const { return m_starts.data(); }
+    const int* endStarts() const { return m_starts.data() + m_startCount; }
+    qsizetype bytes() const { return m_stream.read ? m_stream.size : m_list.size(); }
 
 private:
-    QByteArray m_list;
+    // The next piece of a stream into the buffer; false when the list has no more bytes.
+    bool refill();
+    // A number of the list; unchecked: the caller knows ten bytes at least are left in the buffer.
+    template <bool checked> quint64 varint();
+    template <bool checked> quint64 longVarint();
+
+    QByteArray m_list; // the whole list, or the buffer of a stream
+    ListStream m_stream;
+    qsizetype m_read = 0; // of a stream, the bytes read into the buffer so far
+    quint64 m_unread = 0; // of a stream, the bytes not yet read into the buffer
     const unsigned char* m_p;
     const unsigned char* m_end;
     bool m_first = true;
     qint64 m_rank = 0;
     qint64 m_phones = 0;
-    std::vector<int> m_starts;
+    std::vector<int> m_starts; // as large as the longest row's positions so far
+    size_t m_startCount = 0;
 };
 
 // A whole list at once. Throws Error on a damaged list.
+PostingList decodePostingList(PostingListReader reader);
 PostingList decodePostingList(const QByteArray& list);
 
 // The rows whose lowered name matches a LIKE pattern (lowered), as far as the name index can tell.
 struct NameMatch {
     std::vector<qint64> ranks;   // ascending
+    qint64 rows = 0;             // the rows found, whether their ranks were kept or not
     qint64 phones = 0;
     bool exact = false;          // every listed row matches; otherwise each still has to be checked
+    bool ranksKept = true;       // false: an exact match of more rows than the caller wanted ranks of
 };
 
-// Reads a posting list by its piece or trigram; nothing when no name holds it.
-using PostingSource = std::function<std::optional<QByteArray>(const QString& gram, bool trigram)>;
+// Opens a posting list by its piece or trigram; nothing when no name holds it.
+using PostingSource = std::function<std::optional<PostingListReader>(const QString& gram, bool trigram)>;
 
-// Nothing when the pattern gives the index nothing to look up (only wildcards). Throws Error.
-std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source);
+// Nothing when the pattern gives the index nothing to look up (only wildcards). An exact match of more than
+// keepRanks rows keeps only their numbers: millions of ranks cost more to hold than the walk that finds them.
+// Throws Error.
+std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source,
+                                    size_t keepRanks = std::numeric_limits<size_t>::max());
 
 } // namespace dirdesk

@@ -6,6 +6,7 @@
 #include "data/NameGrams.h"
 #include "data/NamePattern.h"
 #include "data/PostgresLists.h"
+#include "data/SqliteLists.h"
 #include "data/SearchStructures.h"
 #include "data/SqlExecution.h"
 
@@ -436,10 +437,20 @@ private:
         if (std::optional<Access> common = commonGramAccess(parsed))
             return std::move(*common);
         Access a;
-        const std::optional<NameMatch> match = matchInNameIndex(pattern);
+        // When the rows are a quarter of the table or more, the first ones are found at once by walking the result
+        // order, as for a common letter; only their numbers are taken from the index.
+        const std::optional<NameMatch> match = matchInNameIndex(pattern, size_t(m_info.rows / 4));
         if (!match) {
             a.text = u"a name pattern of wildcards only"_qs;
             a.estimate = m_info.rows;
+            return a;
+        }
+        if (!match->ranksKept) {
+            a.kind = Access::Kind::Walk;
+            a.spread = true;
+            a.estimate = match->rows;
+            a.knownPhones = match->phones;
+            a.text = u"name index: %1 rows, the first found along the result order"_qs.arg(match->rows);
             return a;
         }
         return candidatesAccess(std::move(*match), pattern);
@@ -529,26 +540,23 @@ private:
         return entries;
     }
 
-    std::optional<NameMatch> matchInNameIndex(const QString& pattern)
+    std::optional<NameMatch> matchInNameIndex(const QString& pattern, size_t keepRanks = std::numeric_limits<size_t>::max())
     {
         if (m_dialect.engine() == SqlDialect::Postgres) {
             const QByteArray pieces = (u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = $1"_qs).toUtf8();
             const QByteArray trigrams = (u"SELECT postings FROM "_qs + m_trigrams + u" WHERE gram = $1"_qs).toUtf8();
-            return matchNames(pattern, [&](const QString& gram, bool trigram) {
-                return fetchPostgresList(m_db, trigram ? trigrams : pieces, gram);
-            });
+            return matchNames(pattern, [&](const QString& gram, bool trigram) -> std::optional<PostingListReader> {
+                std::optional<QByteArray> list = fetchPostgresList(m_db, trigram ? trigrams : pieces, gram);
+                if (!list)
+                    return std::nullopt;
+                return PostingListReader(std::move(*list));
+            }, keepRanks);
         }
-        QSqlQuery pieces = gramStatement(m_pieces, u"postings"_qs);
-        QSqlQuery trigrams = gramStatement(m_trigrams, u"postings"_qs);
-        return matchNames(pattern, [&](const QString& gram, bool trigram) -> std::optional<QByteArray> {
-            QSqlQuery& q = trigram ? trigrams : pieces;
-            q.addBindValue(gram);
-            if (!q.exec())
-                throw databaseError(q);
-            if (!q.next())
-                return std::nullopt;
-            return q.value(0).toByteArray();
-        });
+        SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
+        SqliteListSource trigrams(m_db, m_info.schema, nameTrigrams(m_table));
+        return matchNames(pattern, [&](const QString& gram, bool trigram) {
+            return (trigram ? trigrams : pieces).open(gram);
+        }, keepRanks);
     }
 
     Access namePrefixAccess(const QString& pattern, const NamePattern& parsed)

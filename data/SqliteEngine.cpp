@@ -5,6 +5,7 @@
 #include "data/LowerCase.h"
 #include "data/SearchSource.h"
 #include "data/SqlExecution.h"
+#include "data/SqliteLists.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,14 +36,6 @@ QString requireTableFile(const QString& dataDir, const QString& fileName, const 
     if (!info.isReadable())
         throw Error(QStringLiteral("Нет прав на чтение файла таблицы %1").arg(path));
     return path;
-}
-
-sqlite3* nativeHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 QString describe(const QSqlError& error)
@@ -96,7 +89,7 @@ void SqliteEngine::openConnection(const QString& personsPath, const QString& ent
         db.setDatabaseName(personsPath);
         if (!db.open())
             throw Error(QStringLiteral("Не удалось открыть файл таблицы %1: %2").arg(personsPath, describe(db.lastError())));
-        sqlite3* handle = nativeHandle(db);
+        sqlite3* handle = sqliteHandle(db);
         if (!handle || registerSqliteFunctions(handle) != SQLITE_OK)
             throw Error(QStringLiteral("Драйвер SQLite не позволяет подключить функцию lower() справочной"));
 

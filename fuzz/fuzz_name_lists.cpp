@@ -8,6 +8,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace dirdesk;
@@ -27,15 +28,39 @@ void checkError(const Error& error)
           "damage is reported as damaged structures", error.text());
 }
 
-void decodeAndWriteBack(const QByteArray& list)
+// A list read from a stream that hands out piece bytes at a time, as an SQLite blob is read.
+PostingListReader streamed(const QByteArray& list, qsizetype piece)
+{
+    ListStream stream;
+    stream.size = list.size();
+    stream.read = [list](qsizetype offset, char* to, qsizetype n) {
+        check(offset >= 0 && n > 0 && offset + n <= list.size(), "a stream is read within its bytes");
+        std::copy_n(list.constData() + offset, n, to);
+    };
+    return PostingListReader(std::move(stream), piece);
+}
+
+void decodeAndWriteBack(const QByteArray& list, qsizetype piece)
 {
     PostingList read;
     try {
         read = decodePostingList(list);
     } catch (const Error& error) {
         checkError(error);
+        bool failsInPieces = false;
+        try {
+            decodePostingList(streamed(list, piece));
+        } catch (const Error& again) {
+            checkError(again);
+            failsInPieces = true;
+        }
+        check(failsInPieces, "a list read in pieces fails where the whole list fails");
         return;
     }
+    const PostingList inPieces = decodePostingList(streamed(list, piece));
+    check(inPieces.ranks == read.ranks && inPieces.phones == read.phones && inPieces.offsets == read.offsets &&
+              inPieces.starts == read.starts,
+          "a list read in pieces reads as the whole list");
     QByteArray again;
     qint64 previous = 0;
     for (size_t i = 0; i < read.size(); ++i) {
@@ -64,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     for (size_t i = 0; i < length; ++i)
         pattern += QLatin1Char("abc%_"[data.ConsumeIntegralInRange<int>(0, 4)]);
     std::vector<QByteArray> lists;
+    const qsizetype piece = data.ConsumeIntegralInRange<qsizetype>(1, 9);
     const size_t count = data.ConsumeIntegralInRange<size_t>(1, 4);
     for (size_t i = 0; i < count; ++i) {
         const std::string list = i + 1 == count ? data.ConsumeRemainingBytesAsString() : data.ConsumeRandomLengthString(512);
@@ -71,14 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     }
 
     for (const QByteArray& list : lists)
-        decodeAndWriteBack(list);
+        decodeAndWriteBack(list, piece);
 
     // Each piece or trigram gets one of the lists, or none (no name holds it).
-    const PostingSource source = [&](const QString& gram, bool trigram) -> std::optional<QByteArray> {
+    const PostingSource source = [&](const QString& gram, bool trigram) -> std::optional<PostingListReader> {
         const size_t pick = (size_t(qHash(gram)) + (trigram ? 1 : 0)) % (lists.size() + 1);
         if (pick == lists.size())
             return std::nullopt;
-        return lists[pick];
+        return streamed(lists[pick], piece);
     };
     try {
         const std::optional<NameMatch> match = matchNames(pattern, source);

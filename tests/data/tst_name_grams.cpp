@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace dirdesk;
@@ -27,12 +28,24 @@ QByteArray varints(std::initializer_list<quint64> values)
     return out;
 }
 
+// A list read from a stream that hands out piece bytes at a time, as an SQLite blob is read.
+PostingListReader streamed(const QByteArray& list, qsizetype piece)
+{
+    ListStream stream;
+    stream.size = list.size();
+    stream.read = [list](qsizetype offset, char* to, qsizetype n) {
+        QVERIFY(offset >= 0 && n > 0 && offset + n <= list.size());
+        std::copy_n(list.constData() + offset, n, to);
+    };
+    return PostingListReader(std::move(stream), piece);
+}
+
 // The rows matchNames finds for pattern when every list it asks for is list.
 QString matched(const QString& pattern, const QByteArray& list)
 {
     try {
-        const std::optional<NameMatch> match =
-            matchNames(pattern, [&](const QString&, bool) -> std::optional<QByteArray> { return list; });
+        const std::optional<NameMatch> match = matchNames(
+            pattern, [&](const QString&, bool) -> std::optional<PostingListReader> { return PostingListReader(list); });
         QStringList ranks;
         for (qint64 rank : match->ranks)
             ranks << QString::number(rank);
@@ -69,6 +82,35 @@ private Q_SLOTS:
         QCOMPARE(matched(u"%abc%"_qs, trigrams), u"4 9 phones 4"_qs);
     }
 
+    // A list read from its stream a few bytes at a time reads the same as the whole list, whichever number a
+    // piece ends in; a list cut off in a row is damage, however it is read.
+    void listsReadInPieces()
+    {
+        QByteArray list;
+        appendPositions(list, 0, {1, 2}, {0});
+        appendPositions(list, 1, {300, 1}, {3, 9, 200});
+        appendPositions(list, 300, {70'000, 5}, {1});
+        appendPositions(list, 70'000, {5'000'000, 130}, {0, 4});
+        const PostingList whole = decodePostingList(list);
+        for (qsizetype piece : {1, 2, 3, 5, 64}) {
+            const PostingList read = decodePostingList(streamed(list, piece));
+            QCOMPARE(read.ranks, whole.ranks);
+            QCOMPARE(read.phones, whole.phones);
+            QCOMPARE(read.offsets, whole.offsets);
+            QCOMPARE(read.starts, whole.starts);
+        }
+        PostingListReader seeking = streamed(list, 2);
+        QVERIFY(seeking.seek(301));
+        QCOMPARE(seeking.rank(), qint64(70'000));
+        QVERIFY(seeking.seek(5'000'000));
+        QCOMPARE(seeking.phones(), qint64(130));
+        QVERIFY(!seeking.seek(5'000'001));
+
+        const QByteArray cut = list.left(list.size() - 1);
+        for (qsizetype piece : {1, 4, 64})
+            QVERIFY_THROWS_EXCEPTION(Error, decodePostingList(streamed(cut, piece)));
+    }
+
     // Names of several short runs are settled by the positions of the letters and pairs alone.
     void shortRunsInOrder_data()
     {
@@ -94,7 +136,7 @@ private Q_SLOTS:
         QFETCH(bool, exact);
         // Each list as the builder writes it for three names.
         const QStringList names{u"петрова анна"_qs, u"нано овн"_qs, u"попова вна"_qs};
-        const auto source = [&](const QString& gram, bool trigram) -> std::optional<QByteArray> {
+        const auto source = [&](const QString& gram, bool trigram) -> std::optional<PostingListReader> {
             Q_UNUSED(trigram);
             QByteArray list;
             qint64 previous = 0;
@@ -109,7 +151,7 @@ private Q_SLOTS:
             }
             if (list.isEmpty())
                 return std::nullopt;
-            return list;
+            return streamed(list, 3);
         };
         const std::optional<NameMatch> match = matchNames(pattern, source);
         QVERIFY(match);

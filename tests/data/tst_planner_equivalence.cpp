@@ -242,7 +242,8 @@ private Q_SLOTS:
                                 u".и.а"_qs, u"и_а"_qs, u".%"_qs, u"%"_qs, u"_"_qs, u"back\\"_qs, u".o'н"_qs, u"о'н"_qs,
                                 u"ёлк"_qs, u".щукин ян"_qs, u"ж"_qs, u".жж"_qs, u"..ив..ан.."_qs, u"ив.."_qs,
                                 u".ива.ова"_qs, u"иванов.иван"_qs, u".ан.ан"_qs, u".нов.нов"_qs, u"ива.ива"_qs, u".ова.ова"_qs,
-                                u".ван иван"_qs, u"щук.ян"_qs, u".щукин ян.а"_qs, u".петр.а"_qs, u".ив.ов"_qs, u".о_а"_qs};
+                                u".ван иван"_qs, u"щук.ян"_qs, u".щукин ян.а"_qs, u".петр.а"_qs, u".ив.ов"_qs, u".о_а"_qs,
+                                u".а.а.а"_qs, u".о.а"_qs};
         for (const QString& name : names) {
             for (EditionId e : {EditionId::A, EditionId::B}) {
                 PersonsSearchFields f;
@@ -360,7 +361,7 @@ private Q_SLOTS:
         for (const char* path : {"result-order ranges", "name index", "each checked", "hold the rest", "walk in result order",
                                  "matching values on", "and flat", "phone on", "nothing can match", "every row",
                                  "name prefix on", "checking them costs more than a pass", "name holds",
-                                 "filtered along the ranges"})
+                                 "filtered along the ranges", "the first found along the result order"})
             QTest::newRow(path) << QString::fromLatin1(path);
     }
 

@@ -1,0 +1,36 @@
+#pragma once
+// Posting lists of an SQLite file read as streams over their blobs: the list of a common letter is tens of
+// megabytes, and copying it whole (SQLite's copy, then the driver's) costs several times the walk over it.
+
+#include "data/NameGrams.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <optional>
+
+struct sqlite3;
+
+namespace dirdesk {
+
+// The native handle of a QSQLITE connection, or null when the driver gives none.
+sqlite3* sqliteHandle(const QSqlDatabase& db);
+
+// The lists of one table of the name index (columns gram and postings) in a schema of the connection.
+class SqliteListSource {
+public:
+    // Throws Error when the driver gives no native handle or the statement cannot be prepared.
+    SqliteListSource(const QSqlDatabase& db, const QString& schema, const QString& table);
+    // The list of gram, or nothing when no name holds it. The reader holds the blob open until it is destroyed.
+    // Throws Error.
+    std::optional<PostingListReader> open(const QString& gram);
+
+private:
+    sqlite3* m_handle;
+    QByteArray m_schema;
+    QByteArray m_table;
+    QSqlQuery m_rowOf;
+};
+
+} // namespace dirdesk
