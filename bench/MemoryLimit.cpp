@@ -66,7 +66,6 @@ MemoryLimit::MemoryLimit(const QSqlDatabase& db, const QString& schema, Director
     q.setForwardOnly(true);
     q.exec(u"SELECT "_qs + names.join(u", "_qs) + u", phones FROM "_qs + schema + u'.' +
            structures::searchTable(table) + u" ORDER BY rank"_qs);
-    qint64 row = 0;
     while (q.next()) {
         for (int i = 0; i < int(names.size()); ++i) {
             Column& c = m_columns[size_t(i)].second;
@@ -76,10 +75,7 @@ MemoryLimit::MemoryLimit(const QSqlDatabase& db, const QString& schema, Director
             c.text += '\0';
         }
         m_phones.push_back(q.value(int(names.size())).toLongLong());
-        m_sortedNames.emplace_back(std::string(m_columns[0].second.value(size_t(row))), row);
-        ++row;
     }
-    std::sort(m_sortedNames.begin(), m_sortedNames.end());
 }
 
 const MemoryLimit::Column* MemoryLimit::column(const QString& name) const
@@ -118,27 +114,24 @@ MemoryLimit::Result MemoryLimit::run(const SearchQuery& query) const
         }
         tests = {Test{name, Comparison::Equal, owner}};
     }
-    // A name prefix alone: a binary search in the sorted names.
+    const size_t n = m_phones.size();
+    // A name prefix alone: one pass comparing the start of every name, as a desk without an index would have to.
     if (tests.size() == 1 && tests[0].column == column(u"lname"_qs) && tests[0].comparison == Comparison::LowerLike) {
         const std::string& p = tests[0].value;
         const size_t wild = p.find_first_of("%_");
-        if (wild != std::string::npos && wild > 0 && p.find_first_of("%_", wild) == wild &&
-            p.find_first_not_of('%', wild) == std::string::npos) {
-            const std::string prefix = p.substr(0, wild);
-            auto lo = std::lower_bound(m_sortedNames.begin(), m_sortedNames.end(), std::make_pair(prefix, qint64(-1)));
-            auto hi = std::lower_bound(lo, m_sortedNames.end(), std::make_pair(prefix + "\xF4\x8F\xBF\xBF", qint64(-1)));
-            std::vector<qint64> rows;
-            for (auto it = lo; it != hi; ++it) {
-                result.count += m_phones[size_t(it->second)];
-                rows.push_back(it->second);
+        if (wild != std::string::npos && wild > 0 && p.find_first_not_of('%', wild) == std::string::npos) {
+            const std::string_view prefix(p.data(), wild);
+            const Column& c = *tests[0].column;
+            for (size_t i = 0; i < n; ++i) {
+                if (!c.absent[i] && c.value(i).starts_with(prefix)) {
+                    result.count += m_phones[i];
+                    if (result.firstRows.size() < 50)
+                        result.firstRows.push_back(qint64(i));
+                }
             }
-            std::partial_sort(rows.begin(), rows.begin() + std::min<ptrdiff_t>(50, ptrdiff_t(rows.size())), rows.end());
-            rows.resize(std::min<size_t>(50, rows.size()));
-            result.firstRows = rows;
             return result;
         }
     }
-    const size_t n = m_phones.size();
     // A single contains pattern: one memmem pass over the whole column, each hit mapped to its row.
     if (tests.size() == 1 && tests[0].comparison == Comparison::LowerLike) {
         const std::string& p = tests[0].value;

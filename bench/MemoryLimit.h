@@ -1,7 +1,7 @@
 #pragma once
 // The in-memory limit the benchmark prints beside every figure: the same search as one pass over the lowered
-// fields held in RAM (memmem for a contains pattern, a binary search for a name prefix), with no database at
-// all. No real desk can beat it; it shows how close the structures come.
+// fields held in RAM (memmem for a contains pattern, a comparison of every name's start for a name prefix), with
+// no database at all: what a desk without structures could do at best, which the structures must beat.
 
 #include "search/SearchQuery.h"
 
@@ -40,8 +40,6 @@ private:
 
     std::vector<std::pair<QString, Column>> m_columns;
     std::vector<qint64> m_phones;
-    // Lowered names sorted, with their row, for prefix look-ups.
-    std::vector<std::pair<std::string, qint64>> m_sortedNames;
 };
 
 } // namespace dirdesk::bench
