@@ -76,6 +76,7 @@ struct Access {
     std::vector<RankRange> ranges;      // NameRanges
     std::shared_ptr<std::vector<qint64>> inRanges; // NameRanges: the rows of the ranges the rest of the pattern leaves
     std::shared_ptr<std::vector<qint64>> candidates;
+    AccessPath path = AccessPath::Scan;
     QString text;
 };
 
@@ -132,6 +133,7 @@ public:
                                                                    std::max<qint64>(1, m_info.rows));
                     accesses[h].knownPhones.reset();
                     accesses[h].text += u" and flat"_qs;
+                    accesses[h].path = AccessPath::HouseAndFlat;
                     coveredToo = f;
                     break;
                 }
@@ -151,6 +153,9 @@ public:
         if (choice.kind != driver.kind) {
             if (choice.kind == Access::Kind::Scan)
                 driver.text += u"; checking them costs more than a pass over the table"_qs;
+            driver.path = choice.kind == Access::Kind::Walk          ? AccessPath::Walk
+                          : driver.kind == Access::Kind::Candidates ? AccessPath::CandidatesTooMany
+                                                                    : AccessPath::Scan;
             driver.kind = choice.kind;
             driver.exact = false;
         }
@@ -189,6 +194,7 @@ private:
         SearchPlan plan;
         setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs, u"1 = 0"_qs, {});
         plan.count = {u"SELECT 0"_qs + kCountAs, {}};
+        plan.path = AccessPath::Nothing;
         plan.description = u"nothing can match: "_qs + why;
         return plan;
     }
@@ -198,6 +204,7 @@ private:
         SearchPlan plan;
         setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs, QString(), {});
         plan.count = {u"SELECT phones"_qs + kCountAs + u" FROM "_qs + m_meta + u" WHERE tbl = ?"_qs, {tableName(m_table)}};
+        plan.path = AccessPath::EveryRow;
         plan.description = u"every row in result order; count from the catalogue"_qs;
         return plan;
     }
@@ -210,6 +217,7 @@ private:
         SearchPlan plan;
         setRanks(plan, u"SELECT s.rank"_qs + from, owner, {phone});
         plan.count = {kSumPhones + from + u" WHERE "_qs + owner, {phone}};
+        plan.path = AccessPath::PhoneOwner;
         plan.description = u"the rows of the name that holds the phone, by "_qs + index(m_table, "owner");
         return plan;
     }
@@ -238,6 +246,7 @@ private:
     SearchPlan drivenPlan(Access& driver, const std::vector<Filter>& rest, const std::vector<Filter>& all, bool single)
     {
         SearchPlan plan;
+        plan.path = driver.path;
         plan.description = driver.text;
         QVariantList restValues;
         const QString restSql = conjunction(rest, restValues);
@@ -382,6 +391,7 @@ private:
         a.estimate = rows;
         a.knownPhones = phones;
         a.text = u"phone on %1 (%2 rows)"_qs.arg(a.index).arg(rows);
+        a.path = AccessPath::PhoneIndex;
         return a;
     }
 
@@ -417,6 +427,7 @@ private:
         if (!indexed || matched.size() > kMostValues) {
             a.kind = Access::Kind::Walk;
             a.exact = false;
+            a.path = AccessPath::Walk;
             a.text = u"%1 matches %2 values, %3 rows"_qs.arg(column).arg(matched.size()).arg(rows);
             return a;
         }
@@ -425,6 +436,7 @@ private:
         a.holds = column == u"house" ? houseIndexColumns() : QStringList{column};
         a.where = u"s."_qs + column + u" IN ("_qs + marks(matched.size()) + u')';
         a.values = matched;
+        a.path = AccessPath::ValueIndex;
         a.text = u"%1 by its %2 matching values on %3 (%4 rows)"_qs.arg(column).arg(matched.size()).arg(a.index).arg(rows);
         return a;
     }
@@ -450,6 +462,7 @@ private:
             a.spread = true;
             a.estimate = match->rows;
             a.knownPhones = match->phones;
+            a.path = AccessPath::NameIndexCounted;
             a.text = u"name index: %1 rows, the first found along the result order"_qs.arg(match->rows);
             return a;
         }
@@ -484,6 +497,7 @@ private:
         a.kind = Access::Kind::Walk;
         a.spread = true;
         a.knownPhones = q.value(1).toLongLong();
+        a.path = AccessPath::NameIndexCounted;
         a.text = u"name holds %1: %2 rows by the name index"_qs.arg(gram).arg(a.estimate);
         return a;
     }
@@ -502,6 +516,7 @@ private:
         a.exact = match.exact;
         if (a.exact)
             a.knownPhones = match.phones;
+        a.path = a.exact ? AccessPath::NameIndex : AccessPath::NameIndexChecked;
         a.text = u"name index: %1 rows%2"_qs.arg(a.estimate).arg(a.exact ? QString() : u", each checked"_qs);
         return a;
     }
@@ -582,17 +597,20 @@ private:
             return a;
         }
         a.kind = Access::Kind::Index;
+        a.path = AccessPath::NamePrefixIndex;
         a.text = u"name prefix on %1 (%2 rows)"_qs.arg(a.index).arg(rows);
         // Few rows sort at no cost; many are better read from where their spellings stand in the result order.
         if (rows > 2000) {
             if (std::optional<std::vector<RankRange>> ranges = cachedSpellingRanges(prefix, rows)) {
                 a.kind = Access::Kind::NameRanges;
                 a.ranges = std::move(*ranges);
+                a.path = AccessPath::NamePrefixRanges;
                 a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_qs.arg(rows).arg(a.ranges.size());
                 const qint64 entries = prefixOnly ? 0 : listEntries(parsed);
                 if (!prefixOnly && entries > rows * kCheckCost) {
                     // The lists of the rest of the pattern are far longer than the ranges: filtering the rows of
                     // the ranges costs less than walking those lists.
+                    a.path = AccessPath::NameRangesFiltered;
                     a.text += u"; filtered along the ranges (the name index would walk %1 entries)"_qs.arg(entries);
                 } else if (!prefixOnly) {
                     // The rest of the pattern usually leaves few of those rows: find them in the name index.
@@ -613,7 +631,9 @@ private:
                         if (qint64(inRanges->size()) * kCheckCost <= rows) {
                             a.inRanges = inRanges;
                             a.estimate = qint64(inRanges->size());
+                            a.path = AccessPath::NameRangesIndexed;
                         } else {
+                            a.path = AccessPath::NameRangesFiltered;
                             a.text += u"; filtered along the ranges"_qs;
                         }
                     }
@@ -853,6 +873,29 @@ StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const
     return info;
 }
 
+const char* accessPathName(AccessPath path)
+{
+    switch (path) {
+    case AccessPath::Nothing: return "nothing";
+    case AccessPath::EveryRow: return "every-row";
+    case AccessPath::PhoneOwner: return "phone-owner";
+    case AccessPath::Scan: return "scan";
+    case AccessPath::Walk: return "walk";
+    case AccessPath::PhoneIndex: return "phone-index";
+    case AccessPath::ValueIndex: return "value-index";
+    case AccessPath::HouseAndFlat: return "house-and-flat";
+    case AccessPath::NamePrefixIndex: return "name-prefix-index";
+    case AccessPath::NamePrefixRanges: return "name-prefix-ranges";
+    case AccessPath::NameRangesFiltered: return "name-ranges-filtered";
+    case AccessPath::NameRangesIndexed: return "name-ranges-indexed";
+    case AccessPath::NameIndex: return "name-index";
+    case AccessPath::NameIndexChecked: return "name-index-checked";
+    case AccessPath::NameIndexCounted: return "name-index-counted";
+    case AccessPath::CandidatesTooMany: return "candidates-too-many";
+    }
+    return "unknown";
+}
+
 std::shared_ptr<const SearchPlan> Planner::plan(const Statement& statement)
 {
     const SearchQuery& query = statement.query;
@@ -891,6 +934,7 @@ QString Planner::explain(const Statement& statement, const SqlRenderer& renderer
     if (!planned)
         return text + QStringLiteral("access path: the statement above (%1)").arg(info(statement.query.table).reason);
     text += QStringLiteral("access path: %1\n").arg(planned->description);
+    text += QStringLiteral("access kind: %1\n").arg(QLatin1String(accessPathName(planned->path)));
     if (statement.kind == StatementKind::Count) {
         text += QStringLiteral("planned statement: %1\nplanned values:\n%2")
                     .arg(planned->count.text, describeValues(planned->count.values));

@@ -36,6 +36,36 @@ struct RankRange {
 // the table does, and the same prefixes come again and again at a desk.
 using SpellingCache = std::map<std::pair<int, QString>, std::vector<RankRange>>;
 
+// The access path a plan takes, named for the explain output and for the tests that every path is taken.
+enum class AccessPath {
+    Nothing,             // nothing can match
+    EveryRow,            // no condition: the result order as it stands, the count from the catalogue
+    PhoneOwner,          // the rows of the name that holds a phone
+    Scan,                // a pass in result order with the conditions as filters
+    Walk,                // the result order walked with the conditions as filters until the first rows are found
+    PhoneIndex,          // the phone's index
+    ValueIndex,          // an index over the values a condition matches
+    HouseAndFlat,        // the house index, asked for the flat too
+    NamePrefixIndex,     // the few rows of a name prefix through the name's index, sorted
+    NamePrefixRanges,    // the result-order ranges of a name prefix's spellings
+    NameRangesFiltered,  // those ranges with the rest of the pattern as a filter
+    NameRangesIndexed,   // the rows of those ranges that the name index finds holding the rest of the pattern
+    NameIndex,           // the rows the name index settles alone
+    NameIndexChecked,    // rows of the name index, each checked by a statement
+    NameIndexCounted,    // a match of much of the table: counted by the name index, its first rows walked
+    CandidatesTooMany,   // the name index's candidates, too many to check: a pass instead
+};
+
+// Every path, for the tests; and the stable name of each that the explain output prints.
+inline constexpr AccessPath kAccessPaths[] = {
+    AccessPath::Nothing,          AccessPath::EveryRow,           AccessPath::PhoneOwner,        AccessPath::Scan,
+    AccessPath::Walk,             AccessPath::PhoneIndex,         AccessPath::ValueIndex,        AccessPath::HouseAndFlat,
+    AccessPath::NamePrefixIndex,  AccessPath::NamePrefixRanges,   AccessPath::NameRangesFiltered,
+    AccessPath::NameRangesIndexed, AccessPath::NameIndex,         AccessPath::NameIndexChecked,
+    AccessPath::NameIndexCounted, AccessPath::CandidatesTooMany,
+};
+const char* accessPathName(AccessPath path);
+
 // A planned search. Rows come as ranks in result order, either from a statement or from a list of candidate
 // ranks that a statement still has to confirm batch by batch; the count is a statement.
 struct SearchPlan {
@@ -46,7 +76,8 @@ struct SearchPlan {
     std::shared_ptr<const std::vector<qint64>> candidates;
     RenderedStatement confirm;                    // "... WHERE s.rank IN (%1) AND ..." for candidates; empty: all hold
     RenderedStatement count;
-    QString description;
+    AccessPath path = AccessPath::Scan;
+    QString description;                          // the path with the estimates that chose it
 };
 
 // Tells what the catalogue says about one table's structures. Throws Error when it cannot be read just now (a

@@ -3,6 +3,7 @@
 
 #include "data/Directory.h"
 #include "data/PhoneCursor.h"
+#include "data/Planner.h"
 #include "data/RowQuery.h"
 #include "data/SqliteEngine.h"
 #include "search/DirectorySearch.h"
@@ -101,6 +102,14 @@ DirectoryRows generateCrowded(int persons)
             maybe(rng, QString::number(rng.bounded(100000, 400000)), 2),
             maybe(rng, settlements[rng.bounded(int(settlements.size()))], 2)});
     }
+    // A given name that few of a crowded surname's rows have: the rest of a prefix's pattern then leaves a handful
+    // of the prefix's thousands of rows.
+    for (int i = 0; i < 12; ++i) {
+        const QString name = i % 2 ? u"Семёнов Аристарх Ильич"_qs : u"СЕМЕНОВ АРИСТАРХ"_qs;
+        rows.persons.push_back(Row{QVariant(), QVariant(name), QVariant(streets[i % streets.size()]),
+                                   QVariant(QString::number(i + 1)), QVariant(u"0"_qs), QVariant(QString::number(i % 3)),
+                                   QVariant(QString::number(450000 + i)), QVariant(settlements[i % settlements.size()])});
+    }
     // One organisation of many rows, so that the phone lookup reads past the first batches.
     for (int i = 0; i < 700; ++i) {
         rows.enterprises.push_back(Row{
@@ -186,7 +195,7 @@ class PlannerEquivalenceTest : public QObject {
         const Result expected = run(plain, statements, phone);
         const Result planned = run(indexed, statements, phone);
         const QString explained = indexed.explain(statements.rows);
-        m_paths << explained.section(u"access path: "_qs, 1).section(u'\n', 0, 0);
+        m_paths << explained.section(u"access kind: "_qs, 1).section(u'\n', 0, 0);
         QString why;
         QVERIFY2(same(planned, expected, why), qPrintable(why + u"\n"_qs + explained));
     }
@@ -294,7 +303,8 @@ private Q_SLOTS:
         QTest::addColumn<PersonsSearchFields>("fields");
         const QStringList names{u"с"_qs, u"С"_qs, u"си"_qs, u"СИДОРОВ"_qs, u"c"_qs /* Latin */, u"се"_qs, u"сё"_qs,
                                 u"за"_qs, u"ЯКОВЛЕВ"_qs, u"Пе"_qs, u"ё"_qs, u"е"_qs, u"ив"_qs, u".ов"_qs, u".ов.на"_qs,
-                                u"с.ов"_qs, u"сидоров.с"_qs, u"_е"_qs, u".сид.ов"_qs, u".вич.о"_qs, u".о_а"_qs};
+                                u"с.ов"_qs, u"сидоров.с"_qs, u"_е"_qs, u".сид.ов"_qs, u".вич.о"_qs, u".о_а"_qs,
+                                u"се.аристарх_"_qs};
         struct Other {
             const char* label;
             PersonsSearchFields fields;
@@ -358,17 +368,14 @@ private Q_SLOTS:
     void everyAccessPathWasTried_data()
     {
         QTest::addColumn<QString>("path");
-        for (const char* path : {"result-order ranges", "name index", "each checked", "hold the rest", "walk in result order",
-                                 "matching values on", "and flat", "phone on", "nothing can match", "every row",
-                                 "name prefix on", "checking them costs more than a pass", "name holds",
-                                 "filtered along the ranges", "the first found along the result order"})
-            QTest::newRow(path) << QString::fromLatin1(path);
+        for (AccessPath path : kAccessPaths)
+            QTest::newRow(accessPathName(path)) << QString::fromLatin1(accessPathName(path));
     }
 
     void everyAccessPathWasTried()
     {
         QFETCH(QString, path);
-        QVERIFY2(!m_paths.filter(path).isEmpty(), qPrintable(m_paths.join(u'\n')));
+        QVERIFY2(m_paths.contains(path), qPrintable(m_paths.join(u'\n')));
     }
 
     void enterprises_data()
