@@ -203,6 +203,7 @@ private:
     {
         SearchPlan plan;
         setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs, QString(), {});
+        plan.walk = RenderedStatement{};
         plan.count = {u"SELECT phones"_qs + kCountAs + u" FROM "_qs + m_meta + u" WHERE tbl = ?"_qs, {tableName(m_table)}};
         plan.path = AccessPath::EveryRow;
         plan.description = u"every row in result order; count from the catalogue"_qs;
@@ -258,6 +259,7 @@ private:
             QVariantList values;
             const QString where = conjunction(all, values);
             setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs + noIndex(), where, values);
+            plan.walk = RenderedStatement{where, values};
             // A name is all there is to filter: the name's index holds the name and the phones, and is narrower to
             // read than the rows.
             const bool nameOnly = std::all_of(all.begin(), all.end(), [](const Filter& f) { return f.column == u"lname"; });

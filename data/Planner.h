@@ -76,6 +76,10 @@ struct SearchPlan {
     std::shared_ptr<const std::vector<qint64>> candidates;
     RenderedStatement confirm;                    // "... WHERE s.rank IN (%1) AND ..." for candidates; empty: all hold
     RenderedStatement count;
+    // A plan that walks the result order (every row, a scan, a walk): its conditions over s and their values. Its
+    // rows are then read page by page in one statement each, the filter beside them, without a rank statement
+    // that would read the search table once more.
+    std::optional<RenderedStatement> walk;
     AccessPath path = AccessPath::Scan;
     QString description;                          // the path with the estimates that chose it
 };

@@ -39,8 +39,30 @@ RankedRowSource::RankedRowSource(Executor execute, std::shared_ptr<const SearchP
       m_statement(std::move(statement)),
       m_columns(directoryColumns(m_statement.query.table))
 {
-    if (!m_plan->candidates && !m_dialect.readsPages())
+    if (!m_plan->candidates && !m_dialect.readsPages() && !m_plan->walk)
         m_ranks = m_execute(m_plan->ranks);
+}
+
+bool RankedRowSource::readAfterLast(qsizetype max, std::vector<Row>& out)
+{
+    const RenderedStatement& walk = *m_plan->walk;
+    RenderedStatement read;
+    read.text = selectRows(m_dialect.noIndex()) + QStringLiteral(" WHERE ") +
+                (walk.text.isEmpty() ? QString() : QStringLiteral("(") + walk.text + QStringLiteral(") AND ")) +
+                QStringLiteral("s.rank > ? ORDER BY s.rank LIMIT ?");
+    read.values = walk.values;
+    read.values << m_lastRank << max;
+    QSqlQuery query = m_execute(read);
+    const int width = int(m_columns.size());
+    qsizetype got = 0;
+    while (query.next()) {
+        m_lastRank = query.value(0).toLongLong();
+        out.push_back(rowAfterRank(query, width));
+        ++got;
+    }
+    if (query.lastError().isValid())
+        throw statementError(query.lastError(), m_statement);
+    return got == max;
 }
 
 bool RankedRowSource::nextPage(qsizetype max, QList<qint64>& ranks)
@@ -104,6 +126,12 @@ bool RankedRowSource::fetch(qsizetype max, std::vector<Row>& out)
 {
     if (m_done)
         return false;
+    // A walk of the result order: the rows themselves come in rank order, with no statement that lists their ranks
+    // first (that would read the search table once more beside the rows).
+    if (m_plan->walk) {
+        m_done = !readAfterLast(max, out);
+        return !m_done;
+    }
     QList<qint64> ranks;
     const bool more = nextRanks(max, ranks);
     // A long run of consecutive ranks (every row, a name prefix's range) is read as a range; the scattered ones
@@ -131,13 +159,13 @@ bool RankedRowSource::fetch(qsizetype max, std::vector<Row>& out)
     return more;
 }
 
-QString RankedRowSource::selectRows() const
+QString RankedRowSource::selectRows(const QString& searchHint) const
 {
     QStringList columns;
     for (const QString& column : m_columns)
         columns << QStringLiteral("c.") + column;
     return QStringLiteral("SELECT s.rank, ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_search +
-           QStringLiteral(" AS s") + m_dialect.joinInOrder() + m_base + QStringLiteral(" AS c ON c.") + m_dialect.rowId() +
+           QStringLiteral(" AS s") + searchHint + m_dialect.joinInOrder() + m_base + QStringLiteral(" AS c ON c.") + m_dialect.rowId() +
            QStringLiteral(" = s.src");
 }
 

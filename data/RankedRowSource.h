@@ -30,16 +30,20 @@ private:
     bool nextRanks(qsizetype max, QList<qint64>& ranks);
     bool nextPage(qsizetype max, QList<qint64>& ranks);
     void readRows(const QList<qint64>& ranks, std::vector<Row>& out);
+    // Up to max rows after the last rank read, in rank order; false when they were the last.
+    bool readAfterLast(qsizetype max, std::vector<Row>& out);
     // The rows of the ranks first to last, every one of them.
     void readRun(qint64 first, qint64 last, std::vector<Row>& out);
-    QString selectRows() const;
+    // The rank and the columns of rows of the search table s (read as searchHint says) joined to the table c.
+    QString selectRows(const QString& searchHint = QString()) const;
 
     Executor m_execute;
     std::shared_ptr<const SearchPlan> m_plan;
     QString m_base;
     QString m_search;
     StatementDialect m_dialect;
-    // PostgreSQL serves one streaming statement per connection: its ranks are read page by page.
+    // The last rank read, where the next page starts: PostgreSQL serves one streaming statement per connection,
+    // so its ranks are read page by page; every row is read so on both engines.
     qint64 m_lastRank = 0;
     Statement m_statement;
     QStringList m_columns;
