@@ -263,27 +263,27 @@ private Q_SLOTS:
         const auto add = [](const char* label, PersonsSearchFields f, EditionId e = EditionId::A) {
             QTest::newRow(label) << e << f;
         };
-        add("street", PersonsSearchFields{{}, {}, {}, {}, {}, u"ленина"_qs, {}});
-        add("street 50%", PersonsSearchFields{{}, {}, {}, {}, {}, u"50%"_qs, {}});
-        add("street none", PersonsSearchFields{{}, {}, {}, {}, {}, u"тверская"_qs, {}});
-        add("settlement", PersonsSearchFields{{}, {}, {}, {}, u"ком"_qs, {}, {}});
-        add("settlement B", PersonsSearchFields{{}, {}, {}, {}, u"ам"_qs, {}, {}}, EditionId::B);
+        add("street", PersonsSearchFields{.street = u"ленина"_qs});
+        add("street 50%", PersonsSearchFields{.street = u"50%"_qs});
+        add("street none", PersonsSearchFields{.street = u"тверская"_qs});
+        add("settlement", PersonsSearchFields{.settlement = u"ком"_qs});
+        add("settlement B", PersonsSearchFields{.settlement = u"ам"_qs}, EditionId::B);
         add("empty B", PersonsSearchFields{}, EditionId::B);
         add("empty A", PersonsSearchFields{});
-        add("house flat", PersonsSearchFields{{}, {}, u"7"_qs, u"3"_qs, {}, {}, {}});
-        add("house flat street", PersonsSearchFields{{}, {}, u"7"_qs, u"3"_qs, {}, u"мира"_qs, {}});
-        add("flat only", PersonsSearchFields{{}, {}, {}, u"3"_qs, {}, {}, {}});
-        add("body А", PersonsSearchFields{{}, u"А"_qs, {}, {}, {}, {}, {}});
-        add("body and name", PersonsSearchFields{{}, u"а"_qs, {}, {}, {}, {}, u"иван"_qs});
-        add("phone", PersonsSearchFields{u"100123"_qs, {}, {}, {}, {}, {}, {}});
-        add("phone and street", PersonsSearchFields{u"100123"_qs, {}, {}, {}, {}, u"мира"_qs, {}});
-        add("name, street, settlement", PersonsSearchFields{{}, {}, {}, {}, u"амур"_qs, u"мира"_qs, u"петров"_qs});
-        add("two-letter contains and street", PersonsSearchFields{{}, {}, {}, {}, {}, u"ленина"_qs, u".ян"_qs});
-        add("prefix and contains with settlement", PersonsSearchFields{{}, {}, {}, {}, u"ле"_qs, {}, u"ив.на"_qs});
-        add("rare street", PersonsSearchFields{{}, {}, {}, {}, {}, u"тих"_qs, {}});
-        add("rare house and flat", PersonsSearchFields{{}, {}, u"99"_qs, u"3"_qs, {}, {}, {}});
-        add("rare house, flat, name", PersonsSearchFields{{}, {}, u"99"_qs, u"3"_qs, {}, {}, u"и"_qs});
-        add("no such house", PersonsSearchFields{{}, {}, u"999"_qs, {}, {}, {}, {}});
+        add("house flat", PersonsSearchFields{.house = u"7"_qs, .flat = u"3"_qs});
+        add("house flat street", PersonsSearchFields{.house = u"7"_qs, .flat = u"3"_qs, .street = u"мира"_qs});
+        add("flat only", PersonsSearchFields{.flat = u"3"_qs});
+        add("body А", PersonsSearchFields{.body = u"А"_qs});
+        add("body and name", PersonsSearchFields{.body = u"а"_qs, .name = u"иван"_qs});
+        add("phone", PersonsSearchFields{.phone = u"100123"_qs});
+        add("phone and street", PersonsSearchFields{.phone = u"100123"_qs, .street = u"мира"_qs});
+        add("name, street, settlement", PersonsSearchFields{.settlement = u"амур"_qs, .street = u"мира"_qs, .name = u"петров"_qs});
+        add("two-letter contains and street", PersonsSearchFields{.street = u"ленина"_qs, .name = u".ян"_qs});
+        add("prefix and contains with settlement", PersonsSearchFields{.settlement = u"ле"_qs, .name = u"ив.на"_qs});
+        add("rare street", PersonsSearchFields{.street = u"тих"_qs});
+        add("rare house and flat", PersonsSearchFields{.house = u"99"_qs, .flat = u"3"_qs});
+        add("rare house, flat, name", PersonsSearchFields{.house = u"99"_qs, .flat = u"3"_qs, .name = u"и"_qs});
+        add("no such house", PersonsSearchFields{.house = u"999"_qs});
     }
 
     void persons()
@@ -383,15 +383,15 @@ private Q_SLOTS:
         QTest::addColumn<EnterpriseSearchFields>("fields");
         const auto add = [](const char* label, EnterpriseSearchFields f) { QTest::newRow(label) << f; };
         add("all", EnterpriseSearchFields{});
-        add("phone", EnterpriseSearchFields{u"200011"_qs, {}, {}, {}, {}, {}, {}, {}});
-        add("phone with blank", EnterpriseSearchFields{u" 200011"_qs, {}, {}, {}, {}, {}, {}, {}});
-        add("phone unknown", EnterpriseSearchFields{u"999999"_qs, {}, {}, {}, {}, {}, {}, {}});
-        add("department", EnterpriseSearchFields{{}, {}, {}, {}, {}, {}, u"бухгалтерия"_qs, {}});
-        add("name contains", EnterpriseSearchFields{{}, {}, {}, {}, {}, {}, {}, u".ромаш"_qs});
-        add("name two letters", EnterpriseSearchFields{{}, {}, {}, {}, {}, {}, {}, u".ян"_qs});
-        add("name prefix", EnterpriseSearchFields{{}, {}, {}, {}, {}, {}, {}, u"оо"_qs});
-        add("flat and department", EnterpriseSearchFields{{}, {}, {}, u"2"_qs, {}, {}, u"склад"_qs, {}});
-        add("settlement shortcut", EnterpriseSearchFields{{}, {}, {}, {}, u"Комета"_qs, {}, {}, {}});
+        add("phone", EnterpriseSearchFields{.phone = u"200011"_qs});
+        add("phone with blank", EnterpriseSearchFields{.phone = u" 200011"_qs});
+        add("phone unknown", EnterpriseSearchFields{.phone = u"999999"_qs});
+        add("department", EnterpriseSearchFields{.department = u"бухгалтерия"_qs});
+        add("name contains", EnterpriseSearchFields{.name = u".ромаш"_qs});
+        add("name two letters", EnterpriseSearchFields{.name = u".ян"_qs});
+        add("name prefix", EnterpriseSearchFields{.name = u"оо"_qs});
+        add("flat and department", EnterpriseSearchFields{.flat = u"2"_qs, .department = u"склад"_qs});
+        add("settlement shortcut", EnterpriseSearchFields{.settlement = u"Комета"_qs});
     }
 
     void enterprises()
