@@ -8,105 +8,119 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QMutex>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 
-#include <atomic>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 
 namespace dirdesk::bench {
 
 namespace {
 
-// One desk: its own connection, searches one after the other as an operator does, without pauses.
-class Desk : public QThread {
-public:
-    Desk(const AliasSettings& alias, const std::vector<MixEntry>& mix, qint64 until, int thinkMs, quint32 seed)
-        : m_alias(alias), m_mix(mix), m_until(until), m_thinkMs(thinkMs), m_random(seed)
-    {
-    }
-
-    std::vector<double> latencies;
-    qint64 errors = 0;
-    QString firstError;
-
-protected:
-    void run() override
-    {
-        Directory directory(m_alias);
-        QElapsedTimer clock;
-        clock.start();
-        while (QDateTime::currentMSecsSinceEpoch() < m_until) {
-            if (m_thinkMs > 0)
-                QThread::msleep(m_random.bounded(quint32(2 * m_thinkMs)));
-            const MixEntry& entry = m_mix[m_random.bounded(quint32(m_mix.size()))];
-            const Edition& edition = Edition::byId(entry.edition);
-            ConditionBuilder conditions(edition.patternsFor(entry.window));
-            SearchStatements statements;
-            std::optional<QString> phone;
-            if (entry.window == DirectoryWindow::Persons) {
-                statements = buildPersonsSearch(entry.persons, edition, conditions);
-            } else {
-                const EnterpriseSearch search = buildEnterpriseSearch(entry.enterprise, edition, conditions);
-                statements = search.statements;
-                if (search.phonePath)
-                    phone = search.typedPhone;
-            }
-            QElapsedTimer timer;
-            timer.start();
-            try {
-                RowQuery rows(directory);
-                RowQuery count(directory);
-                rows.setStatement(statements.rows);
-                rows.open();
-                count.setStatement(statements.count);
-                count.open();
-                if (phone)
-                    moveToTypedPhone(rows, *phone);
-                latencies.push_back(double(timer.nsecsElapsed()) / 1e6);
-            } catch (const Error& error) {
-                if (errors++ == 0)
-                    firstError = error.text();
-            }
-        }
-    }
-
-private:
-    const AliasSettings& m_alias;
-    const std::vector<MixEntry>& m_mix;
-    qint64 m_until;
-    int m_thinkMs;
-    QRandomGenerator m_random;
-};
+Percentiles percentilesOf(std::vector<double> latencies)
+{
+    std::sort(latencies.begin(), latencies.end());
+    Percentiles p;
+    p.searches = qint64(latencies.size());
+    p.p50 = percentile(latencies, 0.50);
+    p.p95 = percentile(latencies, 0.95);
+    p.p99 = percentile(latencies, 0.99);
+    return p;
+}
 
 } // namespace
 
-LoadResult runLoad(const AliasSettings& alias, const std::vector<MixEntry>& mix, int desks, int seconds, int thinkMs)
+int runDesk(const AliasSettings& alias, const std::vector<MixEntry>& mix, int seconds, int thinkMs, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
+    Directory directory(alias);
+    while (QDateTime::currentMSecsSinceEpoch() < until) {
+        if (thinkMs > 0)
+            QThread::msleep(random.bounded(quint32(2 * thinkMs)));
+        const quint32 index = random.bounded(quint32(mix.size()));
+        const MixEntry& entry = mix[index];
+        const Edition& edition = Edition::byId(entry.edition);
+        ConditionBuilder conditions(edition.patternsFor(entry.window));
+        SearchStatements statements;
+        std::optional<QString> phone;
+        if (entry.window == DirectoryWindow::Persons) {
+            statements = buildPersonsSearch(entry.persons, edition, conditions);
+        } else {
+            const EnterpriseSearch search = buildEnterpriseSearch(entry.enterprise, edition, conditions);
+            statements = search.statements;
+            if (search.phonePath)
+                phone = search.typedPhone;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            RowQuery rows(directory);
+            RowQuery count(directory);
+            rows.setStatement(statements.rows);
+            rows.open();
+            count.setStatement(statements.count);
+            count.open();
+            if (phone)
+                moveToTypedPhone(rows, *phone);
+            std::printf("ok\t%u\t%.3f\n", index, double(timer.nsecsElapsed()) / 1e6);
+        } catch (const Error& error) {
+            std::printf("error\t%s\n", qPrintable(error.text().simplified()));
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+LoadResult runLoad(const QString& self, const QString& conninfo, const std::vector<MixEntry>& mix, int desks,
+                   int seconds, int thinkMs)
 {
     LoadResult result;
     result.desks = desks;
     result.thinkMs = thinkMs;
     result.seconds = seconds;
-    const qint64 until = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
-    std::vector<std::unique_ptr<Desk>> threads;
-    for (int i = 0; i < desks; ++i)
-        threads.push_back(std::make_unique<Desk>(alias, mix, until, thinkMs, quint32(1000 + i)));
-    for (auto& t : threads)
-        t->start();
-    std::vector<double> all;
-    for (auto& t : threads) {
-        t->wait();
-        all.insert(all.end(), t->latencies.begin(), t->latencies.end());
-        result.errors += t->errors;
-        if (result.firstError.isEmpty())
-            result.firstError = t->firstError;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < desks; ++i) {
+        auto desk = std::make_unique<QProcess>();
+        desk->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        desk->start(self, {QStringLiteral("--load-desk"), conninfo, QString::number(seconds), QString::number(thinkMs),
+                           QString::number(1000 + i)});
+        processes.push_back(std::move(desk));
     }
-    std::sort(all.begin(), all.end());
-    result.seconds = seconds;
-    result.searches = qint64(all.size());
-    result.p50 = percentile(all, 0.50);
-    result.p95 = percentile(all, 0.95);
-    result.p99 = percentile(all, 0.99);
+    std::vector<double> all;
+    std::vector<std::vector<double>> perKind(mix.size());
+    for (auto& desk : processes) {
+        // A desk ends its last search after the time is up; a minute more is plenty even on a loaded machine.
+        if (!desk->waitForFinished((seconds + 60) * 1000)) {
+            desk->kill();
+            desk->waitForFinished();
+        }
+        if (desk->exitStatus() != QProcess::NormalExit || desk->exitCode() != 0) {
+            if (result.errors++ == 0)
+                result.firstError = QStringLiteral("a desk process failed or did not finish");
+        }
+        const QList<QByteArray> lines = desk->readAllStandardOutput().split('\n');
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() == 3 && fields[0] == "ok") {
+                const size_t index = size_t(fields[1].toUInt());
+                const double ms = fields[2].toDouble();
+                if (index < mix.size()) {
+                    perKind[index].push_back(ms);
+                    all.push_back(ms);
+                }
+            } else if (fields.size() >= 2 && fields[0] == "error") {
+                if (result.errors++ == 0)
+                    result.firstError = QString::fromUtf8(fields[1]);
+            }
+        }
+    }
+    result.all = percentilesOf(std::move(all));
+    for (size_t i = 0; i < mix.size(); ++i)
+        result.perKind.emplace_back(mix[i].label, percentilesOf(std::move(perKind[i])));
     return result;
 }
 

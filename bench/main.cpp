@@ -285,7 +285,7 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
     }
 }
 
-void postgresPart(const QString& conninfo, int repeat, int desks, int seconds, int thinkMs)
+void postgresPart(const QString& conninfo, int repeat, int desks, int seconds, int thinkMs, const QString& self)
 {
     {
         const AliasSettings alias = postgresAlias(conninfo);
@@ -304,15 +304,21 @@ void postgresPart(const QString& conninfo, int repeat, int desks, int seconds, i
         }
         std::printf("| **geometric mean** | | **%s** |\n\n", qPrintable(ms(std::exp(logPg / double(mix.size())))));
         for (int think : {thinkMs, 0}) {
-            const LoadResult load = runLoad(alias, mix, desks, seconds, think);
+            const LoadResult load = runLoad(self, conninfo, mix, desks, seconds, think);
             const QString pace = think > 0 ? u"a pause of %1 ms on average between a desk's searches"_qs.arg(think)
                                            : u"searches back to back"_qs;
-            std::printf("load, %d desks for %d s, %s: %lld searches (%.1f per second), p50 %s ms, p95 %s ms, "
-                        "p99 %s ms, %lld errors%s\n",
-                load.desks, load.seconds, qPrintable(pace), static_cast<long long>(load.searches), load.throughput(),
-                qPrintable(ms(load.p50)), qPrintable(ms(load.p95)), qPrintable(ms(load.p99)),
-                static_cast<long long>(load.errors),
+            std::printf("load, %d desks (processes) for %d s, %s: %lld searches (%.1f per second), p50 %s ms, "
+                        "p95 %s ms, p99 %s ms, %lld errors%s\n\n",
+                load.desks, load.seconds, qPrintable(pace), static_cast<long long>(load.all.searches),
+                load.throughput(), qPrintable(ms(load.all.p50)), qPrintable(ms(load.all.p95)),
+                qPrintable(ms(load.all.p99)), static_cast<long long>(load.errors),
                 load.firstError.isEmpty() ? "" : qPrintable(u" (first: "_qs + load.firstError + u')'));
+            std::printf("| search | searches | p50 ms | p95 ms | p99 ms |\n|---|--:|--:|--:|--:|\n");
+            for (const auto& [label, p] : load.perKind) {
+                std::printf("| %s | %lld | %s | %s | %s |\n", qPrintable(label), static_cast<long long>(p.searches),
+                    qPrintable(ms(p.p50)), qPrintable(ms(p.p95)), qPrintable(ms(p.p99)));
+            }
+            std::printf("\n");
             std::fflush(stdout);
         }
     }
@@ -327,6 +333,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--probe-memory") == 0 && argc == 3)
         return probeMemory(QString::fromLocal8Bit(argv[2]));
+    // One desk of the load run, started by the run itself: CONNINFO SECONDS THINK SEED.
+    if (argc > 1 && qstrcmp(argv[1], "--load-desk") == 0 && argc == 6) {
+        try {
+            const AliasSettings alias = postgresAlias(QString::fromLocal8Bit(argv[2]));
+            return runDesk(alias, searchMix(phonesOf(alias)), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt(),
+                           QByteArray(argv[5]).toUInt());
+        } catch (const Error& error) {
+            std::fprintf(stderr, "dirdesk-bench desk: %s\n", error.what());
+            return 1;
+        }
+    }
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -355,7 +372,8 @@ int main(int argc, char** argv)
                 parser.value(onlyOption));
         if (parser.isSet(pgOption))
             postgresPart(parser.value(pgOption), repeat, parser.value(desksOption).toInt(),
-                parser.value(secondsOption).toInt(), parser.value(thinkOption).toInt());
+                parser.value(secondsOption).toInt(), parser.value(thinkOption).toInt(),
+                QCoreApplication::applicationFilePath());
     } catch (const Error& error) {
         std::fprintf(stderr, "dirdesk-bench: %s\n", error.what());
         return 1;
