@@ -4,10 +4,14 @@
 #include "data/NamePattern.h"
 
 #include <QList>
+#include <QtEndian>
 
 #include <algorithm>
 #include <limits>
+#include <exception>
 #include <map>
+#include <memory>
+#include <thread>
 
 namespace dirdesk {
 
@@ -43,6 +47,29 @@ void checkRankStep(quint64 delta, qint64 previous, bool first)
 {
     if ((!first && delta == 0) || delta > kMaxRank - quint64(previous))
         damaged(QStringLiteral("номера строк в списке не по порядку или вне допустимых пределов"));
+}
+
+// The positions of most rows are a few numbers under 128, a byte each: read eight bytes at once, and settle that
+// the row's n bytes are single-byte numbers in ascending order without a branch per position, whose varying count
+// would be mispredicted on almost every row. False when the row needs the careful way.
+inline bool shortPositions(const unsigned char* p, int n, int* out)
+{
+    const quint64 word = qFromLittleEndian<quint64>(p);
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
+    constexpr quint64 kLow = 0x0101010101010101ULL;
+    // The bytes 0 to n - 1, and the bytes 1 to n - 1 (the first has nothing before it to exceed).
+    const quint64 row = (quint64(1) << (8 * n)) - 1;
+    const quint64 afterFirst = row & ~quint64(0xFF);
+    if (word & row & kHigh)
+        return false;
+    // Byte i of (word | kHigh) - (word << 8) - kLow keeps its high bit when byte i exceeds byte i - 1; the high
+    // bits set in advance keep each byte's difference from borrowing from the next.
+    const quint64 rises = ((word | kHigh) - (word << 8) - kLow) & kHigh;
+    if ((rises & afterFirst) != (kHigh & afterFirst))
+        return false;
+    for (int i = 0; i < 8; ++i)
+        out[i] = int((word >> (8 * i)) & 0xFF);
+    return true;
 }
 
 } // namespace
@@ -107,6 +134,27 @@ quint64 PostingListReader::longVarint()
 
 bool PostingListReader::next()
 {
+    // Most rows of a common letter's list: a gap, a count of phones and a count of positions of a byte each, then a
+    // few positions of a byte each, read from two words. Anything else, damage included, is read the careful way.
+    if (m_end - m_p >= 16) {
+        const quint64 head = qFromLittleEndian<quint64>(m_p);
+        const quint64 delta = head & 0xFF;
+        const quint64 n = (head >> 16) & 0xFF;
+        if (!(head & 0x808080) && (delta > 0 || m_first) && n - 1 < 7 && quint64(m_rank) + delta <= kMaxRank
+            && shortPositions(m_p + 3, int(n), m_starts.data())) {
+            m_rank += qint64(delta);
+            m_first = false;
+            m_phones = qint64((head >> 8) & 0xFF);
+            m_startCount = n;
+            m_p += 3 + n;
+            return true;
+        }
+    }
+    return nextCarefully();
+}
+
+bool PostingListReader::nextCarefully()
+{
     if (m_p == m_end && !refill())
         return false;
     // A number takes ten bytes at most: away from the end of the buffer, a row is read without looking for it at
@@ -142,6 +190,24 @@ bool PostingListReader::next()
     return true;
 }
 
+void PostingListReader::skipTowards(qint64 rank)
+{
+    const auto after = std::partition_point(m_restarts.begin(), m_restarts.end(),
+                                            [rank](const ListRestart& r) { return r.rankBefore < rank; });
+    if (!m_first || after == m_restarts.begin())
+        return;
+    const ListRestart& at = *(after - 1);
+    if (m_stream.read) {
+        m_read = at.offset;
+        m_unread = quint64(m_stream.size - at.offset);
+        m_end = m_p; // the buffer holds nothing of the new place yet
+    } else {
+        m_p = reinterpret_cast<const unsigned char*>(m_list.constData()) + at.offset;
+    }
+    m_rank = at.rankBefore;
+    m_first = false;
+}
+
 bool PostingListReader::seek(qint64 rank)
 {
     while (m_first || m_rank < rank) {
@@ -149,6 +215,59 @@ bool PostingListReader::seek(qint64 rank)
             return false;
     }
     return true;
+}
+
+void PostingListWriter::append(const Posting& posting, const std::vector<int>& positions)
+{
+    const qint64 lastRestart = restarts.empty() ? 0 : restarts.back().offset;
+    if (postings.size() - lastRestart >= kRestartBytes)
+        restarts.push_back({lastRank, postings.size()});
+    appendPositions(postings, lastRank, posting, positions);
+    lastRank = posting.rank;
+}
+
+QByteArray encodeRestarts(const std::vector<ListRestart>& restarts)
+{
+    QByteArray stored;
+    ListRestart before;
+    for (const ListRestart& r : restarts) {
+        appendVarint(stored, quint64(r.rankBefore - before.rankBefore));
+        appendVarint(stored, quint64(r.offset - before.offset));
+        before = r;
+    }
+    return stored;
+}
+
+std::vector<ListRestart> decodeRestarts(const QByteArray& stored, qsizetype listBytes)
+{
+    const auto wrong = [] { damaged(QStringLiteral("неверные точки входа в список строк")); };
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(stored.constData());
+    const unsigned char* const end = p + stored.size();
+    const auto number = [&] {
+        quint64 v = 0;
+        for (int shift = 0; p != end && shift < 63; shift += 7) {
+            const unsigned char b = *p++;
+            v |= quint64(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+        wrong();
+        return v;
+    };
+    std::vector<ListRestart> restarts;
+    ListRestart at;
+    while (p != end) {
+        const quint64 rankStep = number();
+        const quint64 offsetStep = number();
+        // Each restart stands at a row of its own past the start: ranks and offsets both rise, and a row follows.
+        if (offsetStep == 0 || (!restarts.empty() && rankStep == 0) || rankStep >= kMaxRank - quint64(at.rankBefore)
+            || offsetStep >= quint64(listBytes - at.offset))
+            wrong();
+        at.rankBefore += qint64(rankStep);
+        at.offset += qint64(offsetStep);
+        restarts.push_back(at);
+    }
+    return restarts;
 }
 
 PostingList decodePostingList(const QByteArray& list)
@@ -215,36 +334,209 @@ PostingList runRows(const QList<uint>& run, const PostingSource& source)
 }
 
 // One run's rows walked in rank order: a letter's or a pair's list as it stands, a longer run's rows gathered
-// from its trigrams.
+// from its trigrams (shared by the walks of both halves of the table).
 class RunCursor {
 public:
-    explicit RunCursor(PostingList rows) : m_rows(std::move(rows)) {}
-    explicit RunCursor(PostingListReader list) : m_reader(std::move(list)) {}
+    RunCursor(std::shared_ptr<const PostingList> rows) : m_rows(std::move(rows)) {}
+    RunCursor(PostingListReader list, QString gram) : m_reader(std::move(list)), m_gram(std::move(gram)) {}
 
     // To the first row at or after rank; false past the last.
     bool seek(qint64 rank)
     {
         if (m_reader)
             return m_reader->seek(rank);
-        while (m_at < m_rows.size() && m_rows.ranks[m_at] < rank)
+        while (m_at < m_rows->size() && m_rows->ranks[m_at] < rank)
             ++m_at;
-        return m_at < m_rows.size();
+        return m_at < m_rows->size();
     }
-    qint64 rank() const { return m_reader ? m_reader->rank() : m_rows.ranks[m_at]; }
-    // A bound on the rows, known before any is read (a row of a list takes four bytes at least).
-    size_t rowsAtMost() const { return m_reader ? size_t(m_reader->bytes() / 4) : m_rows.size(); }
-    qint64 phones() const { return m_reader ? m_reader->phones() : m_rows.phones[m_at]; }
-    const int* beginStarts() const { return m_reader ? m_reader->beginStarts() : m_rows.beginStarts(m_at); }
-    const int* endStarts() const
+    // Before the first seek: close to rank, without reading the rows before it.
+    void skipTowards(qint64 rank)
     {
-        return m_reader ? m_reader->endStarts() : m_rows.endStarts(m_at);
+        if (m_reader)
+            m_reader->skipTowards(rank);
+        else
+            m_at = size_t(std::lower_bound(m_rows->ranks.begin(), m_rows->ranks.end(), rank) - m_rows->ranks.begin());
+    }
+    qint64 rank() const { return m_reader ? m_reader->rank() : m_rows->ranks[m_at]; }
+    // A bound on the rows, known before any is read (a row of a list takes four bytes at least).
+    size_t rowsAtMost() const { return m_reader ? size_t(m_reader->bytes() / 4) : m_rows->size(); }
+    qint64 phones() const { return m_reader ? m_reader->phones() : m_rows->phones[m_at]; }
+    const int* beginStarts() const { return m_reader ? m_reader->beginStarts() : m_rows->beginStarts(m_at); }
+    const int* endStarts() const { return m_reader ? m_reader->endStarts() : m_rows->endStarts(m_at); }
+
+    const PostingListReader* reader() const { return m_reader ? &*m_reader : nullptr; }
+    // A cursor of its own over the same rows, for the other half of the table.
+    RunCursor again(const PostingSource& source) const
+    {
+        if (!m_reader)
+            return RunCursor(m_rows);
+        std::optional<PostingListReader> list = source(m_gram, false);
+        if (!list)
+            throw Error(QStringLiteral("Поисковые структуры изменились во время поиска"));
+        return RunCursor(std::move(*list), m_gram);
     }
 
 private:
     std::optional<PostingListReader> m_reader;
-    PostingList m_rows;
+    QString m_gram;
+    std::shared_ptr<const PostingList> m_rows;
     size_t m_at = 0;
 };
+
+// The rows that every run's list holds and that hold the runs as the pattern orders them, over a stretch of
+// ranks. Each stretch has cursors of its own, so that two stretches can be walked at once.
+class OrderedWalk {
+public:
+    OrderedWalk(std::vector<RunCursor> cursors, const std::vector<PatternRun>& runs, const std::vector<size_t>& perRun,
+                bool inOrder)
+        : m_cursors(std::move(cursors)), m_inOrder(inOrder)
+    {
+        if (!inOrder)
+            return;
+        // One letter several times with nothing but % around (.а.а.а): a name holds it in order as often as it
+        // holds it at all, so counting the positions settles each row.
+        m_oneLetterRepeated = m_cursors.size() == 1 && std::all_of(runs.begin(), runs.end(), [](const PatternRun& r) {
+            return r.anyBefore && r.skipBefore == 0 && r.letters.size() == 1;
+        });
+        m_runs = runs.size();
+        for (size_t i = 0; i < runs.size(); ++i)
+            m_steps.push_back({perRun[i], runs[i].skipBefore, runs[i].letters.size(), runs[i].anyBefore, 0});
+        for (size_t i = 0; i < m_steps.size();) {
+            size_t j = i + 1;
+            while (j < m_steps.size() && !m_steps[j].anyBefore)
+                ++j;
+            m_steps[i].blockEnd = j;
+            i = j;
+        }
+    }
+
+    std::vector<RunCursor>& cursors() { return m_cursors; }
+
+    // The rows of ranks from `from` on and below `to`.
+    NameMatch run(qint64 from, qint64 to, size_t keep, size_t expected = 0)
+    {
+        NameMatch match;
+        match.ranks.reserve(std::min(expected, keep));
+        if (from > 0) {
+            for (RunCursor& c : m_cursors)
+                c.skipTowards(from);
+        }
+        // The rows every list holds, found by letting each list catch up with the furthest rank seen.
+        qint64 target = from;
+        while (m_cursors.front().seek(target)) {
+            target = m_cursors.front().rank();
+            if (target >= to)
+                break;
+            bool everyList = true;
+            for (size_t k = 1; k < m_cursors.size() && everyList; ++k) {
+                if (!m_cursors[k].seek(target))
+                    return match;
+                if (m_cursors[k].rank() != target) {
+                    target = m_cursors[k].rank();
+                    everyList = false;
+                }
+            }
+            if (!everyList)
+                continue;
+            if (holds()) {
+                ++match.rows;
+                match.phones += m_cursors.front().phones();
+                if (match.ranks.size() < keep) {
+                    match.ranks.push_back(target);
+                } else if (match.ranksKept) {
+                    match.ranks = {};
+                    match.ranksKept = false;
+                }
+            }
+            ++target;
+        }
+        return match;
+    }
+
+private:
+    bool holds() const
+    {
+        if (!m_inOrder)
+            return true;
+        if (m_oneLetterRepeated)
+            return size_t(m_cursors.front().endStarts() - m_cursors.front().beginStarts()) >= m_runs;
+        return blocksInOrder();
+    }
+
+    // Runs joined by _ alone stand at fixed distances: they are found together, as a block, at its earliest start
+    // after the block before; the first block of a pattern without a leading % at its very start.
+    bool blocksInOrder() const
+    {
+        qint64 from = 0;
+        for (size_t i = 0; i < m_steps.size();) {
+            const Step& head = m_steps[i];
+            const RunCursor& cursor = m_cursors[head.cursor];
+            const qint64 least = from + head.skip;
+            const int* s = cursor.beginStarts();
+            const int* const end = cursor.endStarts();
+            // A name holds a run a few times at most: a scan beats a binary search.
+            while (s != end && *s < least)
+                ++s;
+            bool found = false;
+            for (; s != end; ++s) {
+                if (!head.anyBefore && *s != least)
+                    return false;
+                qint64 at = *s + head.length;
+                bool whole = true;
+                for (size_t k = i + 1; k < head.blockEnd && whole; ++k) {
+                    at += m_steps[k].skip;
+                    const RunCursor& next = m_cursors[m_steps[k].cursor];
+                    whole = std::binary_search(next.beginStarts(), next.endStarts(), at);
+                    at += m_steps[k].length;
+                }
+                if (whole) {
+                    from = at;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                return false;
+            i = head.blockEnd;
+        }
+        return true;
+    }
+
+    // Each run with the cursor of its list and the end of the block it starts (runs joined by _ alone).
+    struct Step {
+        size_t cursor;
+        qint64 skip;
+        qint64 length;
+        bool anyBefore;
+        size_t blockEnd;
+    };
+    std::vector<RunCursor> m_cursors;
+    bool m_inOrder;
+    bool m_oneLetterRepeated = false;
+    size_t m_runs = 0;
+    std::vector<Step> m_steps;
+};
+
+// Below this many bytes of lists, a second thread costs more to start than it saves.
+constexpr qsizetype kBytesWorthTwoWalks = 256 * 1024;
+
+// Where to cut the table in two for two walks: the middle restart of the longest list; nothing when the lists are
+// too short to be worth it or the longest carries no restarts.
+std::optional<qint64> middleRank(const std::vector<RunCursor>& cursors)
+{
+    const PostingListReader* longest = nullptr;
+    qsizetype bytes = 0;
+    for (const RunCursor& c : cursors) {
+        if (const PostingListReader* r = c.reader()) {
+            bytes += r->bytes();
+            if (!longest || r->bytes() > longest->bytes())
+                longest = r;
+        }
+    }
+    if (!longest || bytes < kBytesWorthTwoWalks || longest->restarts().empty())
+        return std::nullopt;
+    return longest->restarts()[longest->restarts().size() / 2].rankBefore + 1;
+}
 
 } // namespace
 
@@ -283,119 +575,67 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
         const auto [known, fresh] = cursorOf.try_emplace(run.letters, cursors.size());
         if (fresh) {
             if (run.letters.size() >= 3) {
-                cursors.emplace_back(runRows(run.letters, source));
+                cursors.emplace_back(std::make_shared<const PostingList>(runRows(run.letters, source)));
             } else {
-                std::optional<PostingListReader> list = source(
-                    QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size()), false);
+                const QString gram = QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()),
+                                                       run.letters.size());
+                std::optional<PostingListReader> list = source(gram, false);
                 if (!list) {
                     NameMatch none;
                     none.exact = true;
                     return none;
                 }
-                cursors.emplace_back(std::move(*list));
+                cursors.emplace_back(std::move(*list), gram);
             }
             smallestRows = std::min(smallestRows, cursors.back().rowsAtMost());
         }
         perRun.push_back(known->second);
     }
 
-    NameMatch match;
-    match.exact = exact;
     const size_t keep = exact ? keepRanks : std::numeric_limits<size_t>::max();
-    match.ranks.reserve(std::min(smallestRows, keep));
     // One run anywhere in the name: its list is the answer, however short the run. Otherwise the runs are
     // checked in order.
     const bool inOrder = exact && !(runs.size() == 1 && runs.front().anyBefore && runs.front().skipBefore == 0);
-    // One letter several times with nothing but % around (.а.а.а): a name holds it in order as often as it holds it
-    // at all, so counting the positions settles each row.
-    const bool oneLetterRepeated = inOrder && cursors.size() == 1 && std::all_of(runs.begin(), runs.end(), [](const PatternRun& r) {
-        return r.anyBefore && r.skipBefore == 0 && r.letters.size() == 1;
-    });
-    // Each run with the cursor of its list and the end of the block it starts (runs joined by _ alone).
-    struct Step {
-        const RunCursor* cursor;
-        qint64 skip;
-        qint64 length;
-        bool anyBefore;
-        size_t blockEnd;
-    };
-    std::vector<Step> steps;
-    if (inOrder) {
-        for (size_t i = 0; i < runs.size(); ++i)
-            steps.push_back({&cursors[perRun[i]], runs[i].skipBefore, runs[i].letters.size(), runs[i].anyBefore, 0});
-        for (size_t i = 0; i < steps.size();) {
-            size_t j = i + 1;
-            while (j < steps.size() && !steps[j].anyBefore)
-                ++j;
-            steps[i].blockEnd = j;
-            i = j;
+    const std::optional<qint64> middle = middleRank(cursors);
+    std::vector<RunCursor> upperCursors;
+    if (middle) {
+        for (const RunCursor& c : cursors)
+            upperCursors.push_back(c.again(source));
+    }
+    OrderedWalk lower(std::move(cursors), runs, perRun, inOrder);
+    NameMatch match;
+    if (!middle) {
+        match = lower.run(0, std::numeric_limits<qint64>::max(), keep, smallestRows);
+    } else {
+        // The lists of common letters are megabytes each: the upper half of the table is walked on a second
+        // thread, with readers of its own.
+        OrderedWalk upper(std::move(upperCursors), runs, perRun, inOrder);
+        NameMatch upperMatch;
+        std::exception_ptr upperFailed;
+        {
+            std::jthread second([&] {
+                try {
+                    upperMatch = upper.run(*middle, std::numeric_limits<qint64>::max(), keep);
+                } catch (...) {
+                    upperFailed = std::current_exception();
+                }
+            });
+            match = lower.run(0, *middle, keep);
+        }
+        if (upperFailed)
+            std::rethrow_exception(upperFailed);
+        match.walks = 2;
+        match.rows += upperMatch.rows;
+        match.phones += upperMatch.phones;
+        // Each half kept its ranks while it found no more rows than wanted, and so did both when together they did.
+        if (size_t(match.rows) <= keep) {
+            match.ranks.insert(match.ranks.end(), upperMatch.ranks.begin(), upperMatch.ranks.end());
+        } else {
+            match.ranks = {};
+            match.ranksKept = false;
         }
     }
-    // Runs joined by _ alone stand at fixed distances: they are found together, as a block, at its earliest
-    // start after the block before; the first block of a pattern without a leading % at its very start.
-    const auto blocksInOrder = [&] {
-        qint64 from = 0;
-        for (size_t i = 0; i < steps.size();) {
-            const Step& head = steps[i];
-            const qint64 least = from + head.skip;
-            const int* s = head.cursor->beginStarts();
-            const int* const end = head.cursor->endStarts();
-            // A name holds a run a few times at most: a scan beats a binary search.
-            while (s != end && *s < least)
-                ++s;
-            bool found = false;
-            for (; s != end; ++s) {
-                if (!head.anyBefore && *s != least)
-                    return false;
-                qint64 at = *s + head.length;
-                bool whole = true;
-                for (size_t k = i + 1; k < head.blockEnd && whole; ++k) {
-                    at += steps[k].skip;
-                    whole = std::binary_search(steps[k].cursor->beginStarts(), steps[k].cursor->endStarts(), at);
-                    at += steps[k].length;
-                }
-                if (whole) {
-                    from = at;
-                    found = true;
-                    break;
-                }
-            }
-            if (!found)
-                return false;
-            i = head.blockEnd;
-        }
-        return true;
-    };
-    // The rows every list holds, found by letting each list catch up with the furthest rank seen.
-    qint64 target = 0;
-    while (cursors.front().seek(target)) {
-        target = cursors.front().rank();
-        bool everyList = true;
-        for (size_t k = 1; k < cursors.size() && everyList; ++k) {
-            if (!cursors[k].seek(target))
-                return match;
-            if (cursors[k].rank() != target) {
-                target = cursors[k].rank();
-                everyList = false;
-            }
-        }
-        if (!everyList)
-            continue;
-        const bool holds = !inOrder
-                           || (oneLetterRepeated ? size_t(cursors.front().endStarts() - cursors.front().beginStarts()) >= runs.size()
-                                                 : blocksInOrder());
-        if (holds) {
-            ++match.rows;
-            match.phones += cursors.front().phones();
-            if (match.ranks.size() < keep) {
-                match.ranks.push_back(target);
-            } else if (match.ranksKept) {
-                match.ranks = {};
-                match.ranksKept = false;
-            }
-        }
-        ++target;
-    }
+    match.exact = exact;
     return match;
 }
 

@@ -26,6 +26,29 @@ struct Posting {
 // ranks ascending; the same layout for pieces and trigrams.
 void appendPositions(QByteArray& list, qint64 previousRank, const Posting& posting, const std::vector<int>& positions);
 
+// A place where a list may be read from in its middle: the byte offset of a row and the rank of the row before
+// it. A long list carries one every kRestartBytes or so, which lets a search walk the two halves of the table side
+// by side on two cores.
+struct ListRestart {
+    qint64 rankBefore = 0;
+    qint64 offset = 0;
+};
+constexpr qsizetype kRestartBytes = 64 * 1024;
+
+// As stored beside a list: varints, each restart's rank and offset less those of the one before.
+QByteArray encodeRestarts(const std::vector<ListRestart>& restarts);
+// Throws Error when they cannot belong to a list of listBytes bytes (not ascending, or beyond its end).
+std::vector<ListRestart> decodeRestarts(const QByteArray& stored, qsizetype listBytes);
+
+// A list as it is written, a row at a time in ascending rank, with its restarts.
+struct PostingListWriter {
+    QByteArray postings;
+    std::vector<ListRestart> restarts;
+    qint64 lastRank = 0;
+
+    void append(const Posting& posting, const std::vector<int>& positions);
+};
+
 // A list as read, held flat: the positions of row i are starts[offsets[i]] up to starts[offsets[i + 1]].
 // Hundreds of thousands of rows cost a few arrays, not as many small allocations.
 struct PostingList {
@@ -66,8 +89,15 @@ public:
     const int* beginStarts() const { return m_starts.data(); }
     const int* endStarts() const { return m_starts.data() + m_startCount; }
     qsizetype bytes() const { return m_stream.read ? m_stream.size : m_list.size(); }
+    // The list's restarts, ascending; none for a short list.
+    void setRestarts(std::vector<ListRestart> restarts) { m_restarts = std::move(restarts); }
+    const std::vector<ListRestart>& restarts() const { return m_restarts; }
+    // Before the first row is read: moves to the last restart before rank, so that a seek to it reads one stretch
+    // between restarts at most.
+    void skipTowards(qint64 rank);
 
 private:
+    bool nextCarefully();
     // The next piece of a stream into the buffer; false when the list has no more bytes.
     bool refill();
     // A number of the list; unchecked: the caller knows ten bytes at least are left in the buffer.
@@ -83,7 +113,8 @@ private:
     bool m_first = true;
     qint64 m_rank = 0;
     qint64 m_phones = 0;
-    std::vector<int> m_starts; // as large as the longest row's positions so far
+    std::vector<ListRestart> m_restarts;
+    std::vector<int> m_starts = std::vector<int>(8); // as large as the longest row's positions so far, eight at least
     size_t m_startCount = 0;
 };
 
@@ -94,6 +125,7 @@ PostingList decodePostingList(const QByteArray& list);
 // The rows whose lowered name matches a LIKE pattern (lowered), as far as the name index can tell.
 struct NameMatch {
     std::vector<qint64> ranks;   // ascending
+    int walks = 1;               // 2: the two halves of the table were walked at once
     qint64 rows = 0;             // the rows found, whether their ranks were kept or not
     qint64 phones = 0;
     bool exact = false;          // every listed row matches; otherwise each still has to be checked

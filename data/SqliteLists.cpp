@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <mutex>
 
 namespace dirdesk {
 
@@ -27,7 +28,7 @@ SqliteListSource::SqliteListSource(const QSqlDatabase& db, const QString& schema
         throw Error(QStringLiteral("Драйвер SQLite не даёт прочитать списки строк поискового указателя"));
     m_rowOf.setForwardOnly(true);
     const QString qualified = schema.isEmpty() ? table : schema + u'.' + table;
-    if (!m_rowOf.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE gram = ?").arg(qualified)))
+    if (!m_rowOf.prepare(QStringLiteral("SELECT rowid, restarts FROM %1 WHERE gram = ?").arg(qualified)))
         throw databaseError(m_rowOf.lastError());
 }
 
@@ -39,6 +40,7 @@ std::optional<PostingListReader> SqliteListSource::open(const QString& gram)
     if (!m_rowOf.next())
         return std::nullopt;
     const sqlite3_int64 row = m_rowOf.value(0).toLongLong();
+    const QByteArray restarts = m_rowOf.value(1).toByteArray();
     m_rowOf.finish();
 
     sqlite3_blob* opened = nullptr;
@@ -52,11 +54,15 @@ std::optional<PostingListReader> SqliteListSource::open(const QString& gram)
     sqlite3* handle = m_handle;
     ListStream stream;
     stream.size = sqlite3_blob_bytes(opened);
-    stream.read = [blob, handle](qsizetype offset, char* to, qsizetype n) {
+    // Readers of the two halves of a table read on two threads, through one connection.
+    stream.read = [blob, handle, lock = m_lock](qsizetype offset, char* to, qsizetype n) {
+        const std::lock_guard<std::mutex> hold(*lock);
         if (sqlite3_blob_read(blob.get(), to, int(n), int(offset)) != SQLITE_OK)
             throw databaseError(QString::fromUtf8(sqlite3_errmsg(handle)), QString());
     };
-    return PostingListReader(std::move(stream));
+    PostingListReader reader(std::move(stream));
+    reader.setRestarts(decodeRestarts(restarts, reader.bytes()));
+    return reader;
 }
 
 } // namespace dirdesk

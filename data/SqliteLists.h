@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 struct sqlite3;
@@ -17,7 +19,7 @@ namespace dirdesk {
 // The native handle of a QSQLITE connection, or null when the driver gives none.
 sqlite3* sqliteHandle(const QSqlDatabase& db);
 
-// The lists of one table of the name index (columns gram and postings) in a schema of the connection.
+// The lists of one table of the name index (columns gram, postings and restarts) in a schema of the connection.
 class SqliteListSource {
 public:
     // Throws Error when the driver gives no native handle or the statement cannot be prepared.
@@ -31,6 +33,8 @@ private:
     QByteArray m_schema;
     QByteArray m_table;
     QSqlQuery m_rowOf;
+    // Held by every read of a blob: the two walks of a search read on two threads through this one connection.
+    std::shared_ptr<std::mutex> m_lock = std::make_shared<std::mutex>();
 };
 
 } // namespace dirdesk

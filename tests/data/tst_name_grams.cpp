@@ -6,10 +6,12 @@
 #include "data/NameGrams.h"
 #include "data/NamePattern.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 using namespace dirdesk;
 
@@ -219,8 +221,141 @@ private Q_SLOTS:
         QTest::newRow("no positions") << u"%abc%"_qs << varints({5, 1, 0});
         QTest::newRow("positions out of order") << u"abcd%"_qs << varints({5, 1, 2, 4, 0});
         QTest::newRow("position beyond any name") << u"%abcd%"_qs << varints({5, 1, 1, quint64(1) << 40});
+        // The same faults where a row is read a word at a time: further rows follow.
+        const QByteArray further = varints({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0});
+        QTest::newRow("rank listed twice, rows after") << u"%ab%"_qs << varints({5, 1, 1, 0, 0, 1, 1, 0}) + further;
+        QTest::newRow("positions out of order, rows after") << u"abcd%"_qs << varints({5, 1, 2, 4, 0}) + further;
+        QTest::newRow("positions repeated, rows after") << u"abcd%"_qs << varints({5, 1, 3, 1, 4, 4}) + further;
+        QTest::newRow("positions out of order past a byte, rows after")
+            << u"abcd%"_qs << varints({5, 1, 2, 200, 100}) + further;
         QTest::newRow("position near the largest int")
             << u"%abcd%"_qs << varints({5, 1, 1, quint64(std::numeric_limits<int>::max())});
+    }
+
+    // A long list walked in two halves at once finds the rows one walk finds, and those a plain LIKE finds.
+    void twoHalvesWalkAsOne_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<int>("walks");
+        QTest::newRow("three common letters") << u"%и%а%о%"_qs << true << 2;
+        QTest::newRow("one letter three times") << u"%а%а%а%"_qs << true << 2;
+        QTest::newRow("two pairs") << u"%ов%на%"_qs << true << 2;
+        QTest::newRow("a letter anywhere") << u"%к%"_qs << true << 2;
+        QTest::newRow("a gap of one letter") << u"%н_р%"_qs << true << 2;
+        QTest::newRow("anchored") << u"о%а%"_qs << true << 2;
+        // Runs gathered from trigrams are short lists, read whole.
+        QTest::newRow("a long run beside short ones") << u"%ова%и%"_qs << false << 1;
+    }
+
+    void twoHalvesWalkAsOne()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(bool, exact);
+        QFETCH(int, walks);
+        // Names of a few letters, so that each letter's list holds most rows and runs past a megabyte in all.
+        static const QStringList names = [] {
+            QStringList made;
+            const QString letters = u"аиовнрек "_qs;
+            quint32 seed = 7;
+            for (int r = 0; r < 300'000; ++r) {
+                QString name;
+                seed = seed * 1103515245u + 12345u;
+                const int length = 6 + int(seed >> 16) % 20;
+                for (int i = 0; i < length; ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    name += letters[int(seed >> 16) % letters.size()];
+                }
+                made << name;
+            }
+            return made;
+        }();
+        std::map<QString, PostingListWriter> written;
+        const auto list = [&](const QString& gram) -> const PostingListWriter& {
+            auto [at, fresh] = written.try_emplace(gram);
+            if (fresh) {
+                for (qsizetype r = 0; r < names.size(); ++r) {
+                    std::vector<int> starts;
+                    for (qsizetype i = names[r].indexOf(gram); i >= 0; i = names[r].indexOf(gram, i + 1))
+                        starts.push_back(int(i));
+                    if (!starts.empty())
+                        at->second.append({r + 1, 1 + r % 3}, starts);
+                }
+            }
+            return at->second;
+        };
+        const auto source = [&](bool withRestarts) {
+            return [&, withRestarts](const QString& gram, bool) -> std::optional<PostingListReader> {
+                const PostingListWriter& w = list(gram);
+                if (w.postings.isEmpty())
+                    return std::nullopt;
+                PostingListReader reader = streamed(w.postings, 4096);
+                if (withRestarts)
+                    reader.setRestarts(decodeRestarts(encodeRestarts(w.restarts), w.postings.size()));
+                return reader;
+            };
+        };
+        QString like;
+        for (QChar c : pattern)
+            like += c == u'%' ? u".*"_qs : c == u'_' ? u"."_qs : QRegularExpression::escape(c);
+        const QRegularExpression plain(QRegularExpression::anchoredPattern(like));
+        std::vector<qint64> expected;
+        qint64 phones = 0;
+        for (qsizetype r = 0; r < names.size(); ++r) {
+            if (plain.match(names[r]).hasMatch()) {
+                expected.push_back(r + 1);
+                phones += 1 + r % 3;
+            }
+        }
+
+        const std::optional<NameMatch> one = matchNames(pattern, source(false));
+        const std::optional<NameMatch> two = matchNames(pattern, source(true));
+        QVERIFY(one && two);
+        QCOMPARE(one->walks, 1);
+        QCOMPARE(two->walks, walks);
+        QCOMPARE(two->ranks, one->ranks);
+        QCOMPARE(two->rows, one->rows);
+        QCOMPARE(two->phones, one->phones);
+        QCOMPARE(two->exact, exact);
+        if (exact) {
+            QCOMPARE(two->ranks, expected);
+            QCOMPARE(two->phones, phones);
+        } else {
+            // Candidates: every row that matches is among them.
+            QVERIFY(std::includes(two->ranks.begin(), two->ranks.end(), expected.begin(), expected.end()));
+        }
+        // Wanting fewer ranks than the rows found keeps only the totals, however the halves fall.
+        if (exact && !expected.empty()) {
+            const std::optional<NameMatch> few = matchNames(pattern, source(true), expected.size() - 1);
+            QVERIFY(!few->ranksKept && few->ranks.empty());
+            QCOMPARE(few->rows, qint64(expected.size()));
+            const std::optional<NameMatch> all = matchNames(pattern, source(true), expected.size());
+            QVERIFY(all->ranksKept);
+            QCOMPARE(all->ranks, expected);
+        }
+    }
+
+    void damagedRestartsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("restarts");
+        QTest::newRow("at the start of the list") << varints({5, 0});
+        QTest::newRow("at its end") << varints({5, 100});
+        QTest::newRow("beyond its end") << varints({5, 1000});
+        QTest::newRow("offsets falling") << varints({5, 50, 1, quint64(-10)});
+        QTest::newRow("a rank twice") << varints({5, 50, 0, 10});
+        QTest::newRow("a rank beyond any table") << varints({quint64(1) << 60, 50});
+        QTest::newRow("cut off in a number") << QByteArray(1, char(0x85));
+    }
+
+    void damagedRestartsAreRefused()
+    {
+        QFETCH(QByteArray, restarts);
+        try {
+            decodeRestarts(restarts, 100);
+            QFAIL("damaged restarts were read");
+        } catch (const Error& e) {
+            QVERIFY2(e.text().startsWith(u"Поисковые структуры повреждены"_qs), qPrintable(e.text()));
+        }
     }
 
     void damagedListsAreRefused()

@@ -63,8 +63,7 @@ void NameIndexBuilder::addStarts(std::unordered_map<quint64, List>& lists, qint6
         for (; i < m_starts.size() && m_starts[i].first == key; ++i)
             m_positions.push_back(m_starts[i].second);
         List& list = lists[key];
-        appendPositions(list.postings, list.lastRank, Posting{rank, phones}, m_positions);
-        list.lastRank = rank;
+        list.append(Posting{rank, phones}, m_positions);
         ++list.rows;
         list.phones += phones;
     }

@@ -2,6 +2,8 @@
 // Builds the name index (see data/NameGrams.h) from the lowered names in rank order: the posting lists of every
 // letter, pair of letters and run of three letters. Engine-neutral: the caller feeds the rows and stores the lists.
 
+#include "data/NameGrams.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,9 +19,7 @@ public:
     // Rows must come in ascending rank; lowered is the UTF-8 lowered name.
     void add(qint64 rank, std::string_view lowered, qint64 phones);
 
-    struct List {
-        QByteArray postings;
-        qint64 lastRank = 0;
+    struct List : PostingListWriter {
         qint64 rows = 0;
         qint64 phones = 0;
     };

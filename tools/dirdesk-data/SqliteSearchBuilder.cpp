@@ -36,10 +36,10 @@ void writeLists(sqlite3* db, const QString& listTable,
                 const std::function<void(const NameIndexBuilder::Visit&)>& forEach)
 {
     exec(db, QStringLiteral("CREATE TABLE %1 (gram TEXT PRIMARY KEY, rows INTEGER NOT NULL, phones INTEGER NOT NULL, "
-                            "postings BLOB NOT NULL)")
+                            "postings BLOB NOT NULL, restarts BLOB)")
                  .arg(listTable));
     sqlite3_stmt* insert = nullptr;
-    const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?)").arg(listTable).toUtf8();
+    const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(listTable).toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr) != SQLITE_OK)
         throw Error(QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
     forEach([&](const QString& gram, const NameIndexBuilder::List& list) {
@@ -48,6 +48,11 @@ void writeLists(sqlite3* db, const QString& listTable,
         sqlite3_bind_int64(insert, 2, list.rows);
         sqlite3_bind_int64(insert, 3, list.phones);
         sqlite3_bind_blob(insert, 4, list.postings.constData(), int(list.postings.size()), SQLITE_STATIC);
+        const QByteArray restarts = encodeRestarts(list.restarts);
+        if (restarts.isEmpty())
+            sqlite3_bind_null(insert, 5);
+        else
+            sqlite3_bind_blob(insert, 5, restarts.constData(), int(restarts.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(insert) != SQLITE_DONE) {
             sqlite3_finalize(insert);
             throw Error(QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
