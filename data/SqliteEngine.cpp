@@ -5,6 +5,7 @@
 #include "data/LowerCase.h"
 #include "data/SearchSource.h"
 #include "data/SqlExecution.h"
+#include "data/ReadAheadVfs.h"
 #include "data/SqliteLists.h"
 
 #include <QDir>
@@ -83,6 +84,7 @@ void SqliteEngine::openConnection(const QString& personsPath, const QString& ent
             throw Error(QStringLiteral("Нет прав на чтение файла таблицы %1").arg(paths[i]));
         m_files[i].opened = *identity;
     }
+    readAheadInSqlite();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));

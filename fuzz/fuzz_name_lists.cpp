@@ -78,6 +78,35 @@ void decodeAndWriteBack(const QByteArray& list, qsizetype piece)
           "a list written again reads back the same");
 }
 
+// Any bytes as a list's restarts: refused as damage, or places inside the list in ascending order, from which a
+// reader moves on without leaving the list's bytes (rows read from a wrong place are as wrong as those of any
+// damaged list, and refused the same way when they cannot be rows).
+void readFromRestarts(const QByteArray& list, const QByteArray& stored, qint64 rank, qsizetype piece)
+{
+    std::vector<ListRestart> restarts;
+    try {
+        restarts = decodeRestarts(stored, list.size());
+    } catch (const Error& error) {
+        checkError(error);
+        return;
+    }
+    for (size_t i = 0; i < restarts.size(); ++i) {
+        check(restarts[i].offset > 0 && restarts[i].offset < list.size() && restarts[i].rankBefore >= 0
+                  && (i == 0 || (restarts[i].offset > restarts[i - 1].offset
+                                 && restarts[i].rankBefore > restarts[i - 1].rankBefore)),
+              "restarts ascend inside the list");
+    }
+    PostingListReader reader = streamed(list, piece);
+    reader.setRestarts(std::move(restarts));
+    reader.skipTowards(rank);
+    try {
+        while (reader.next())
+            check(reader.rank() >= 0, "a row read from a restart has a rank within a table");
+    } catch (const Error& error) {
+        checkError(error);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
@@ -90,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         pattern += QLatin1Char("abc%_"[data.ConsumeIntegralInRange<int>(0, 4)]);
     std::vector<QByteArray> lists;
     const qsizetype piece = data.ConsumeIntegralInRange<qsizetype>(1, 9);
+    const std::string restarts = data.ConsumeRandomLengthString(64);
+    const qint64 restartRank = data.ConsumeIntegralInRange<qint64>(0, 1 << 20);
     const size_t count = data.ConsumeIntegralInRange<size_t>(1, 4);
     for (size_t i = 0; i < count; ++i) {
         const std::string list = i + 1 == count ? data.ConsumeRemainingBytesAsString() : data.ConsumeRandomLengthString(512);
@@ -98,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 
     for (const QByteArray& list : lists)
         decodeAndWriteBack(list, piece);
+    readFromRestarts(lists.front(), QByteArray(restarts.data(), qsizetype(restarts.size())), restartRank, piece);
 
     // Each piece or trigram gets one of the lists, or none (no name holds it).
     const PostingSource source = [&](const QString& gram, bool trigram) -> std::optional<PostingListReader> {
