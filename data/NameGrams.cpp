@@ -208,7 +208,7 @@ void PostingListReader::skipTowards(qint64 rank)
     m_first = false;
 }
 
-bool PostingListReader::seek(qint64 rank)
+bool PostingListReader::seekFurther(qint64 rank)
 {
     while (m_first || m_rank < rank) {
         if (!next())
@@ -333,61 +333,42 @@ PostingList runRows(const QList<uint>& run, const PostingSource& source)
     return result;
 }
 
-// One run's rows walked in rank order: a letter's or a pair's list as it stands, a longer run's rows gathered
-// from its trigrams (shared by the walks of both halves of the table).
-class RunCursor {
-public:
-    RunCursor(std::shared_ptr<const PostingList> rows) : m_rows(std::move(rows)) {}
-    RunCursor(PostingListReader list, QString gram) : m_reader(std::move(list)), m_gram(std::move(gram)) {}
+// Where the rows of one run come from: a letter's or a pair's list as stored, or the rows of a longer run
+// gathered from its trigrams and written out as a list of their own. Either is walked by a reader, and a second
+// reader over the same rows can be had for the other half of the table.
+struct RunRows {
+    QString gram;                       // of a list as stored
+    std::optional<QByteArray> gathered; // of a longer run
 
-    // To the first row at or after rank; false past the last.
-    bool seek(qint64 rank)
+    PostingListReader open(const PostingSource& source) const
     {
-        if (m_reader)
-            return m_reader->seek(rank);
-        while (m_at < m_rows->size() && m_rows->ranks[m_at] < rank)
-            ++m_at;
-        return m_at < m_rows->size();
-    }
-    // Before the first seek: close to rank, without reading the rows before it.
-    void skipTowards(qint64 rank)
-    {
-        if (m_reader)
-            m_reader->skipTowards(rank);
-        else
-            m_at = size_t(std::lower_bound(m_rows->ranks.begin(), m_rows->ranks.end(), rank) - m_rows->ranks.begin());
-    }
-    qint64 rank() const { return m_reader ? m_reader->rank() : m_rows->ranks[m_at]; }
-    // A bound on the rows, known before any is read (a row of a list takes four bytes at least).
-    size_t rowsAtMost() const { return m_reader ? size_t(m_reader->bytes() / 4) : m_rows->size(); }
-    qint64 phones() const { return m_reader ? m_reader->phones() : m_rows->phones[m_at]; }
-    const int* beginStarts() const { return m_reader ? m_reader->beginStarts() : m_rows->beginStarts(m_at); }
-    const int* endStarts() const { return m_reader ? m_reader->endStarts() : m_rows->endStarts(m_at); }
-
-    const PostingListReader* reader() const { return m_reader ? &*m_reader : nullptr; }
-    // A cursor of its own over the same rows, for the other half of the table.
-    RunCursor again(const PostingSource& source) const
-    {
-        if (!m_reader)
-            return RunCursor(m_rows);
-        std::optional<PostingListReader> list = source(m_gram, false);
+        if (gathered)
+            return PostingListReader(*gathered);
+        std::optional<PostingListReader> list = source(gram, false);
         if (!list)
             throw Error(QStringLiteral("Поисковые структуры изменились во время поиска"));
-        return RunCursor(std::move(*list), m_gram);
+        return std::move(*list);
     }
-
-private:
-    std::optional<PostingListReader> m_reader;
-    QString m_gram;
-    std::shared_ptr<const PostingList> m_rows;
-    size_t m_at = 0;
 };
+
+QByteArray encodePostingList(const PostingList& rows)
+{
+    QByteArray list;
+    qint64 previous = 0;
+    std::vector<int> starts;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        starts.assign(rows.beginStarts(i), rows.endStarts(i));
+        appendPositions(list, previous, Posting{rows.ranks[i], rows.phones[i]}, starts);
+        previous = rows.ranks[i];
+    }
+    return list;
+}
 
 // The rows that every run's list holds and that hold the runs as the pattern orders them, over a stretch of
 // ranks. Each stretch has cursors of its own, so that two stretches can be walked at once.
 class OrderedWalk {
 public:
-    OrderedWalk(std::vector<RunCursor> cursors, const std::vector<PatternRun>& runs, const std::vector<size_t>& perRun,
+    OrderedWalk(std::vector<PostingListReader> cursors, const std::vector<PatternRun>& runs, const std::vector<size_t>& perRun,
                 bool inOrder)
         : m_cursors(std::move(cursors)), m_inOrder(inOrder)
     {
@@ -410,7 +391,7 @@ public:
         }
     }
 
-    std::vector<RunCursor>& cursors() { return m_cursors; }
+    std::vector<PostingListReader>& cursors() { return m_cursors; }
 
     // The rows of ranks from `from` on and below `to`.
     NameMatch run(qint64 from, qint64 to, size_t keep, size_t expected = 0)
@@ -418,7 +399,7 @@ public:
         NameMatch match;
         match.ranks.reserve(std::min(expected, keep));
         if (from > 0) {
-            for (RunCursor& c : m_cursors)
+            for (PostingListReader& c : m_cursors)
                 c.skipTowards(from);
         }
         // The rows every list holds, found by letting each list catch up with the furthest rank seen.
@@ -470,7 +451,7 @@ private:
         qint64 from = 0;
         for (size_t i = 0; i < m_steps.size();) {
             const Step& head = m_steps[i];
-            const RunCursor& cursor = m_cursors[head.cursor];
+            const PostingListReader& cursor = m_cursors[head.cursor];
             const qint64 least = from + head.skip;
             const int* s = cursor.beginStarts();
             const int* const end = cursor.endStarts();
@@ -485,7 +466,7 @@ private:
                 bool whole = true;
                 for (size_t k = i + 1; k < head.blockEnd && whole; ++k) {
                     at += m_steps[k].skip;
-                    const RunCursor& next = m_cursors[m_steps[k].cursor];
+                    const PostingListReader& next = m_cursors[m_steps[k].cursor];
                     whole = std::binary_search(next.beginStarts(), next.endStarts(), at);
                     at += m_steps[k].length;
                 }
@@ -510,7 +491,7 @@ private:
         bool anyBefore;
         size_t blockEnd;
     };
-    std::vector<RunCursor> m_cursors;
+    std::vector<PostingListReader> m_cursors;
     bool m_inOrder;
     bool m_oneLetterRepeated = false;
     size_t m_runs = 0;
@@ -522,16 +503,14 @@ constexpr qsizetype kBytesWorthTwoWalks = 256 * 1024;
 
 // Where to cut the table in two for two walks: the middle restart of the longest list; nothing when the lists are
 // too short to be worth it or the longest carries no restarts.
-std::optional<qint64> middleRank(const std::vector<RunCursor>& cursors)
+std::optional<qint64> middleRank(const std::vector<PostingListReader>& cursors)
 {
     const PostingListReader* longest = nullptr;
     qsizetype bytes = 0;
-    for (const RunCursor& c : cursors) {
-        if (const PostingListReader* r = c.reader()) {
-            bytes += r->bytes();
-            if (!longest || r->bytes() > longest->bytes())
-                longest = r;
-        }
+    for (const PostingListReader& r : cursors) {
+        bytes += r.bytes();
+        if (!longest || r.bytes() > longest->bytes())
+            longest = &r;
     }
     if (!longest || bytes < kBytesWorthTwoWalks || longest->restarts().empty())
         return std::nullopt;
@@ -561,7 +540,8 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     // was read and the pattern is open at its end: the positions then settle order, gaps and anchoring.
     // Otherwise the index narrows the rows down and each is checked.
     const bool longRun = std::any_of(runs.begin(), runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
-    std::vector<RunCursor> cursors;
+    std::vector<PostingListReader> cursors;
+    std::vector<RunRows> origins;           // of each cursor
     std::map<QList<uint>, size_t> cursorOf; // a run that comes again (.а.а.а) is read once
     std::vector<size_t> perRun;             // the cursor of each run read, in the order of the pattern
     size_t smallestRows = std::numeric_limits<size_t>::max(); // the rows found are at most those of any list
@@ -575,7 +555,8 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
         const auto [known, fresh] = cursorOf.try_emplace(run.letters, cursors.size());
         if (fresh) {
             if (run.letters.size() >= 3) {
-                cursors.emplace_back(std::make_shared<const PostingList>(runRows(run.letters, source)));
+                origins.push_back({QString(), encodePostingList(runRows(run.letters, source))});
+                cursors.push_back(origins.back().open(source));
             } else {
                 const QString gram = QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()),
                                                        run.letters.size());
@@ -585,9 +566,11 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
                     none.exact = true;
                     return none;
                 }
-                cursors.emplace_back(std::move(*list), gram);
+                cursors.push_back(std::move(*list));
+                origins.push_back({gram, std::nullopt});
             }
-            smallestRows = std::min(smallestRows, cursors.back().rowsAtMost());
+            // A row of a list takes four bytes at least.
+            smallestRows = std::min(smallestRows, size_t(cursors.back().bytes() / 4));
         }
         perRun.push_back(known->second);
     }
@@ -597,10 +580,10 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     // checked in order.
     const bool inOrder = exact && !(runs.size() == 1 && runs.front().anyBefore && runs.front().skipBefore == 0);
     const std::optional<qint64> middle = middleRank(cursors);
-    std::vector<RunCursor> upperCursors;
+    std::vector<PostingListReader> upperCursors;
     if (middle) {
-        for (const RunCursor& c : cursors)
-            upperCursors.push_back(c.again(source));
+        for (const RunRows& origin : origins)
+            upperCursors.push_back(origin.open(source));
     }
     OrderedWalk lower(std::move(cursors), runs, perRun, inOrder);
     NameMatch match;

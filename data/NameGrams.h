@@ -82,7 +82,13 @@ public:
     // To the next row; false past the last.
     bool next();
     // To the first row at or after rank (staying when it is there); false past the last.
-    bool seek(qint64 rank);
+    bool seek(qint64 rank)
+    {
+        // Lists walked side by side are mostly asked for the row they stand on.
+        if (!m_first && m_rank >= rank)
+            return true;
+        return seekFurther(rank);
+    }
     qint64 rank() const { return m_rank; }
     qint64 phones() const { return m_phones; }
     // The positions of the row, ascending.
@@ -98,6 +104,7 @@ public:
 
 private:
     bool nextCarefully();
+    bool seekFurther(qint64 rank);
     // The next piece of a stream into the buffer; false when the list has no more bytes.
     bool refill();
     // A number of the list; unchecked: the caller knows ten bytes at least are left in the buffer.
