@@ -24,7 +24,7 @@ struct ReadAheadFile {
     sqlite3_io_methods methods;
     sqlite3_file* real;
     bool mainDb;
-    sqlite3_int64 nextOffset;     // where a read forward in sequence would start
+    sqlite3_int64 nextOffset; // where a read forward in sequence would start
     sqlite3_int64 previousOffset; // where a read backward in sequence would end
     sqlite3_int64 bufferStart;
     int bufferLength; // 0: nothing held
@@ -96,94 +96,18 @@ int closeFile(sqlite3_file* file)
     return f->real->pMethods->xClose(f->real);
 }
 
-// Every call that writes, or that may begin or end a transaction, drops what was read ahead.
-int writeFile(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+// A call passed on to the platform's file as it stands.
+template <auto method, typename... Args> auto passOn(sqlite3_file* file, Args... args)
+{
+    return (real(file)->pMethods->*method)(real(file), args...);
+}
+
+// The same after dropping what was read ahead: for every call that writes, or that may begin or end a
+// transaction.
+template <auto method, typename... Args> auto forgetAndPassOn(sqlite3_file* file, Args... args)
 {
     forget(file);
-    return real(file)->pMethods->xWrite(real(file), data, amount, offset);
-}
-
-int truncateFile(sqlite3_file* file, sqlite3_int64 size)
-{
-    forget(file);
-    return real(file)->pMethods->xTruncate(real(file), size);
-}
-
-int lockFile(sqlite3_file* file, int level)
-{
-    forget(file);
-    return real(file)->pMethods->xLock(real(file), level);
-}
-
-int unlockFile(sqlite3_file* file, int level)
-{
-    forget(file);
-    return real(file)->pMethods->xUnlock(real(file), level);
-}
-
-int fileControl(sqlite3_file* file, int op, void* arg)
-{
-    forget(file);
-    return real(file)->pMethods->xFileControl(real(file), op, arg);
-}
-
-int shmMap(sqlite3_file* file, int region, int size, int extend, void volatile** at)
-{
-    forget(file);
-    return real(file)->pMethods->xShmMap(real(file), region, size, extend, at);
-}
-
-int shmLock(sqlite3_file* file, int offset, int n, int flags)
-{
-    forget(file);
-    return real(file)->pMethods->xShmLock(real(file), offset, n, flags);
-}
-
-void shmBarrier(sqlite3_file* file)
-{
-    forget(file);
-    real(file)->pMethods->xShmBarrier(real(file));
-}
-
-int shmUnmap(sqlite3_file* file, int deleteFlag)
-{
-    forget(file);
-    return real(file)->pMethods->xShmUnmap(real(file), deleteFlag);
-}
-
-int syncFile(sqlite3_file* file, int flags)
-{
-    return real(file)->pMethods->xSync(real(file), flags);
-}
-
-int fileSize(sqlite3_file* file, sqlite3_int64* size)
-{
-    return real(file)->pMethods->xFileSize(real(file), size);
-}
-
-int checkReservedLock(sqlite3_file* file, int* out)
-{
-    return real(file)->pMethods->xCheckReservedLock(real(file), out);
-}
-
-int sectorSize(sqlite3_file* file)
-{
-    return real(file)->pMethods->xSectorSize(real(file));
-}
-
-int deviceCharacteristics(sqlite3_file* file)
-{
-    return real(file)->pMethods->xDeviceCharacteristics(real(file));
-}
-
-int fetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** at)
-{
-    return real(file)->pMethods->xFetch(real(file), offset, amount, at);
-}
-
-int unfetch(sqlite3_file* file, sqlite3_int64 offset, void* at)
-{
-    return real(file)->pMethods->xUnfetch(real(file), offset, at);
+    return (real(file)->pMethods->*method)(real(file), args...);
 }
 
 int openFile(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
@@ -196,29 +120,30 @@ int openFile(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
     if (!theirs)
         return rc;
     // The same calls as the platform's file offers, each passed on.
-    f->methods = sqlite3_io_methods{};
+    f->methods = sqlite3_io_methods {};
     f->methods.iVersion = theirs->iVersion;
+    using M = sqlite3_io_methods;
     f->methods.xClose = closeFile;
     f->methods.xRead = readAhead;
-    f->methods.xWrite = writeFile;
-    f->methods.xTruncate = truncateFile;
-    f->methods.xSync = syncFile;
-    f->methods.xFileSize = fileSize;
-    f->methods.xLock = lockFile;
-    f->methods.xUnlock = unlockFile;
-    f->methods.xCheckReservedLock = checkReservedLock;
-    f->methods.xFileControl = fileControl;
-    f->methods.xSectorSize = sectorSize;
-    f->methods.xDeviceCharacteristics = deviceCharacteristics;
+    f->methods.xWrite = forgetAndPassOn<&M::xWrite>;
+    f->methods.xTruncate = forgetAndPassOn<&M::xTruncate>;
+    f->methods.xSync = passOn<&M::xSync>;
+    f->methods.xFileSize = passOn<&M::xFileSize>;
+    f->methods.xLock = forgetAndPassOn<&M::xLock>;
+    f->methods.xUnlock = forgetAndPassOn<&M::xUnlock>;
+    f->methods.xCheckReservedLock = passOn<&M::xCheckReservedLock>;
+    f->methods.xFileControl = forgetAndPassOn<&M::xFileControl>;
+    f->methods.xSectorSize = passOn<&M::xSectorSize>;
+    f->methods.xDeviceCharacteristics = passOn<&M::xDeviceCharacteristics>;
     if (theirs->iVersion >= 2) {
-        f->methods.xShmMap = shmMap;
-        f->methods.xShmLock = shmLock;
-        f->methods.xShmBarrier = shmBarrier;
-        f->methods.xShmUnmap = shmUnmap;
+        f->methods.xShmMap = forgetAndPassOn<&M::xShmMap>;
+        f->methods.xShmLock = forgetAndPassOn<&M::xShmLock>;
+        f->methods.xShmBarrier = forgetAndPassOn<&M::xShmBarrier>;
+        f->methods.xShmUnmap = forgetAndPassOn<&M::xShmUnmap>;
     }
     if (theirs->iVersion >= 3) {
-        f->methods.xFetch = fetch;
-        f->methods.xUnfetch = unfetch;
+        f->methods.xFetch = passOn<&M::xFetch>;
+        f->methods.xUnfetch = passOn<&M::xUnfetch>;
     }
     f->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     f->nextOffset = -1;
@@ -227,64 +152,15 @@ int openFile(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
     return rc;
 }
 
-int deleteFile(sqlite3_vfs*, const char* name, int syncDir)
+// A call of the file system passed on to the platform's.
+template <auto method, typename... Args> auto onPlatform(sqlite3_vfs*, Args... args)
 {
-    return platform->xDelete(platform, name, syncDir);
-}
-
-int accessFile(sqlite3_vfs*, const char* name, int flags, int* out)
-{
-    return platform->xAccess(platform, name, flags, out);
-}
-
-int fullPathname(sqlite3_vfs*, const char* name, int n, char* out)
-{
-    return platform->xFullPathname(platform, name, n, out);
-}
-
-void* dlOpen(sqlite3_vfs*, const char* name)
-{
-    return platform->xDlOpen(platform, name);
-}
-
-void dlError(sqlite3_vfs*, int n, char* out)
-{
-    platform->xDlError(platform, n, out);
-}
-
-void (*dlSym(sqlite3_vfs*, void* library, const char* symbol))(void)
-{
-    return platform->xDlSym(platform, library, symbol);
-}
-
-void dlClose(sqlite3_vfs*, void* library)
-{
-    platform->xDlClose(platform, library);
-}
-
-int randomness(sqlite3_vfs*, int n, char* out)
-{
-    return platform->xRandomness(platform, n, out);
-}
-
-int sleepFor(sqlite3_vfs*, int microseconds)
-{
-    return platform->xSleep(platform, microseconds);
-}
-
-int currentTime(sqlite3_vfs*, double* now)
-{
-    return platform->xCurrentTime(platform, now);
+    return (platform->*method)(platform, args...);
 }
 
 int lastError(sqlite3_vfs*, int n, char* out)
 {
     return platform->xGetLastError ? platform->xGetLastError(platform, n, out) : 0;
-}
-
-int currentTimeInt64(sqlite3_vfs*, sqlite3_int64* now)
-{
-    return platform->xCurrentTimeInt64(platform, now);
 }
 
 sqlite3_vfs layer;
@@ -303,24 +179,25 @@ void readAheadInSqlite()
             registered = SQLITE_OK;
             return;
         }
-        layer = sqlite3_vfs{};
+        layer = sqlite3_vfs {};
         layer.iVersion = 2;
         layer.szOsFile = int(sizeof(ReadAheadFile)) + platform->szOsFile;
         layer.mxPathname = platform->mxPathname;
         layer.zName = "dirdesk-read-ahead";
         layer.xOpen = openFile;
-        layer.xDelete = deleteFile;
-        layer.xAccess = accessFile;
-        layer.xFullPathname = fullPathname;
-        layer.xDlOpen = dlOpen;
-        layer.xDlError = dlError;
-        layer.xDlSym = dlSym;
-        layer.xDlClose = dlClose;
-        layer.xRandomness = randomness;
-        layer.xSleep = sleepFor;
-        layer.xCurrentTime = currentTime;
+        using V = sqlite3_vfs;
+        layer.xDelete = onPlatform<&V::xDelete>;
+        layer.xAccess = onPlatform<&V::xAccess>;
+        layer.xFullPathname = onPlatform<&V::xFullPathname>;
+        layer.xDlOpen = onPlatform<&V::xDlOpen>;
+        layer.xDlError = onPlatform<&V::xDlError>;
+        layer.xDlSym = onPlatform<&V::xDlSym>;
+        layer.xDlClose = onPlatform<&V::xDlClose>;
+        layer.xRandomness = onPlatform<&V::xRandomness>;
+        layer.xSleep = onPlatform<&V::xSleep>;
+        layer.xCurrentTime = onPlatform<&V::xCurrentTime>;
         layer.xGetLastError = lastError;
-        layer.xCurrentTimeInt64 = currentTimeInt64;
+        layer.xCurrentTimeInt64 = onPlatform<&V::xCurrentTimeInt64>;
         registered = sqlite3_vfs_register(&layer, 1);
     });
     if (registered != SQLITE_OK)

@@ -82,7 +82,8 @@ public:
         m_file = reinterpret_cast<sqlite3_file*>(m_memory.data());
         const QByteArray name = path.toUtf8();
         int flags = 0;
-        if (layer->xOpen(layer, name.constData(), m_file, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &flags) != SQLITE_OK)
+        if (layer->xOpen(layer, name.constData(), m_file, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &flags)
+            != SQLITE_OK)
             qFatal("cannot open %s", name.constData());
     }
     ~LayerFile() { m_file->pMethods->xClose(m_file); }
@@ -134,7 +135,7 @@ private Q_SLOTS:
         QTest::newRow("backward") << backward;
         QTest::newRow("every other page") << everyOther;
         QTest::newRow("forward past the end") << pastTheEnd;
-        QTest::newRow("back and forth") << (QList<int>{10, 9, 8, 9, 10, 11, 12, 11, 30, 29, 28, 0, 1, 2});
+        QTest::newRow("back and forth") << (QList<int> {10, 9, 8, 9, 10, 11, 12, 11, 30, 29, 28, 0, 1, 2});
     }
 
     void pagesReadInAnyOrder()
