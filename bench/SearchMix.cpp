@@ -55,6 +55,9 @@ std::vector<MixEntry> searchMix(const MixPhones& phones)
         persons("name prefix and fragment: иванов.с", p(u"иванов.с"_qs)),
         persons("name prefix and fragment: петров.и", p(u"петров.и"_qs)),
         persons("name with a one-letter wildcard: и_ан", p(u"и_ан"_qs)),
+        // A letter at least after the typed part: the positions in the lists cannot tell where a name ends.
+        persons("name prefix and one more letter: иван_", p(u"иван_"_qs)),
+        persons("name fragment and one more letter: .ов_", p(u".ов_"_qs)),
         persons("street contains and house: .ленина 12", p({}, u".ленина"_qs, u"12"_qs)),
         persons("edition B: settlement ам, name петров", p(u"петров"_qs, {}, {}, {}, {}, u"ам"_qs), EditionId::B),
         persons("edition B: no condition", p({}), EditionId::B),

@@ -364,19 +364,45 @@ QByteArray encodePostingList(const PostingList& rows)
     return list;
 }
 
+// The lengths of the names read forward by rank, a piece at a time.
+class NameLengths {
+public:
+    static constexpr int kLongest = 255; // stored for that many letters or more
+
+    explicit NameLengths(ListStream stream) : m_stream(std::move(stream)) {}
+
+    int at(qint64 rank)
+    {
+        if (rank < m_start || rank >= m_start + m_buffer.size()) {
+            if (rank < 0 || rank >= m_stream.size)
+                damaged(QStringLiteral("длины имён не доходят до строки списка"));
+            m_buffer.resize(std::min<qsizetype>(kRestartBytes, m_stream.size - rank));
+            m_stream.read(rank, m_buffer.data(), m_buffer.size());
+            m_start = rank;
+        }
+        return static_cast<unsigned char>(m_buffer[rank - m_start]);
+    }
+
+private:
+    ListStream m_stream;
+    QByteArray m_buffer;
+    qint64 m_start = 0;
+};
+
 // The rows that every run's list holds and that hold the runs as the pattern orders them, over a stretch of
 // ranks. Each stretch has cursors of its own, so that two stretches can be walked at once.
 class OrderedWalk {
 public:
+    // lengths: of the names, when letters must follow the last run (skipAfter of them at least).
     OrderedWalk(std::vector<PostingListReader> cursors, const std::vector<PatternRun>& runs, const std::vector<size_t>& perRun,
-                bool inOrder)
-        : m_cursors(std::move(cursors)), m_inOrder(inOrder)
+                bool inOrder, std::optional<NameLengths> lengths = std::nullopt, int skipAfter = 0)
+        : m_cursors(std::move(cursors)), m_inOrder(inOrder), m_lengths(std::move(lengths)), m_skipAfter(skipAfter)
     {
         if (!inOrder)
             return;
         // One letter several times with nothing but % around (.а.а.а): a name holds it in order as often as it
         // holds it at all, so counting the positions settles each row.
-        m_oneLetterRepeated = m_cursors.size() == 1 && std::all_of(runs.begin(), runs.end(), [](const PatternRun& r) {
+        m_oneLetterRepeated = !m_lengths && m_cursors.size() == 1 && std::all_of(runs.begin(), runs.end(), [](const PatternRun& r) {
             return r.anyBefore && r.skipBefore == 0 && r.letters.size() == 1;
         });
         m_runs = runs.size();
@@ -419,7 +445,7 @@ public:
             }
             if (!everyList)
                 continue;
-            if (holds()) {
+            if (holds(target)) {
                 ++match.rows;
                 match.phones += m_cursors.front().phones();
                 if (match.ranks.size() < keep) {
@@ -434,19 +460,31 @@ public:
         return match;
     }
 
+    // A name of 255 letters or more whose end decides the row: its length is not stored.
+    bool undecided() const { return m_undecided; }
+
 private:
-    bool holds() const
+    bool holds(qint64 rank)
     {
         if (!m_inOrder)
             return true;
         if (m_oneLetterRepeated)
             return size_t(m_cursors.front().endStarts() - m_cursors.front().beginStarts()) >= m_runs;
-        return blocksInOrder();
+        const qint64 end = blocksEnd();
+        if (end < 0 || !m_lengths)
+            return end >= 0;
+        const int length = m_lengths->at(rank);
+        if (length == NameLengths::kLongest && end + m_skipAfter > NameLengths::kLongest) {
+            m_undecided = true;
+            return true;
+        }
+        return end + m_skipAfter <= length;
     }
 
     // Runs joined by _ alone stand at fixed distances: they are found together, as a block, at its earliest start
-    // after the block before; the first block of a pattern without a leading % at its very start.
-    bool blocksInOrder() const
+    // after the block before; the first block of a pattern without a leading % at its very start. Where the last
+    // block ends, or -1 when the name does not hold them in order.
+    qint64 blocksEnd() const
     {
         qint64 from = 0;
         for (size_t i = 0; i < m_steps.size();) {
@@ -461,7 +499,7 @@ private:
             bool found = false;
             for (; s != end; ++s) {
                 if (!head.anyBefore && *s != least)
-                    return false;
+                    return -1;
                 qint64 at = *s + head.length;
                 bool whole = true;
                 for (size_t k = i + 1; k < head.blockEnd && whole; ++k) {
@@ -477,10 +515,10 @@ private:
                 }
             }
             if (!found)
-                return false;
+                return -1;
             i = head.blockEnd;
         }
-        return true;
+        return from;
     }
 
     // Each run with the cursor of its list and the end of the block it starts (runs joined by _ alone).
@@ -493,6 +531,9 @@ private:
     };
     std::vector<PostingListReader> m_cursors;
     bool m_inOrder;
+    std::optional<NameLengths> m_lengths;
+    qint64 m_skipAfter;
+    bool m_undecided = false;
     bool m_oneLetterRepeated = false;
     size_t m_runs = 0;
     std::vector<Step> m_steps;
@@ -528,7 +569,8 @@ void appendPositions(QByteArray& list, qint64 previousRank, const Posting& posti
         appendVarint(list, quint64(position));
 }
 
-std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source, size_t keepRanks)
+std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source, size_t keepRanks,
+                                    const LengthSource& lengths)
 {
     const NamePattern parsed = parseNamePattern(pattern);
     const std::vector<PatternRun>& runs = parsed.runs;
@@ -545,8 +587,11 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     std::map<QList<uint>, size_t> cursorOf; // a run that comes again (.а.а.а) is read once
     std::vector<size_t> perRun;             // the cursor of each run read, in the order of the pattern
     size_t smallestRows = std::numeric_limits<size_t>::max(); // the rows found are at most those of any list
-    // The positions tell where each run starts, not how long the name is: a pattern must end in % alone.
-    bool exact = parsed.openEnd();
+    // The positions tell where each run starts, not how long the name is: a pattern must end in % alone, or in
+    // _ and then %, when the lengths of the names tell whether that many letters follow.
+    const bool lettersAfter = parsed.anyAfter && parsed.skipAfter > 0;
+    std::optional<ListStream> lengthStream = lettersAfter && lengths ? lengths() : std::nullopt;
+    bool exact = parsed.openEnd() || lengthStream.has_value();
     for (const PatternRun& run : runs) {
         if (longRun && run.letters.size() < 3) {
             exact = false;
@@ -578,21 +623,29 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     const size_t keep = exact ? keepRanks : std::numeric_limits<size_t>::max();
     // One run anywhere in the name: its list is the answer, however short the run. Otherwise the runs are
     // checked in order.
-    const bool inOrder = exact && !(runs.size() == 1 && runs.front().anyBefore && runs.front().skipBefore == 0);
+    const bool inOrder = exact && !(runs.size() == 1 && runs.front().anyBefore && runs.front().skipBefore == 0 && !lengthStream);
+    const auto lengthsOf = [&](std::optional<ListStream> stream) -> std::optional<NameLengths> {
+        if (!exact || !stream)
+            return std::nullopt;
+        return NameLengths(std::move(*stream));
+    };
     const std::optional<qint64> middle = middleRank(cursors);
     std::vector<PostingListReader> upperCursors;
     if (middle) {
         for (const RunRows& origin : origins)
             upperCursors.push_back(origin.open(source));
     }
-    OrderedWalk lower(std::move(cursors), runs, perRun, inOrder);
+    OrderedWalk lower(std::move(cursors), runs, perRun, inOrder, lengthsOf(std::move(lengthStream)), parsed.skipAfter);
     NameMatch match;
+    bool undecided = false;
     if (!middle) {
         match = lower.run(0, std::numeric_limits<qint64>::max(), keep, smallestRows);
+        undecided = lower.undecided();
     } else {
         // The lists of common letters are megabytes each: the upper half of the table is walked on a second
         // thread, with readers of its own.
-        OrderedWalk upper(std::move(upperCursors), runs, perRun, inOrder);
+        OrderedWalk upper(std::move(upperCursors), runs, perRun, inOrder,
+                          lengthsOf(lettersAfter && lengths ? lengths() : std::nullopt), parsed.skipAfter);
         NameMatch upperMatch;
         std::exception_ptr upperFailed;
         {
@@ -607,6 +660,7 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
         }
         if (upperFailed)
             std::rethrow_exception(upperFailed);
+        undecided = lower.undecided() || upper.undecided();
         match.walks = 2;
         match.rows += upperMatch.rows;
         match.phones += upperMatch.phones;
@@ -618,6 +672,9 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
             match.ranksKept = false;
         }
     }
+    // A name too long for its stored length: the rows are found again as candidates, each checked.
+    if (undecided)
+        return matchNames(pattern, source, keepRanks, {});
     match.exact = exact;
     return match;
 }

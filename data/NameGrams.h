@@ -142,10 +142,16 @@ struct NameMatch {
 // Opens a posting list by its piece or trigram; nothing when no name holds it.
 using PostingSource = std::function<std::optional<PostingListReader>(const QString& gram, bool trigram)>;
 
+// The lengths of the lowered names in letters, a byte per rank (255 for that many or more), which settle a
+// pattern that wants letters after its last run (_%). Stored as the piece no name holds: the empty one. Nothing
+// when the directory holds none.
+using LengthSource = std::function<std::optional<ListStream>()>;
+
 // Nothing when the pattern gives the index nothing to look up (only wildcards). An exact match of more than
 // keepRanks rows keeps only their numbers: millions of ranks cost more to hold than the walk that finds them.
 // Throws Error.
 std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source,
-                                    size_t keepRanks = std::numeric_limits<size_t>::max());
+                                    size_t keepRanks = std::numeric_limits<size_t>::max(),
+                                    const LengthSource& lengths = {});
 
 } // namespace dirdesk

@@ -567,14 +567,27 @@ private:
                 if (!list)
                     return std::nullopt;
                 return PostingListReader(std::move(*list));
-            }, keepRanks);
+            }, keepRanks, [&]() -> std::optional<ListStream> {
+                std::optional<QByteArray> lengths = fetchPostgresList(m_db, pieces, kNameLengths);
+                if (!lengths)
+                    return std::nullopt;
+                ListStream stream;
+                stream.size = lengths->size();
+                stream.read = [bytes = std::move(*lengths)](qsizetype offset, char* to, qsizetype n) {
+                    std::copy_n(bytes.constData() + offset, n, to);
+                };
+                return stream;
+            });
         }
         SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
         SqliteListSource trigrams(m_db, m_info.schema, nameTrigrams(m_table));
         return matchNames(pattern, [&](const QString& gram, bool trigram) {
             return (trigram ? trigrams : pieces).open(gram);
-        }, keepRanks);
+        }, keepRanks, [&] { return pieces.openBytes(kNameLengths); });
     }
+
+    // The piece under which the name index keeps the lengths of the names (see NameGrams.h).
+    static inline const QString kNameLengths = QStringLiteral("");
 
     Access namePrefixAccess(const QString& pattern, const NamePattern& parsed)
     {

@@ -34,13 +34,30 @@ SqliteListSource::SqliteListSource(const QSqlDatabase& db, const QString& schema
 
 std::optional<PostingListReader> SqliteListSource::open(const QString& gram)
 {
+    QByteArray restarts;
+    std::optional<ListStream> stream = openBytes(gram, &restarts);
+    if (!stream)
+        return std::nullopt;
+    PostingListReader reader(std::move(*stream));
+    reader.setRestarts(decodeRestarts(restarts, reader.bytes()));
+    return reader;
+}
+
+std::optional<ListStream> SqliteListSource::openBytes(const QString& gram)
+{
+    return openBytes(gram, nullptr);
+}
+
+std::optional<ListStream> SqliteListSource::openBytes(const QString& gram, QByteArray* restarts)
+{
     m_rowOf.addBindValue(gram);
     if (!m_rowOf.exec())
         throw databaseError(m_rowOf.lastError());
     if (!m_rowOf.next())
         return std::nullopt;
     const sqlite3_int64 row = m_rowOf.value(0).toLongLong();
-    const QByteArray restarts = m_rowOf.value(1).toByteArray();
+    if (restarts)
+        *restarts = m_rowOf.value(1).toByteArray();
     m_rowOf.finish();
 
     sqlite3_blob* opened = nullptr;
@@ -60,9 +77,7 @@ std::optional<PostingListReader> SqliteListSource::open(const QString& gram)
         if (sqlite3_blob_read(blob.get(), to, int(n), int(offset)) != SQLITE_OK)
             throw databaseError(QString::fromUtf8(sqlite3_errmsg(handle)), QString());
     };
-    PostingListReader reader(std::move(stream));
-    reader.setRestarts(decodeRestarts(restarts, reader.bytes()));
-    return reader;
+    return stream;
 }
 
 } // namespace dirdesk

@@ -27,8 +27,12 @@ public:
     // The list of gram, or nothing when no name holds it. The reader holds the blob open until it is destroyed.
     // Throws Error.
     std::optional<PostingListReader> open(const QString& gram);
+    // The bytes stored for gram, read a piece at a time; nothing when there is no such row. Throws Error.
+    std::optional<ListStream> openBytes(const QString& gram);
 
 private:
+    std::optional<ListStream> openBytes(const QString& gram, QByteArray* restarts);
+
     sqlite3* m_handle;
     QByteArray m_schema;
     QByteArray m_table;

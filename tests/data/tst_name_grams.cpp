@@ -164,6 +164,75 @@ private Q_SLOTS:
         QCOMPARE(match->exact, exact);
     }
 
+    // Letters wanted after the last run (_ and then %): the lengths of the names settle them, and a name too long
+    // for its stored length leaves the rows to be checked.
+    void lettersAfterTheLastRun_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("longName"); // a fourth name, of 283 letters, stored as 255
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("a letter after a pair") << u"%ов_%"_qs << false << u"1 2 3"_qs << true;
+        QTest::newRow("two letters after a pair") << u"%на__%"_qs << false << u"2"_qs << true;
+        QTest::newRow("the last letters") << u"%нн__%"_qs << false << QString() << true;
+        QTest::newRow("a gap, then a letter after") << u"%в_а_%"_qs << false << QString() << true;
+        QTest::newRow("anchored, then letters after") << u"п%а___%"_qs << false << u"1 3"_qs << true;
+        // The earliest place of each run leaves the most letters after it.
+        QTest::newRow("one letter repeated, then a letter") << u"%а%а_%"_qs << false << u"1"_qs << true;
+        QTest::newRow("a long name, decided within its stored length") << u"%к_%"_qs << true << u"4"_qs << true;
+        QTest::newRow("a long name, decided past its stored length") << u"%ов_%"_qs << true << u"1 2 3 4"_qs << false;
+    }
+
+    void lettersAfterTheLastRun()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(bool, longName);
+        QFETCH(QString, rows);
+        QFETCH(bool, exact);
+        QStringList names{u"петрова анна"_qs, u"нано овн"_qs, u"попова вна"_qs};
+        if (longName)
+            names << QString(280, u'к') + u"овк"_qs;
+        const auto source = [&](const QString& gram, bool) -> std::optional<PostingListReader> {
+            PostingListWriter list;
+            for (qsizetype r = 0; r < names.size(); ++r) {
+                std::vector<int> starts;
+                for (qsizetype at = names[r].indexOf(gram); at >= 0; at = names[r].indexOf(gram, at + 1))
+                    starts.push_back(int(at));
+                if (!starts.empty())
+                    list.append({r + 1, 1}, starts);
+            }
+            if (list.postings.isEmpty())
+                return std::nullopt;
+            return streamed(list.postings, 2);
+        };
+        QByteArray lengths(1, '\0');
+        for (const QString& name : names)
+            lengths.append(char(std::min<qsizetype>(name.size(), 255)));
+        const auto lengthSource = [&]() -> std::optional<ListStream> {
+            ListStream stream;
+            stream.size = lengths.size();
+            stream.read = [lengths](qsizetype offset, char* to, qsizetype n) { std::copy_n(lengths.constData() + offset, n, to); };
+            return stream;
+        };
+        const std::optional<NameMatch> match = matchNames(pattern, source, std::numeric_limits<size_t>::max(), lengthSource);
+        QVERIFY(match);
+        QStringList found;
+        for (qint64 rank : match->ranks)
+            found << QString::number(rank);
+        QCOMPARE(found.join(u' '), rows);
+        QCOMPARE(match->exact, exact);
+        // Lengths that stop short of a row are damage.
+        lengths.chop(1);
+        if (exact && rows.endsWith(QString::number(names.size()))) {
+            try {
+                matchNames(pattern, source, std::numeric_limits<size_t>::max(), lengthSource);
+                QFAIL("lengths short of a row were read");
+            } catch (const Error& e) {
+                QVERIFY(e.text().startsWith(u"Поисковые структуры повреждены"_qs));
+            }
+        }
+    }
+
     // How a pattern reads: its prefix for an index range, its runs with the gaps before them, its end.
     void patternsRead_data()
     {
@@ -244,6 +313,8 @@ private Q_SLOTS:
         QTest::newRow("a letter anywhere") << u"%к%"_qs << true << 2;
         QTest::newRow("a gap of one letter") << u"%н_р%"_qs << true << 2;
         QTest::newRow("anchored") << u"о%а%"_qs << true << 2;
+        QTest::newRow("a letter after a letter") << u"%о_%"_qs << true << 2;
+        QTest::newRow("letters after three letters") << u"%и%а%о__%"_qs << true << 2;
         // Runs gathered from trigrams are short lists, read whole.
         QTest::newRow("a long run beside short ones") << u"%ова%и%"_qs << false << 1;
     }
@@ -295,6 +366,15 @@ private Q_SLOTS:
                 return reader;
             };
         };
+        QByteArray lengths(1, '\0');
+        for (const QString& name : names)
+            lengths.append(char(name.size()));
+        const LengthSource lengthSource = [&]() -> std::optional<ListStream> {
+            ListStream stream;
+            stream.size = lengths.size();
+            stream.read = [lengths](qsizetype offset, char* to, qsizetype n) { std::copy_n(lengths.constData() + offset, n, to); };
+            return stream;
+        };
         QString like;
         for (QChar c : pattern)
             like += c == u'%' ? u".*"_qs : c == u'_' ? u"."_qs : QRegularExpression::escape(c);
@@ -308,8 +388,8 @@ private Q_SLOTS:
             }
         }
 
-        const std::optional<NameMatch> one = matchNames(pattern, source(false));
-        const std::optional<NameMatch> two = matchNames(pattern, source(true));
+        const std::optional<NameMatch> one = matchNames(pattern, source(false), std::numeric_limits<size_t>::max(), lengthSource);
+        const std::optional<NameMatch> two = matchNames(pattern, source(true), std::numeric_limits<size_t>::max(), lengthSource);
         QVERIFY(one && two);
         QCOMPARE(one->walks, 1);
         QCOMPARE(two->walks, walks);
@@ -326,10 +406,10 @@ private Q_SLOTS:
         }
         // Wanting fewer ranks than the rows found keeps only the totals, however the halves fall.
         if (exact && !expected.empty()) {
-            const std::optional<NameMatch> few = matchNames(pattern, source(true), expected.size() - 1);
+            const std::optional<NameMatch> few = matchNames(pattern, source(true), expected.size() - 1, lengthSource);
             QVERIFY(!few->ranksKept && few->ranks.empty());
             QCOMPARE(few->rows, qint64(expected.size()));
-            const std::optional<NameMatch> all = matchNames(pattern, source(true), expected.size());
+            const std::optional<NameMatch> all = matchNames(pattern, source(true), expected.size(), lengthSource);
             QVERIFY(all->ranksKept);
             QCOMPARE(all->ranks, expected);
         }

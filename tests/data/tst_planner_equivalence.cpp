@@ -252,7 +252,8 @@ private Q_SLOTS:
                                 u"ёлк"_qs, u".щукин ян"_qs, u"ж"_qs, u".жж"_qs, u"..ив..ан.."_qs, u"ив.."_qs,
                                 u".ива.ова"_qs, u"иванов.иван"_qs, u".ан.ан"_qs, u".нов.нов"_qs, u"ива.ива"_qs, u".ова.ова"_qs,
                                 u".ван иван"_qs, u"щук.ян"_qs, u".щукин ян.а"_qs, u".петр.а"_qs, u".ив.ов"_qs, u".о_а"_qs,
-                                u".а.а.а"_qs, u".о.а"_qs};
+                                u".а.а.а"_qs, u".о.а"_qs, u".ов_"_qs, u"ив_"_qs, u".а__"_qs, u"иванов_"_qs, u".ан.ов_"_qs,
+                                u".я_"_qs, u".ва___"_qs};
         for (const QString& name : names) {
             for (EditionId e : {EditionId::A, EditionId::B}) {
                 PersonsSearchFields f;
@@ -304,7 +305,7 @@ private Q_SLOTS:
         const QStringList names{u"с"_qs, u"С"_qs, u"си"_qs, u"СИДОРОВ"_qs, u"c"_qs /* Latin */, u"се"_qs, u"сё"_qs,
                                 u"за"_qs, u"ЯКОВЛЕВ"_qs, u"Пе"_qs, u"ё"_qs, u"е"_qs, u"ив"_qs, u".ов"_qs, u".ов.на"_qs,
                                 u"с.ов"_qs, u"сидоров.с"_qs, u"_е"_qs, u".сид.ов"_qs, u".вич.о"_qs, u".о_а"_qs,
-                                u"се.аристарх_"_qs};
+                                u"се.аристарх_"_qs, u".ов_"_qs, u"с.ов__"_qs};
         struct Other {
             const char* label;
             PersonsSearchFields fields;

@@ -38,6 +38,9 @@ void NameIndexBuilder::add(qint64 rank, std::string_view lowered, qint64 phones)
 {
     codePoints(lowered, m_codePoints);
     const std::vector<char32_t>& cps = m_codePoints;
+    if (m_lengths.size() <= rank)
+        m_lengths.append(QByteArray(rank + 1 - m_lengths.size(), '\0'));
+    m_lengths[rank] = char(std::min<size_t>(cps.size(), 255));
     // Letters and pairs of letters, with where each starts: a name of several short pieces is then settled by
     // the index alone, in order, as a longer run is by its trigrams.
     m_starts.clear();
@@ -75,6 +78,9 @@ void NameIndexBuilder::forEachPiece(const Visit& visit) const
         const char32_t both[] = {char32_t(key >> 22), char32_t(key & 0x3FFFFF)};
         visit(QString::fromUcs4(both, both[1] == 0x200000 ? 1 : 2), list);
     }
+    List lengths;
+    lengths.postings = m_lengths;
+    visit(QStringLiteral(""), lengths);
 }
 
 void NameIndexBuilder::forEachTrigram(const Visit& visit) const

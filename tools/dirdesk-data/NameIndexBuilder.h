@@ -24,6 +24,7 @@ public:
         qint64 phones = 0;
     };
     using Visit = std::function<void(const QString& gram, const List& list)>;
+    // Every piece's list, and last the empty piece, which holds the lengths of the names (see data/NameGrams.h).
     void forEachPiece(const Visit& visit) const;
     void forEachTrigram(const Visit& visit) const;
 
@@ -38,6 +39,7 @@ private:
     std::vector<char32_t> m_codePoints;
     std::vector<std::pair<quint64, int>> m_starts;
     std::vector<int> m_positions;
+    QByteArray m_lengths; // a byte per rank
 };
 
 } // namespace dirdesk::tooling
