@@ -455,6 +455,8 @@ private:
         // order, as for a common letter; only their numbers are taken from the index.
         const std::optional<NameMatch> match = matchInNameIndex(pattern, size_t(m_info.rows / 4));
         if (!match) {
+            if (std::optional<Access> byLength = lettersOnlyAccess(parsed))
+                return std::move(*byLength);
             a.text = u"a name pattern of wildcards only"_qs;
             a.estimate = m_info.rows;
             return a;
@@ -469,6 +471,50 @@ private:
             return a;
         }
         return candidatesAccess(std::move(*match), pattern);
+    }
+
+    // A name of wildcards only that wants k letters at least (_ k times, then %): every row but those whose name
+    // is shorter, or absent, which the lengths of the names find without reading the table. Nothing when the
+    // lengths are not stored, cannot tell (255 letters or more), or the shorter names are too many to add up.
+    std::optional<Access> lettersOnlyAccess(const NamePattern& parsed)
+    {
+        constexpr size_t kShorterAtMost = 20'000;
+        if (!parsed.runs.empty() || !parsed.anyAfter || parsed.skipAfter == 0 || parsed.skipAfter >= 255)
+            return std::nullopt;
+        const std::optional<QByteArray> lengths = nameLengths();
+        if (!lengths)
+            return std::nullopt;
+        std::vector<qint64> shorter;
+        for (qint64 rank = 1; rank <= m_info.rows; ++rank) {
+            if (rank >= lengths->size() || static_cast<unsigned char>(lengths->at(rank)) < parsed.skipAfter) {
+                shorter.push_back(rank);
+                if (shorter.size() > kShorterAtMost)
+                    return std::nullopt;
+            }
+        }
+        Access a;
+        a.kind = Access::Kind::Walk;
+        a.spread = true;
+        a.estimate = m_info.rows - qint64(shorter.size());
+        a.knownPhones = m_info.phones - confirmedPhones(shorter, QString(), {});
+        a.path = AccessPath::NameIndexCounted;
+        a.text = u"a name at least %1 long: %2 rows by the lengths of the names"_qs.arg(parsed.skipAfter).arg(a.estimate);
+        return a;
+    }
+
+    // The lengths of the names as the name index keeps them, whole; nothing when it keeps none.
+    std::optional<QByteArray> nameLengths()
+    {
+        if (m_dialect.engine() == SqlDialect::Postgres)
+            return fetchPostgresList(m_db, (u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = $1"_qs).toUtf8(), kNameLengths);
+        SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
+        std::optional<ListStream> stream = pieces.openBytes(kNameLengths);
+        if (!stream)
+            return std::nullopt;
+        QByteArray bytes(stream->size, Qt::Uninitialized);
+        if (!bytes.isEmpty())
+            stream->read(0, bytes.data(), bytes.size());
+        return bytes;
     }
 
     // A letter, a pair or three letters anywhere in the name: the totals stored with its list are the count, and

@@ -253,7 +253,7 @@ private Q_SLOTS:
                                 u".ива.ова"_qs, u"иванов.иван"_qs, u".ан.ан"_qs, u".нов.нов"_qs, u"ива.ива"_qs, u".ова.ова"_qs,
                                 u".ван иван"_qs, u"щук.ян"_qs, u".щукин ян.а"_qs, u".петр.а"_qs, u".ив.ов"_qs, u".о_а"_qs,
                                 u".а.а.а"_qs, u".о.а"_qs, u".ов_"_qs, u"ив_"_qs, u".а__"_qs, u"иванов_"_qs, u".ан.ов_"_qs,
-                                u".я_"_qs, u".ва___"_qs};
+                                u".я_"_qs, u".ва___"_qs, u"__"_qs, u"____________"_qs};
         for (const QString& name : names) {
             for (EditionId e : {EditionId::A, EditionId::B}) {
                 PersonsSearchFields f;
