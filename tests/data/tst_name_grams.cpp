@@ -42,16 +42,59 @@ PostingListReader streamed(const QByteArray& list, qsizetype piece)
     return PostingListReader(std::move(stream), piece);
 }
 
+// A gram's list as the builder writes it for names: the rank of a name is its place from 1, its phones 1 + rank % 3.
+PostingListWriter written(const QStringList& names, const QString& gram)
+{
+    PostingListWriter list;
+    for (qsizetype r = 0; r < names.size(); ++r) {
+        std::vector<int> starts;
+        for (qsizetype at = names[r].indexOf(gram); at >= 0; at = names[r].indexOf(gram, at + 1))
+            starts.push_back(int(at));
+        if (!starts.empty())
+            list.append({r + 1, 1 + r % 3}, starts);
+    }
+    return list;
+}
+
+// The same read in pieces of piece bytes; nothing when no name holds the gram.
+std::optional<PostingListReader> listOf(const QStringList& names, const QString& gram, qsizetype piece)
+{
+    const PostingListWriter list = written(names, gram);
+    if (list.postings.isEmpty())
+        return std::nullopt;
+    return streamed(list.postings, piece);
+}
+
+// The lengths of the names as the name index keeps them, less the last `missing` of them.
+LengthSource lengthsOf(const QStringList& names, qsizetype missing = 0)
+{
+    QByteArray lengths(1, '\0');
+    for (const QString& name : names)
+        lengths.append(char(std::min<qsizetype>(name.size(), 255)));
+    lengths.chop(missing);
+    return [lengths]() -> std::optional<ListStream> {
+        ListStream stream;
+        stream.size = lengths.size();
+        stream.read = [lengths](qsizetype offset, char* to, qsizetype n) { std::copy_n(lengths.constData() + offset, n, to); };
+        return stream;
+    };
+}
+
+QString ranksOf(const NameMatch& match)
+{
+    QStringList ranks;
+    for (qint64 rank : match.ranks)
+        ranks << QString::number(rank);
+    return ranks.join(u' ');
+}
+
 // The rows matchNames finds for pattern when every list it asks for is list.
 QString matched(const QString& pattern, const QByteArray& list)
 {
     try {
         const std::optional<NameMatch> match = matchNames(
             pattern, [&](const QString&, bool) -> std::optional<PostingListReader> { return PostingListReader(list); });
-        QStringList ranks;
-        for (qint64 rank : match->ranks)
-            ranks << QString::number(rank);
-        return ranks.join(u' ') + u" phones "_qs + QString::number(match->phones);
+        return ranksOf(*match) + u" phones "_qs + QString::number(match->phones);
     } catch (const Error& e) {
         return u"error: "_qs + e.text();
     }
@@ -136,31 +179,11 @@ private Q_SLOTS:
         QFETCH(QString, pattern);
         QFETCH(QString, rows);
         QFETCH(bool, exact);
-        // Each list as the builder writes it for three names.
         const QStringList names{u"петрова анна"_qs, u"нано овн"_qs, u"попова вна"_qs};
-        const auto source = [&](const QString& gram, bool trigram) -> std::optional<PostingListReader> {
-            Q_UNUSED(trigram);
-            QByteArray list;
-            qint64 previous = 0;
-            for (qsizetype r = 0; r < names.size(); ++r) {
-                std::vector<int> starts;
-                for (qsizetype at = names[r].indexOf(gram); at >= 0; at = names[r].indexOf(gram, at + 1))
-                    starts.push_back(int(at));
-                if (starts.empty())
-                    continue;
-                appendPositions(list, previous, {r + 1, 1}, starts);
-                previous = r + 1;
-            }
-            if (list.isEmpty())
-                return std::nullopt;
-            return streamed(list, 3);
-        };
+        const auto source = [&](const QString& gram, bool) { return listOf(names, gram, 3); };
         const std::optional<NameMatch> match = matchNames(pattern, source);
         QVERIFY(match);
-        QStringList found;
-        for (qint64 rank : match->ranks)
-            found << QString::number(rank);
-        QCOMPARE(found.join(u' '), rows);
+        QCOMPARE(ranksOf(*match), rows);
         QCOMPARE(match->exact, exact);
     }
 
@@ -192,40 +215,15 @@ private Q_SLOTS:
         QStringList names{u"петрова анна"_qs, u"нано овн"_qs, u"попова вна"_qs};
         if (longName)
             names << QString(280, u'к') + u"овк"_qs;
-        const auto source = [&](const QString& gram, bool) -> std::optional<PostingListReader> {
-            PostingListWriter list;
-            for (qsizetype r = 0; r < names.size(); ++r) {
-                std::vector<int> starts;
-                for (qsizetype at = names[r].indexOf(gram); at >= 0; at = names[r].indexOf(gram, at + 1))
-                    starts.push_back(int(at));
-                if (!starts.empty())
-                    list.append({r + 1, 1}, starts);
-            }
-            if (list.postings.isEmpty())
-                return std::nullopt;
-            return streamed(list.postings, 2);
-        };
-        QByteArray lengths(1, '\0');
-        for (const QString& name : names)
-            lengths.append(char(std::min<qsizetype>(name.size(), 255)));
-        const auto lengthSource = [&]() -> std::optional<ListStream> {
-            ListStream stream;
-            stream.size = lengths.size();
-            stream.read = [lengths](qsizetype offset, char* to, qsizetype n) { std::copy_n(lengths.constData() + offset, n, to); };
-            return stream;
-        };
-        const std::optional<NameMatch> match = matchNames(pattern, source, std::numeric_limits<size_t>::max(), lengthSource);
+        const auto source = [&](const QString& gram, bool) { return listOf(names, gram, 2); };
+        const std::optional<NameMatch> match = matchNames(pattern, source, std::numeric_limits<size_t>::max(), lengthsOf(names));
         QVERIFY(match);
-        QStringList found;
-        for (qint64 rank : match->ranks)
-            found << QString::number(rank);
-        QCOMPARE(found.join(u' '), rows);
+        QCOMPARE(ranksOf(*match), rows);
         QCOMPARE(match->exact, exact);
         // Lengths that stop short of a row are damage.
-        lengths.chop(1);
         if (exact && rows.endsWith(QString::number(names.size()))) {
             try {
-                matchNames(pattern, source, std::numeric_limits<size_t>::max(), lengthSource);
+                matchNames(pattern, source, std::numeric_limits<size_t>::max(), lengthsOf(names, 1));
                 QFAIL("lengths short of a row were read");
             } catch (const Error& e) {
                 QVERIFY(e.text().startsWith(u"Поисковые структуры повреждены"_qs));
@@ -341,18 +339,11 @@ private Q_SLOTS:
             }
             return made;
         }();
-        std::map<QString, PostingListWriter> written;
+        std::map<QString, PostingListWriter> lists;
         const auto list = [&](const QString& gram) -> const PostingListWriter& {
-            auto [at, fresh] = written.try_emplace(gram);
-            if (fresh) {
-                for (qsizetype r = 0; r < names.size(); ++r) {
-                    std::vector<int> starts;
-                    for (qsizetype i = names[r].indexOf(gram); i >= 0; i = names[r].indexOf(gram, i + 1))
-                        starts.push_back(int(i));
-                    if (!starts.empty())
-                        at->second.append({r + 1, 1 + r % 3}, starts);
-                }
-            }
+            auto [at, fresh] = lists.try_emplace(gram);
+            if (fresh)
+                at->second = written(names, gram);
             return at->second;
         };
         const auto source = [&](bool withRestarts) {
@@ -366,15 +357,7 @@ private Q_SLOTS:
                 return reader;
             };
         };
-        QByteArray lengths(1, '\0');
-        for (const QString& name : names)
-            lengths.append(char(name.size()));
-        const LengthSource lengthSource = [&]() -> std::optional<ListStream> {
-            ListStream stream;
-            stream.size = lengths.size();
-            stream.read = [lengths](qsizetype offset, char* to, qsizetype n) { std::copy_n(lengths.constData() + offset, n, to); };
-            return stream;
-        };
+        const LengthSource lengthSource = lengthsOf(names);
         QString like;
         for (QChar c : pattern)
             like += c == u'%' ? u".*"_qs : c == u'_' ? u"."_qs : QRegularExpression::escape(c);
