@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <exception>
 #include <map>
 #include <memory>
@@ -67,8 +70,17 @@ inline bool shortPositions(const unsigned char* p, int n, int* out)
     const quint64 rises = ((word | kHigh) - (word << 8) - kLow) & kHigh;
     if ((rises & afterFirst) != (kHigh & afterFirst))
         return false;
+#if defined(__SSE2__)
+    // Eight bytes widened to eight ints by two unpacks each half: a loop of shifts and stores was a third of the
+    // cost of a common letter's list.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i shorts = _mm_unpacklo_epi8(_mm_cvtsi64_si128(qint64(word)), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(shorts, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(shorts, zero));
+#else
     for (int i = 0; i < 8; ++i)
         out[i] = int((word >> (8 * i)) & 0xFF);
+#endif
     return true;
 }
 
