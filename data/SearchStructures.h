@@ -12,7 +12,7 @@
 namespace dirdesk::structures {
 
 // Raised whenever the layout below changes; the planner ignores structures of another format.
-constexpr int kFormat = 6;
+constexpr int kFormat = 7;
 
 // The catalogue: one row per table (tbl, format, rows, phones, maxrowid, fresh, stamp). The stamp says which
 // content the structures were built from: on SQLite the file's change counter as it stands once the stamp is
@@ -46,6 +46,16 @@ inline QString namePieces(DirectoryTable table)
 {
     return tableName(table) + QStringLiteral("_name_pieces");
 }
+
+// On SQLite, a list longer than kListPartBytes keeps its first kListPartBytes in the list table and the rest in
+// this table (gram, part, postings), kListPartBytes a part, numbered from 1. SQLite reaches a byte of a blob by
+// following its chain of pages from the start: a walk that begins in the middle of a list of tens of megabytes
+// would read half of it first. PostgreSQL keeps each list whole.
+inline QString listParts(const QString& listTable)
+{
+    return listTable + QStringLiteral("_parts");
+}
+constexpr qsizetype kListPartBytes = 256 * 1024;
 
 // The tables whose storage makes up a PostgreSQL stamp, in order: the table and its side tables.
 inline QStringList stampedTables(const QString& table)

@@ -19,7 +19,8 @@ namespace dirdesk {
 // The native handle of a QSQLITE connection, or null when the driver gives none.
 sqlite3* sqliteHandle(const QSqlDatabase& db);
 
-// The lists of one table of the name index (columns gram, postings and restarts) in a schema of the connection.
+// The lists of one table of the name index (columns gram, postings and restarts, and the parts of long lists
+// beside it; see SearchStructures.h) in a schema of the connection.
 class SqliteListSource {
 public:
     // Throws Error when the driver gives no native handle or the statement cannot be prepared.
@@ -36,7 +37,9 @@ private:
     sqlite3* m_handle;
     QByteArray m_schema;
     QByteArray m_table;
+    QByteArray m_partsTable;
     QSqlQuery m_rowOf;
+    QSqlQuery m_partsOf;
     // Held by every read of a blob: the two walks of a search read on two threads through this one connection.
     std::shared_ptr<std::mutex> m_lock = std::make_shared<std::mutex>();
 };

@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -32,34 +34,60 @@ QString fieldsSearchedByValue(DirectoryTable table)
                                             : QStringLiteral("lstreet lsettlement lcomment lbody house flat");
 }
 
-void writeLists(sqlite3* db, const QString& listTable,
-                const std::function<void(const NameIndexBuilder::Visit&)>& forEach)
+sqlite3_stmt* prepared(sqlite3* db, const QString& sql)
 {
-    exec(db, QStringLiteral("CREATE TABLE %1 (gram TEXT PRIMARY KEY, rows INTEGER NOT NULL, phones INTEGER NOT NULL, "
-                            "postings BLOB NOT NULL, restarts BLOB)")
-                 .arg(listTable));
-    sqlite3_stmt* insert = nullptr;
-    const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(listTable).toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr) != SQLITE_OK)
-        throw Error(QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+        throw Error(
+            QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    return statement;
+}
+
+void insertRow(sqlite3* db, sqlite3_stmt* statement)
+{
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        throw Error(
+            QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_reset(statement);
+}
+
+// Each list with its first part; the parts after it in the parts table (see SearchStructures.h).
+void writeLists(
+    sqlite3* db, const QString& listTable, const std::function<void(const NameIndexBuilder::Visit&)>& forEach)
+{
+    using structures::kListPartBytes;
+    exec(db,
+        QStringLiteral("CREATE TABLE %1 (gram TEXT PRIMARY KEY, rows INTEGER NOT NULL, phones INTEGER NOT NULL, "
+                       "postings BLOB NOT NULL, restarts BLOB);"
+                       "CREATE TABLE %2 (gram TEXT NOT NULL, part INTEGER NOT NULL, postings BLOB NOT NULL, "
+                       "PRIMARY KEY (gram, part))")
+            .arg(listTable, structures::listParts(listTable)));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> insert(
+        prepared(db, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(listTable)), sqlite3_finalize);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> insertPart(
+        prepared(db, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(structures::listParts(listTable))),
+        sqlite3_finalize);
     forEach([&](const QString& gram, const NameIndexBuilder::List& list) {
         const QByteArray text = gram.toUtf8();
-        sqlite3_bind_text(insert, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 2, list.rows);
-        sqlite3_bind_int64(insert, 3, list.phones);
-        sqlite3_bind_blob(insert, 4, list.postings.constData(), int(list.postings.size()), SQLITE_STATIC);
+        const qsizetype first = std::min(list.postings.size(), kListPartBytes);
+        sqlite3_bind_text(insert.get(), 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert.get(), 2, list.rows);
+        sqlite3_bind_int64(insert.get(), 3, list.phones);
+        sqlite3_bind_blob(insert.get(), 4, list.postings.constData(), int(first), SQLITE_STATIC);
         const QByteArray restarts = encodeRestarts(list.restarts);
         if (restarts.isEmpty())
-            sqlite3_bind_null(insert, 5);
+            sqlite3_bind_null(insert.get(), 5);
         else
-            sqlite3_bind_blob(insert, 5, restarts.constData(), int(restarts.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(insert) != SQLITE_DONE) {
-            sqlite3_finalize(insert);
-            throw Error(QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+            sqlite3_bind_blob(insert.get(), 5, restarts.constData(), int(restarts.size()), SQLITE_TRANSIENT);
+        insertRow(db, insert.get());
+        for (qsizetype from = first, part = 1; from < list.postings.size(); from += kListPartBytes, ++part) {
+            sqlite3_bind_text(insertPart.get(), 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insertPart.get(), 2, part);
+            sqlite3_bind_blob(insertPart.get(), 3, list.postings.constData() + from,
+                int(std::min(kListPartBytes, list.postings.size() - from)), SQLITE_STATIC);
+            insertRow(db, insertPart.get());
         }
-        sqlite3_reset(insert);
     });
-    sqlite3_finalize(insert);
 }
 
 // The name index, built in one pass over the names in rank order.
@@ -68,15 +96,17 @@ void buildNameIndex(sqlite3* db, DirectoryTable table)
     using namespace structures;
     NameIndexBuilder builder;
     sqlite3_stmt* read = nullptr;
-    const QByteArray select =
-        QStringLiteral("SELECT rank, lname, phones FROM %1 WHERE lname IS NOT NULL ORDER BY rank").arg(searchTable(table)).toUtf8();
+    const QByteArray select = QStringLiteral("SELECT rank, lname, phones FROM %1 WHERE lname IS NOT NULL ORDER BY rank")
+                                  .arg(searchTable(table))
+                                  .toUtf8();
     if (sqlite3_prepare_v2(db, select.constData(), -1, &read, nullptr) != SQLITE_OK)
-        throw Error(QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+        throw Error(
+            QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
     while (sqlite3_step(read) == SQLITE_ROW) {
         builder.add(sqlite3_column_int64(read, 0),
-                    std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(read, 1)),
-                                     size_t(sqlite3_column_bytes(read, 1))),
-                    sqlite3_column_int64(read, 2));
+            std::string_view(
+                reinterpret_cast<const char*>(sqlite3_column_text(read, 1)), size_t(sqlite3_column_bytes(read, 1))),
+            sqlite3_column_int64(read, 2));
     }
     sqlite3_finalize(read);
     writeLists(db, namePieces(table), [&](const NameIndexBuilder::Visit& v) { builder.forEachPiece(v); });
@@ -97,39 +127,45 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
     };
 
     // The catalogue of a file describes the one table of that file; an older catalogue may lack columns.
-    exec(db, QStringLiteral("DROP TABLE IF EXISTS %1; DROP TABLE IF EXISTS %2; DROP TABLE IF EXISTS %3; "
-                            "DROP TABLE IF EXISTS %4; DROP TABLE IF EXISTS %5")
-                 .arg(search, valuesTable(table), nameTrigrams(table), namePieces(table), metaTable()));
+    exec(db,
+        QStringLiteral("DROP TABLE IF EXISTS %1; DROP TABLE IF EXISTS %2; DROP TABLE IF EXISTS %3; "
+                       "DROP TABLE IF EXISTS %4; DROP TABLE IF EXISTS %5; DROP TABLE IF EXISTS %6; "
+                       "DROP TABLE IF EXISTS %7")
+            .arg(search, valuesTable(table), nameTrigrams(table), namePieces(table), metaTable(),
+                listParts(nameTrigrams(table)), listParts(namePieces(table))));
 
     // The search table: one row per result row, in result order, so that its rowid is the rank and the first
     // rows of any search are its first ranks. Enterprise rows are listed once; phones counts the duplicates
     // that have a phone, so that a count over it equals the count over the table.
     step("search table");
     if (persons) {
-        exec(db, QStringLiteral(
-                     "CREATE TABLE %1 (rank INTEGER PRIMARY KEY, src INTEGER NOT NULL, lname TEXT, lstreet TEXT, "
-                     "lsettlement TEXT, lbody TEXT, house TEXT, flat TEXT, phone TEXT, phones INTEGER NOT NULL);"
-                     "INSERT INTO %1 (src, lname, lstreet, lsettlement, lbody, house, flat, phone, phones) "
-                     "SELECT rowid, lower(name), lower(street), lower(settlement), lower(body), house, flat, phone, "
-                     "phone IS NOT NULL FROM %2 ORDER BY name, settlement, street, house, body, flat, rowid")
-                     .arg(search, base));
+        exec(db,
+            QStringLiteral(
+                "CREATE TABLE %1 (rank INTEGER PRIMARY KEY, src INTEGER NOT NULL, lname TEXT, lstreet TEXT, "
+                "lsettlement TEXT, lbody TEXT, house TEXT, flat TEXT, phone TEXT, phones INTEGER NOT NULL);"
+                "INSERT INTO %1 (src, lname, lstreet, lsettlement, lbody, house, flat, phone, phones) "
+                "SELECT rowid, lower(name), lower(street), lower(settlement), lower(body), house, flat, phone, "
+                "phone IS NOT NULL FROM %2 ORDER BY name, settlement, street, house, body, flat, rowid")
+                .arg(search, base));
     } else {
-        exec(db, QStringLiteral(
-                     "CREATE TABLE %1 (rank INTEGER PRIMARY KEY, src INTEGER NOT NULL, name TEXT, lname TEXT, "
-                     "lstreet TEXT, lsettlement TEXT, lcomment TEXT, lbody TEXT, house TEXT, flat TEXT, phone TEXT, "
-                     "phones INTEGER NOT NULL);"
-                     "INSERT INTO %1 (src, name, lname, lstreet, lsettlement, lcomment, lbody, house, flat, phone, "
-                     "phones) SELECT min(rowid), name, lower(name), lower(street), lower(settlement), lower(comment), "
-                     "lower(body), house, flat, phone, CASE WHEN phone IS NULL THEN 0 ELSE count(*) END FROM %2 "
-                     "GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment "
-                     "ORDER BY name, settlement, street, house, body, phone, min(rowid)")
-                     .arg(search, base));
+        exec(db,
+            QStringLiteral(
+                "CREATE TABLE %1 (rank INTEGER PRIMARY KEY, src INTEGER NOT NULL, name TEXT, lname TEXT, "
+                "lstreet TEXT, lsettlement TEXT, lcomment TEXT, lbody TEXT, house TEXT, flat TEXT, phone TEXT, "
+                "phones INTEGER NOT NULL);"
+                "INSERT INTO %1 (src, name, lname, lstreet, lsettlement, lcomment, lbody, house, flat, phone, "
+                "phones) SELECT min(rowid), name, lower(name), lower(street), lower(settlement), lower(comment), "
+                "lower(body), house, flat, phone, CASE WHEN phone IS NULL THEN 0 ELSE count(*) END FROM %2 "
+                "GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment "
+                "ORDER BY name, settlement, street, house, body, phone, min(rowid)")
+                .arg(search, base));
     }
 
     step("indexes");
     exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (lname, phones)").arg(index(table, "name"), search));
-    exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (phone%3)").arg(index(table, "phone"), search,
-                                                                    persons ? QString() : QStringLiteral(", name")));
+    exec(db,
+        QStringLiteral("CREATE INDEX %1 ON %2 (phone%3)")
+            .arg(index(table, "phone"), search, persons ? QString() : QStringLiteral(", name")));
     if (!persons)
         exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (name)").arg(index(table, "owner"), search));
     // Streets, settlements and departments drive many searches; house and flat are asked for together.
@@ -137,41 +173,49 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
     for (const char* field : {"lstreet", "lsettlement", "lcomment"}) {
         if (persons && qstrcmp(field, "lcomment") == 0)
             continue;
-        exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (%3, phones)")
-                     .arg(index(table, field), search, QLatin1String(field)));
+        exec(db,
+            QStringLiteral("CREATE INDEX %1 ON %2 (%3, phones)")
+                .arg(index(table, field), search, QLatin1String(field)));
     }
-    exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (%3, phones)").arg(index(table, "house"), search, houseIndexColumns().join(u", ")));
+    exec(db,
+        QStringLiteral("CREATE INDEX %1 ON %2 (%3, phones)")
+            .arg(index(table, "house"), search, houseIndexColumns().join(u", ")));
 
     step("values");
-    exec(db, QStringLiteral("CREATE TABLE %1 (field TEXT NOT NULL, value TEXT NOT NULL, rows INTEGER NOT NULL, "
-                            "phones INTEGER NOT NULL, PRIMARY KEY (field, value)) WITHOUT ROWID")
-                 .arg(valuesTable(table)));
+    exec(db,
+        QStringLiteral("CREATE TABLE %1 (field TEXT NOT NULL, value TEXT NOT NULL, rows INTEGER NOT NULL, "
+                       "phones INTEGER NOT NULL, PRIMARY KEY (field, value)) WITHOUT ROWID")
+            .arg(valuesTable(table)));
     for (const QString& field : fieldsSearchedByValue(table).split(QLatin1Char(' '))) {
-        exec(db, QStringLiteral("INSERT INTO %1 SELECT '%2', %2, count(*), sum(phones) FROM %3 "
-                                "WHERE %2 IS NOT NULL GROUP BY %2")
-                     .arg(valuesTable(table), field, search));
+        exec(db,
+            QStringLiteral("INSERT INTO %1 SELECT '%2', %2, count(*), sum(phones) FROM %3 "
+                           "WHERE %2 IS NOT NULL GROUP BY %2")
+                .arg(valuesTable(table), field, search));
     }
 
     step("name index");
     buildNameIndex(db, table);
 
     step("catalogue");
-    exec(db, QStringLiteral("CREATE TABLE %1 (tbl TEXT PRIMARY KEY, format INTEGER NOT NULL, rows INTEGER NOT NULL, "
-                            "phones INTEGER NOT NULL, maxrowid INTEGER, fresh INTEGER NOT NULL, stamp TEXT)")
-                 .arg(metaTable()));
+    exec(db,
+        QStringLiteral("CREATE TABLE %1 (tbl TEXT PRIMARY KEY, format INTEGER NOT NULL, rows INTEGER NOT NULL, "
+                       "phones INTEGER NOT NULL, maxrowid INTEGER, fresh INTEGER NOT NULL, stamp TEXT)")
+            .arg(metaTable()));
     // The stamp is written once the file is complete (stampSqliteSearchStructures): until then the structures
     // describe no content and are not used.
-    exec(db, QStringLiteral("INSERT OR REPLACE INTO %1 SELECT '%2', %3, count(*), ifnull(sum(phones), 0), "
-                            "(SELECT max(rowid) FROM %2), 1, NULL FROM %4")
-                 .arg(metaTable(), base)
-                 .arg(kFormat)
-                 .arg(search));
+    exec(db,
+        QStringLiteral("INSERT OR REPLACE INTO %1 SELECT '%2', %3, count(*), ifnull(sum(phones), 0), "
+                       "(SELECT max(rowid) FROM %2), 1, NULL FROM %4")
+            .arg(metaTable(), base)
+            .arg(kFormat)
+            .arg(search));
     // A change made by hand (an UPDATE in a SQL shell) makes the structures stale; the desk then falls back to
     // plain statements rather than answer from outdated copies.
     for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
-        exec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_stale_%2 AFTER %3 ON %1 BEGIN "
-                                "UPDATE %4 SET fresh = 0 WHERE tbl = '%1'; END")
-                     .arg(base, QString::fromLatin1(event).toLower(), QString::fromLatin1(event), metaTable()));
+        exec(db,
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_stale_%2 AFTER %3 ON %1 BEGIN "
+                           "UPDATE %4 SET fresh = 0 WHERE tbl = '%1'; END")
+                .arg(base, QString::fromLatin1(event).toLower(), QString::fromLatin1(event), metaTable()));
     }
     exec(db, QStringLiteral("ANALYZE"));
 }
@@ -200,10 +244,11 @@ void stampSqliteSearchStructures(const QString& path, DirectoryTable table)
             throw Error(QStringLiteral("Не удалось открыть %1: %2").arg(path, reason));
         }
         try {
-            exec(db, QStringLiteral("UPDATE %1 SET stamp = '%2' WHERE tbl = '%3'")
-                         .arg(structures::metaTable())
-                         .arg(quint32(*before + 1))
-                         .arg(tableName(table)));
+            exec(db,
+                QStringLiteral("UPDATE %1 SET stamp = '%2' WHERE tbl = '%3'")
+                    .arg(structures::metaTable())
+                    .arg(quint32(*before + 1))
+                    .arg(tableName(table)));
         } catch (...) {
             sqlite3_close(db);
             throw;
