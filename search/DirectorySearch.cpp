@@ -18,23 +18,23 @@ const QString kComment = QStringLiteral("comment");
 SearchStatements statementsFor(SearchQuery query)
 {
     SearchStatements statements;
-    statements.rows = Statement{StatementKind::Rows, query};
+    statements.rows = Statement {StatementKind::Rows, query};
     query.distinct = false;
     query.orderBy.clear();
-    statements.count = Statement{StatementKind::Count, std::move(query)};
+    statements.count = Statement {StatementKind::Count, std::move(query)};
     return statements;
 }
 
 // The fields both searches read in the same order: body, house, flat, then settlement and street.
-void addAddressConditions(SearchQuery& query, ConditionBuilder& conditions, const QString& body,
-                          const QString& house, const QString& flat, const QString& settlement,
-                          const QString& street, const Edition& edition, DirectoryWindow window)
+void addAddressConditions(SearchQuery& query, ConditionBuilder& conditions, const QString& body, const QString& house,
+    const QString& flat, const QString& settlement, const QString& street, const Edition& edition,
+    DirectoryWindow window)
 {
     conditions.addEqual(query.conditions, kBody, body, Comparison::LowerEqual);
     conditions.addEqual(query.conditions, kHouse, house, Comparison::Equal);
     conditions.addEqual(query.conditions, kFlat, flat, Comparison::Equal);
-    conditions.addLike(query.conditions, kSettlement,
-                       applySettlementShortcut(settlement, edition.settlementShortcuts, window), false);
+    conditions.addLike(
+        query.conditions, kSettlement, applySettlementShortcut(settlement, edition.settlementShortcuts, window), false);
     conditions.addLike(query.conditions, kStreet, street, true);
 }
 
@@ -51,37 +51,44 @@ QString trimBlanksAndControls(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-SearchStatements buildPersonsSearch(const PersonsSearchFields& fields, const Edition& edition,
-                                    ConditionBuilder& conditions)
+const QStringList& resultOrder(DirectoryTable table)
+{
+    static const QStringList persons {kName, kSettlement, kStreet, kHouse, kBody, kFlat};
+    static const QStringList enterprises {kName, kSettlement, kStreet, kHouse, kBody, kPhone};
+    return table == DirectoryTable::Persons ? persons : enterprises;
+}
+
+SearchStatements buildPersonsSearch(
+    const PersonsSearchFields& fields, const Edition& edition, ConditionBuilder& conditions)
 {
     conditions.ResetConditions();
     SearchQuery query;
     query.table = DirectoryTable::Persons;
     conditions.addEqual(query.conditions, kPhone, fields.phone, Comparison::Equal);
-    addAddressConditions(query, conditions, fields.body, fields.house, fields.flat, fields.settlement,
-                         fields.street, edition, DirectoryWindow::Persons);
+    addAddressConditions(query, conditions, fields.body, fields.house, fields.flat, fields.settlement, fields.street,
+        edition, DirectoryWindow::Persons);
     conditions.addLike(query.conditions, kName, fields.name, false);
     query.hasWhere = conditions.NeedWhere;
-    query.orderBy = {kName, kSettlement, kStreet, kHouse, kBody, kFlat};
+    query.orderBy = resultOrder(DirectoryTable::Persons);
     return statementsFor(std::move(query));
 }
 
-EnterpriseSearch buildEnterpriseSearch(const EnterpriseSearchFields& fields, const Edition& edition,
-                                       ConditionBuilder& conditions)
+EnterpriseSearch buildEnterpriseSearch(
+    const EnterpriseSearchFields& fields, const Edition& edition, ConditionBuilder& conditions)
 {
     conditions.ResetConditions();
     EnterpriseSearch search;
     SearchQuery query;
     query.table = DirectoryTable::Enterprises;
     query.distinct = true;
-    query.orderBy = {kName, kSettlement, kStreet, kHouse, kBody, kPhone};
+    query.orderBy = resultOrder(DirectoryTable::Enterprises);
     if (!fields.phone.isEmpty()) {
         search.phonePath = true;
         search.typedPhone = trimBlanksAndControls(fields.phone);
         query.ownerOfPhone = search.typedPhone;
     } else {
         addAddressConditions(query, conditions, fields.body, fields.house, fields.flat, fields.settlement,
-                             fields.street, edition, DirectoryWindow::Enterprise);
+            fields.street, edition, DirectoryWindow::Enterprise);
         conditions.addLike(query.conditions, kComment, fields.department, true);
         conditions.addLike(query.conditions, kName, fields.name, false);
         query.hasWhere = conditions.NeedWhere;

@@ -55,6 +55,10 @@ struct EnterpriseSearch {
 EnterpriseSearch buildEnterpriseSearch(const EnterpriseSearchFields& fields, const Edition& edition,
                                        ConditionBuilder& conditions);
 
+// The columns a window's result is sorted by, then by row id: the searches ask for it, and the support tool
+// writes a table's rows and its search structures in that order.
+const QStringList& resultOrder(DirectoryTable table);
+
 // Removes leading and trailing blanks and control characters (every character up to the space).
 QString trimBlanksAndControls(const QString& text);
 

@@ -1,8 +1,8 @@
 // dirdesk-data import: CSV rows arrive exactly (absent values, empty texts, Cyrillic, quoting) in SQLite and in
 // PostgreSQL, and a failed import changes nothing and leaves nothing behind.
 
-#include "tests/support/TestSupport.h"
 #include "search/SearchQuery.h"
+#include "tests/support/TestSupport.h"
 #include "tests/tools/ToolProcess.h"
 
 #include <QDir>
@@ -14,16 +14,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
 namespace {
 
-const QByteArray kPersonsCsv =
-    "Settlement,PHONE,flat,body,house,street,name,hidden\r\n"
-    "Хабаровск,123456,12,0,5,ул. Ленина,Иванов Иван Иванович,\r\n"
-    "\"\",,0,а,7,\"ул. \"\"Мира\"\", 2-я\",Ёлкина Анна,!\r\n"
-    "Амурск,4212345678,,0,,,\"Петров\nПётр\",\"\"\r\n";
+const QByteArray kPersonsCsv = "Settlement,PHONE,flat,body,house,street,name,hidden\r\n"
+                               "Хабаровск,123456,12,0,5,ул. Ленина,Иванов Иван Иванович,\r\n"
+                               "\"\",,0,а,7,\"ул. \"\"Мира\"\", 2-я\",Ёлкина Анна,!\r\n"
+                               "Амурск,4212345678,,0,,,\"Петров\nПётр\",\"\"\r\n";
 
 const QByteArray kEnterprisesCsv = "\xEF\xBB\xBF"
                                    "name,comment,hidden,street,house,body,flat,phone,settlement\n"
@@ -35,7 +36,7 @@ std::vector<Row> expectedPersons()
 {
     return {
         {null(), u"Иванов Иван Иванович"_qs, u"ул. Ленина"_qs, u"5"_qs, u"0"_qs, u"12"_qs, u"123456"_qs,
-         u"Хабаровск"_qs},
+            u"Хабаровск"_qs},
         {u"!"_qs, u"Ёлкина Анна"_qs, u"ул. \"Мира\", 2-я"_qs, u"7"_qs, u"а"_qs, u"0"_qs, null(), QString(u""_qs)},
         {QString(u""_qs), u"Петров\nПётр"_qs, null(), null(), u"0"_qs, null(), u"4212345678"_qs, u"Амурск"_qs},
     };
@@ -45,7 +46,7 @@ std::vector<Row> expectedEnterprises()
 {
     return {
         {null(), u"ООО «Кедр»"_qs, u"ул. Мира"_qs, u"1"_qs, u"0"_qs, u"0"_qs, u"111111"_qs, u"Хабаровск"_qs,
-         u"приёмная"_qs},
+            u"приёмная"_qs},
         {u"!"_qs, u"ООО «Кедр»"_qs, u"ул. Мира"_qs, u"1"_qs, u"0"_qs, u"0"_qs, u"111112"_qs, u"Хабаровск"_qs, null()},
         {null(), u"Школа №5, вечерняя"_qs, null(), u"2"_qs, null(), null(), null(), null(), QString(u""_qs)},
     };
@@ -96,8 +97,8 @@ std::vector<Row> readRows(const QString& driver, const QString& target, Director
         } else {
             QSqlQuery q(db);
             const QString order = driver == u"QSQLITE" ? u"rowid"_qs : u"id"_qs;
-            if (!q.exec(u"SELECT "_qs + directoryColumns(table).join(u", "_qs) + u" FROM "_qs + tableName(table) +
-                        u" ORDER BY "_qs + order))
+            if (!q.exec(u"SELECT "_qs + directoryColumns(table).join(u", "_qs) + u" FROM "_qs + tableName(table)
+                    + u" ORDER BY "_qs + order))
                 qWarning() << q.lastError().text();
             while (q.next()) {
                 Row row;
@@ -134,10 +135,41 @@ QString describeDifference(const std::vector<Row>& actual, const std::vector<Row
     return {};
 }
 
-#define COMPARE_ROWS(actual, expected)                                                                            \
-    do {                                                                                                          \
-        const QString difference = describeDifference(actual, expected);                                          \
-        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                                   \
+// The rows whatever their order: the SQLite writer stores them in result order, not in the order of the file.
+std::vector<Row> anyOrder(std::vector<Row> rows)
+{
+    const auto key = [](const Row& row) {
+        QString text;
+        for (const QVariant& v : row)
+            text += (v.isNull() ? u"\2"_qs : v.toString()) + u'\1';
+        return text;
+    };
+    std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return key(a) < key(b); });
+    return rows;
+}
+
+// Whether the rows of a table file stand in the order of the search result: the row ids the search table lists
+// ascend with its ranks.
+bool storedInResultOrder(const QString& file, DirectoryTable table)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"tst_import_order"_qs);
+    db.setDatabaseName(file);
+    bool ordered = false;
+    if (db.open()) {
+        QSqlQuery q(db);
+        ordered = q.exec(u"SELECT count(*) FROM (SELECT src, lag(src) OVER (ORDER BY rank) AS before FROM "_qs
+                      + tableName(table) + u"_search) WHERE before >= src"_qs)
+            && q.next() && q.value(0).toInt() == 0;
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(u"tst_import_order"_qs);
+    return ordered;
+}
+
+#define COMPARE_ROWS(actual, expected)                                                                                 \
+    do {                                                                                                               \
+        const QString difference = describeDifference(actual, expected);                                               \
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                                        \
     } while (false)
 
 } // namespace
@@ -157,30 +189,34 @@ private Q_SLOTS:
     {
         const QString dir = path(u"sqlite-exact"_qs);
         const ToolRun run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
-                                     path(u"enterprises.csv"_qs)});
+            path(u"enterprises.csv"_qs)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY2(run.out.contains(u"chast_am: 3 rows"_qs), qPrintable(run.out));
-        COMPARE_ROWS(readRows(u"QSQLITE"_qs, QDir(dir).filePath(u"chast_am.DB"_qs), DirectoryTable::Persons),
-                     expectedPersons());
-        COMPARE_ROWS(readRows(u"QSQLITE"_qs, QDir(dir).filePath(u"firsttable_am.DB"_qs), DirectoryTable::Enterprises),
-                     expectedEnterprises());
-        QCOMPARE(QDir(dir).entryList(QDir::Files), (QStringList{u"chast_am.DB"_qs, u"firsttable_am.DB"_qs}));
+        COMPARE_ROWS(anyOrder(readRows(u"QSQLITE"_qs, QDir(dir).filePath(u"chast_am.DB"_qs), DirectoryTable::Persons)),
+            anyOrder(expectedPersons()));
+        COMPARE_ROWS(
+            anyOrder(readRows(u"QSQLITE"_qs, QDir(dir).filePath(u"firsttable_am.DB"_qs), DirectoryTable::Enterprises)),
+            anyOrder(expectedEnterprises()));
+        QVERIFY(storedInResultOrder(QDir(dir).filePath(u"chast_am.DB"_qs), DirectoryTable::Persons));
+        QVERIFY(storedInResultOrder(QDir(dir).filePath(u"firsttable_am.DB"_qs), DirectoryTable::Enterprises));
+        QCOMPARE(QDir(dir).entryList(QDir::Files), (QStringList {u"chast_am.DB"_qs, u"firsttable_am.DB"_qs}));
     }
 
     void tableNotGivenStaysAndCp1251IsRead()
     {
         const QString dir = path(u"sqlite-one-table"_qs);
         ToolRun run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
-                               path(u"enterprises.csv"_qs)});
+            path(u"enterprises.csv"_qs)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QByteArray enterprises = readFile(QDir(dir).filePath(u"firsttable_am.DB"_qs));
 
-        writeFile(path(u"cp1251.csv"_qs), "name;hidden;street;house;body;flat;phone;settlement\r\n"
-                                          "\xA8\xEB\xEA\xE8\xED \xCF\xB8\xF2\xF0;;;;;;;\xC0\xEC\xF3\xF0\xF1\xEA\r\n");
+        writeFile(path(u"cp1251.csv"_qs),
+            "name;hidden;street;house;body;flat;phone;settlement\r\n"
+            "\xA8\xEB\xEA\xE8\xED \xCF\xB8\xF2\xF0;;;;;;;\xC0\xEC\xF3\xF0\xF1\xEA\r\n");
         run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"cp1251.csv"_qs), u"--encoding"_qs, u"cp1251"_qs});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         COMPARE_ROWS(readRows(u"QSQLITE"_qs, QDir(dir).filePath(u"chast_am.DB"_qs), DirectoryTable::Persons),
-                     (std::vector<Row>{{null(), u"Ёлкин Пётр"_qs, null(), null(), null(), null(), null(), u"Амурск"_qs}}));
+            (std::vector<Row> {{null(), u"Ёлкин Пётр"_qs, null(), null(), null(), null(), null(), u"Амурск"_qs}}));
         QCOMPARE(readFile(QDir(dir).filePath(u"firsttable_am.DB"_qs)), enterprises);
     }
 
@@ -211,7 +247,7 @@ private Q_SLOTS:
 
         const QString dir = path(u"sqlite-failed-"_qs + QString::number(m_case++));
         ToolRun run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
-                               path(u"enterprises.csv"_qs)});
+            path(u"enterprises.csv"_qs)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QByteArray personsBefore = readFile(QDir(dir).filePath(u"chast_am.DB"_qs));
         const QByteArray enterprisesBefore = readFile(QDir(dir).filePath(u"firsttable_am.DB"_qs));
@@ -219,14 +255,14 @@ private Q_SLOTS:
         writeFile(path(u"bad-persons.csv"_qs), persons);
         writeFile(path(u"bad-enterprises.csv"_qs), enterprises);
         run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"bad-persons.csv"_qs), u"--enterprises"_qs,
-                       path(u"bad-enterprises.csv"_qs)});
+            path(u"bad-enterprises.csv"_qs)});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(error), qPrintable(run.err));
         QCOMPARE(readFile(QDir(dir).filePath(u"chast_am.DB"_qs)), personsBefore);
         QCOMPARE(readFile(QDir(dir).filePath(u"firsttable_am.DB"_qs)), enterprisesBefore);
         // Nothing written aside stays; the writers' lock file does, empty, as it must.
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{u".dirdesk-data.lock"_qs, u"chast_am.DB"_qs, u"firsttable_am.DB"_qs}));
+            (QStringList {u".dirdesk-data.lock"_qs, u"chast_am.DB"_qs, u"firsttable_am.DB"_qs}));
     }
 
     void postgresGetsTheSameRows()
@@ -238,7 +274,7 @@ private Q_SLOTS:
         createPostgresDatabase(*server, dbname);
         const QString conninfo = server->conninfo(dbname);
         ToolRun run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"persons.csv"_qs),
-                               u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
+            u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Persons), expectedPersons());
         COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Enterprises), expectedEnterprises());
@@ -246,21 +282,21 @@ private Q_SLOTS:
         // The desk reads both engines alike: the same searches print the same lines.
         const QString sqliteDir = path(u"sqlite-same"_qs);
         run = runTool({u"import"_qs, sqliteDir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
-                       path(u"enterprises.csv"_qs)});
+            path(u"enterprises.csv"_qs)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QString sqliteConfig = writeConfig(sqliteDir, sqliteAlias(sqliteDir));
         const QString pgDir = path(u"pg-config"_qs);
         QVERIFY(QDir().mkpath(pgDir));
         const QString pgConfig = writeConfig(pgDir, postgresAlias(*server, dbname));
-        const QList<QStringList> searches{
+        const QList<QStringList> searches {
             {u"--window"_qs, u"persons"_qs, u"--edition"_qs, u"a"_qs},
             {u"--window"_qs, u"persons"_qs, u"--edition"_qs, u"b"_qs, u"--name"_qs, u".и"_qs},
             {u"--window"_qs, u"enterprise"_qs, u"--edition"_qs, u"a"_qs},
             {u"--window"_qs, u"enterprise"_qs, u"--edition"_qs, u"b"_qs, u"--phone"_qs, u"111112"_qs},
         };
         for (const QStringList& search : searches) {
-            const ToolRun onSqlite = runTool(QStringList{u"search"_qs, u"--config"_qs, sqliteConfig} + search);
-            const ToolRun onPostgres = runTool(QStringList{u"search"_qs, u"--config"_qs, pgConfig} + search);
+            const ToolRun onSqlite = runTool(QStringList {u"search"_qs, u"--config"_qs, sqliteConfig} + search);
+            const ToolRun onPostgres = runTool(QStringList {u"search"_qs, u"--config"_qs, pgConfig} + search);
             QVERIFY2(onSqlite.exitCode == 0, qPrintable(onSqlite.err));
             QVERIFY2(onPostgres.exitCode == 0, qPrintable(onPostgres.err));
             QVERIFY2(onSqlite.out.count(u'\n') > 2, qPrintable(onSqlite.out));
@@ -274,29 +310,29 @@ private Q_SLOTS:
     {
         QByteArray csv = "name,comment,hidden,street,house,body,flat,phone,settlement\n";
         for (int i = 0; i < 440; ++i)
-            csv += "Администрация,отдел " + QByteArray::number(i % 9) + ",,ул. Мира," + QByteArray::number(i % 13) +
-                   ",0," + QByteArray::number(i) + "," + QByteArray::number(300000 + i) + ",Хабаровск\n";
+            csv += "Администрация,отдел " + QByteArray::number(i % 9) + ",,ул. Мира," + QByteArray::number(i % 13)
+                + ",0," + QByteArray::number(i) + "," + QByteArray::number(300000 + i) + ",Хабаровск\n";
         csv += "Школа,,,ул. Мира,1,0,0,400000,Хабаровск\n";
         writeFile(path(u"organisation.csv"_qs), csv);
         QStringList configs;
         const QString sqliteDir = path(u"organisation"_qs);
         ToolRun run = runTool({u"import"_qs, sqliteDir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
-                               path(u"organisation.csv"_qs)});
+            path(u"organisation.csv"_qs)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         configs << writeConfig(sqliteDir, sqliteAlias(sqliteDir));
         if (const std::optional<PostgresServer> server = postgresServer()) {
             const QString dbname = u"tst_import_organisation"_qs;
             createPostgresDatabase(*server, dbname);
             run = runTool({u"import"_qs, u"--pg"_qs, server->conninfo(dbname), u"--persons"_qs, path(u"persons.csv"_qs),
-                           u"--enterprises"_qs, path(u"organisation.csv"_qs)});
+                u"--enterprises"_qs, path(u"organisation.csv"_qs)});
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));
             const QString pgDir = path(u"organisation-pg"_qs);
             QVERIFY(QDir().mkpath(pgDir));
             configs << writeConfig(pgDir, postgresAlias(*server, dbname));
         }
         for (const QString& config : configs) {
-            const QStringList search{u"search"_qs,    u"--config"_qs, config,        u"--window"_qs,
-                                     u"enterprise"_qs, u"--edition"_qs, u"a"_qs, u"--phone"_qs, u"300013"_qs};
+            const QStringList search {u"search"_qs, u"--config"_qs, config, u"--window"_qs, u"enterprise"_qs,
+                u"--edition"_qs, u"a"_qs, u"--phone"_qs, u"300013"_qs};
             run = runTool(search);
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));
             QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
@@ -307,13 +343,13 @@ private Q_SLOTS:
             QVERIFY2(lines.at(cursor).contains(u"\t300013\t"_qs), qPrintable(lines.at(cursor)));
             QCOMPARE(lines.filter(u"Администрация"_qs).size(), 440);
 
-            run = runTool(search + QStringList{u"--limit"_qs, u"3"_qs});
+            run = runTool(search + QStringList {u"--limit"_qs, u"3"_qs});
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));
             const QStringList limited = run.out.split(u'\n', Qt::SkipEmptyParts);
             QCOMPARE(limited, lines.mid(0, 4) + lines.mid(441));
 
             run = runTool({u"search"_qs, u"--config"_qs, config, u"--window"_qs, u"enterprise"_qs, u"--edition"_qs,
-                           u"a"_qs, u"--limit"_qs, u"2"_qs});
+                u"a"_qs, u"--limit"_qs, u"2"_qs});
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));
             QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts).size(), 1 + 2 + 1);
             QVERIFY(run.out.endsWith(u"COUNT OF phone\t441\n"_qs));
@@ -329,46 +365,50 @@ private Q_SLOTS:
         createPostgresDatabase(*server, dbname);
         const QString conninfo = server->conninfo(dbname);
         ToolRun run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"persons.csv"_qs),
-                               u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
+            u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         // The desks' role may read the directory; a new load must not take that away.
-        QVERIFY(sql(conninfo, u"DROP ROLE IF EXISTS tst_desk; CREATE ROLE tst_desk; "
-                              "GRANT SELECT ON chast_am, firsttable_am TO tst_desk"_qs)
+        QVERIFY(sql(conninfo,
+            u"DROP ROLE IF EXISTS tst_desk; CREATE ROLE tst_desk; "
+            "GRANT SELECT ON chast_am, firsttable_am TO tst_desk"_qs)
                     .isEmpty());
 
         writeFile(path(u"pg-bad.csv"_qs),
-                  manyRows(3000, "a,b,c,d,e,f,g,h", "hidden,name,street,house,body,flat,phone,settlement,comment\n"));
+            manyRows(3000, "a,b,c,d,e,f,g,h", "hidden,name,street,house,body,flat,phone,settlement,comment\n"));
         run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"enterprises.csv"_qs)});
         QCOMPARE(run.exitCode, 1); // an enterprises file is not a persons file: comment is unknown
         run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"persons.csv"_qs),
-                       u"--enterprises"_qs, path(u"pg-bad.csv"_qs)});
+            u"--enterprises"_qs, path(u"pg-bad.csv"_qs)});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(u"строка 3002"_qs), qPrintable(run.err));
         COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Persons), expectedPersons());
         COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Enterprises), expectedEnterprises());
         // Nothing of the failed load is left: no table set aside, the tables and their search structures as before.
-        QCOMPARE(sql(conninfo, u"SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables "
-                               "WHERE schemaname = current_schema()"_qs),
-                 u"chast_am,chast_am_name_pieces,chast_am_name_trigrams,chast_am_search,chast_am_values,"
-                 "dirdesk_search_meta,firsttable_am,firsttable_am_name_pieces,firsttable_am_name_trigrams,"
-                 "firsttable_am_search,firsttable_am_values"_qs);
+        QCOMPARE(sql(conninfo,
+                     u"SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables "
+                     "WHERE schemaname = current_schema()"_qs),
+            u"chast_am,chast_am_name_pieces,chast_am_name_trigrams,chast_am_search,chast_am_values,"
+            "dirdesk_search_meta,firsttable_am,firsttable_am_name_pieces,firsttable_am_name_trigrams,"
+            "firsttable_am_search,firsttable_am_values"_qs);
 
         // A load that succeeds replaces the rows, keeps the grants and the index names.
         run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QCOMPARE(sql(conninfo, u"SELECT has_table_privilege('tst_desk', 'firsttable_am', 'SELECT')::text || "
-                               "has_table_privilege('tst_desk', 'chast_am', 'SELECT')::text || "
-                               "has_table_privilege('tst_desk', 'firsttable_am_search', 'SELECT')::text || "
-                               "has_table_privilege('tst_desk', 'firsttable_am_name_trigrams', 'SELECT')::text || "
-                               "has_table_privilege('tst_desk', 'dirdesk_search_meta', 'SELECT')::text"_qs),
-                 u"truetruetruetruetrue"_qs);
-        QCOMPARE(sql(conninfo, u"SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes "
-                               "WHERE tablename = 'firsttable_am_search'"_qs),
-                 u"firsttable_am_search_house,firsttable_am_search_lcomment,firsttable_am_search_lsettlement,"
-                 "firsttable_am_search_lstreet,firsttable_am_search_name,firsttable_am_search_owner,"
-                 "firsttable_am_search_phone,firsttable_am_search_pkey"_qs);
+        QCOMPARE(sql(conninfo,
+                     u"SELECT has_table_privilege('tst_desk', 'firsttable_am', 'SELECT')::text || "
+                     "has_table_privilege('tst_desk', 'chast_am', 'SELECT')::text || "
+                     "has_table_privilege('tst_desk', 'firsttable_am_search', 'SELECT')::text || "
+                     "has_table_privilege('tst_desk', 'firsttable_am_name_trigrams', 'SELECT')::text || "
+                     "has_table_privilege('tst_desk', 'dirdesk_search_meta', 'SELECT')::text"_qs),
+            u"truetruetruetruetrue"_qs);
+        QCOMPARE(sql(conninfo,
+                     u"SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes "
+                     "WHERE tablename = 'firsttable_am_search'"_qs),
+            u"firsttable_am_search_house,firsttable_am_search_lcomment,firsttable_am_search_lsettlement,"
+            "firsttable_am_search_lstreet,firsttable_am_search_name,firsttable_am_search_owner,"
+            "firsttable_am_search_phone,firsttable_am_search_pkey"_qs);
     }
 
     void passwordIsNeverShown()
@@ -377,16 +417,15 @@ private Q_SLOTS:
         if (!server)
             QSKIP("no PostgreSQL fixture (run through ctest)");
         const QString secret = u"Sekret-4711"_qs;
-        const QStringList conninfos{
+        const QStringList conninfos {
             server->conninfo(u"no_such_database"_qs) + u" password="_qs + secret,
             server->conninfo(u"no_such_database"_qs) + u" password = '"_qs + secret + u"'"_qs,
-            u"postgresql://postgres:"_qs + secret + u"@"_qs + server->host + u":"_qs + server->port +
-                u"/no_such_database"_qs,
+            u"postgresql://postgres:"_qs + secret + u"@"_qs + server->host + u":"_qs + server->port
+                + u"/no_such_database"_qs,
             u"host="_qs + server->host + u" password "_qs + secret, // libpq cannot read this one
         };
         for (const QString& conninfo : conninfos) {
-            const ToolRun run =
-                runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"persons.csv"_qs)});
+            const ToolRun run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"persons.csv"_qs)});
             QCOMPARE(run.exitCode, 1);
             QVERIFY2(!run.err.contains(secret) && !run.out.contains(secret), qPrintable(run.err));
             QVERIFY2(run.err.contains(u"PostgreSQL"_qs), qPrintable(run.err));

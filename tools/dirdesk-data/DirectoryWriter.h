@@ -41,6 +41,10 @@ struct WriterOptions {
     std::shared_ptr<SearchStructures> structures;
     // Where the steps that take long are shown; none shows nothing.
     Progress* progress = nullptr;
+    // SQLite: the rows stored in the order of the search result, so that a result read to its end reads the
+    // table from its start to its end instead of a page here and a page there. Off: in the order they came, as
+    // a file made by other means holds them.
+    bool rowsInResultOrder = true;
 };
 
 // The table files chast_am.DB and firsttable_am.DB in dataDir (created when missing).

@@ -3,6 +3,7 @@
 #include "data/Error.h"
 #include "data/FileIdentity.h"
 #include "data/SearchStructures.h"
+#include "search/DirectorySearch.h"
 #include "tools/dirdesk-data/NameIndexBuilder.h"
 
 #include <QByteArray>
@@ -145,8 +146,8 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
                 "lsettlement TEXT, lbody TEXT, house TEXT, flat TEXT, phone TEXT, phones INTEGER NOT NULL);"
                 "INSERT INTO %1 (src, lname, lstreet, lsettlement, lbody, house, flat, phone, phones) "
                 "SELECT rowid, lower(name), lower(street), lower(settlement), lower(body), house, flat, phone, "
-                "phone IS NOT NULL FROM %2 ORDER BY name, settlement, street, house, body, flat, rowid")
-                .arg(search, base));
+                "phone IS NOT NULL FROM %2 ORDER BY %3, rowid")
+                .arg(search, base, resultOrder(table).join(QStringLiteral(", "))));
     } else {
         exec(db,
             QStringLiteral(
@@ -157,8 +158,8 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
                 "phones) SELECT min(rowid), name, lower(name), lower(street), lower(settlement), lower(comment), "
                 "lower(body), house, flat, phone, CASE WHEN phone IS NULL THEN 0 ELSE count(*) END FROM %2 "
                 "GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment "
-                "ORDER BY name, settlement, street, house, body, phone, min(rowid)")
-                .arg(search, base));
+                "ORDER BY %3, min(rowid)")
+                .arg(search, base, resultOrder(table).join(QStringLiteral(", "))));
     }
 
     step("indexes");
