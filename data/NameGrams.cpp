@@ -116,8 +116,7 @@ bool PostingListReader::refill()
 }
 
 // Most numbers of a list (positions, phones, the gaps between ranks of common letters) take one byte.
-template <bool checked>
-inline quint64 PostingListReader::varint()
+template <bool checked> inline quint64 PostingListReader::varint()
 {
     if (checked && m_p == m_end && !refill())
         cutOff();
@@ -126,8 +125,7 @@ inline quint64 PostingListReader::varint()
     return longVarint<checked>();
 }
 
-template <bool checked>
-quint64 PostingListReader::longVarint()
+template <bool checked> quint64 PostingListReader::longVarint()
 {
     quint64 v = 0;
     for (int shift = 0; shift < 64; shift += 7) {
@@ -204,8 +202,8 @@ bool PostingListReader::nextCarefully()
 
 void PostingListReader::skipTowards(qint64 rank)
 {
-    const auto after = std::partition_point(m_restarts.begin(), m_restarts.end(),
-                                            [rank](const ListRestart& r) { return r.rankBefore < rank; });
+    const auto after = std::partition_point(
+        m_restarts.begin(), m_restarts.end(), [rank](const ListRestart& r) { return r.rankBefore < rank; });
     if (!m_first || after == m_restarts.begin())
         return;
     const ListRestart& at = *(after - 1);
@@ -310,7 +308,7 @@ PostingList runRows(const QList<uint>& run, const PostingSource& source)
         const char32_t gram[] = {char32_t(run[j]), char32_t(run[j + 1]), char32_t(run[j + 2])};
         std::optional<PostingListReader> list = source(QString::fromUcs4(gram, 3), true);
         if (!list)
-            return PostingList{};
+            return PostingList {};
         PostingList rows = decodePostingList(std::move(*list));
         if (j == 0) {
             result = std::move(rows);
@@ -349,7 +347,7 @@ PostingList runRows(const QList<uint>& run, const PostingSource& source)
 // gathered from its trigrams and written out as a list of their own. Either is walked by a reader, and a second
 // reader over the same rows can be had for the other half of the table.
 struct RunRows {
-    QString gram;                       // of a list as stored
+    QString gram; // of a list as stored
     std::optional<QByteArray> gathered; // of a longer run
 
     PostingListReader open(const PostingSource& source) const
@@ -370,7 +368,7 @@ QByteArray encodePostingList(const PostingList& rows)
     std::vector<int> starts;
     for (size_t i = 0; i < rows.size(); ++i) {
         starts.assign(rows.beginStarts(i), rows.endStarts(i));
-        appendPositions(list, previous, Posting{rows.ranks[i], rows.phones[i]}, starts);
+        appendPositions(list, previous, Posting {rows.ranks[i], rows.phones[i]}, starts);
         previous = rows.ranks[i];
     }
     return list;
@@ -381,7 +379,7 @@ class NameLengths {
 public:
     static constexpr int kLongest = 255; // stored for that many letters or more
 
-    explicit NameLengths(ListStream stream) : m_stream(std::move(stream)) {}
+    explicit NameLengths(ListStream stream) : m_stream(std::move(stream)) { }
 
     int at(qint64 rank)
     {
@@ -406,17 +404,18 @@ private:
 class OrderedWalk {
 public:
     // lengths: of the names, when letters must follow the last run (skipAfter of them at least).
-    OrderedWalk(std::vector<PostingListReader> cursors, const std::vector<PatternRun>& runs, const std::vector<size_t>& perRun,
-                bool inOrder, std::optional<NameLengths> lengths = std::nullopt, int skipAfter = 0)
+    OrderedWalk(std::vector<PostingListReader> cursors, const std::vector<PatternRun>& runs,
+        const std::vector<size_t>& perRun, bool inOrder, std::optional<NameLengths> lengths = std::nullopt,
+        int skipAfter = 0)
         : m_cursors(std::move(cursors)), m_inOrder(inOrder), m_lengths(std::move(lengths)), m_skipAfter(skipAfter)
     {
         if (!inOrder)
             return;
         // One letter several times with nothing but % around (.а.а.а): a name holds it in order as often as it
         // holds it at all, so counting the positions settles each row.
-        m_oneLetterRepeated = !m_lengths && m_cursors.size() == 1 && std::all_of(runs.begin(), runs.end(), [](const PatternRun& r) {
-            return r.anyBefore && r.skipBefore == 0 && r.letters.size() == 1;
-        });
+        m_oneLetterRepeated = !m_lengths && m_cursors.size() == 1
+            && std::all_of(runs.begin(), runs.end(),
+                [](const PatternRun& r) { return r.anyBefore && r.skipBefore == 0 && r.letters.size() == 1; });
         m_runs = runs.size();
         for (size_t i = 0; i < runs.size(); ++i)
             m_steps.push_back({perRun[i], runs[i].skipBefore, runs[i].letters.size(), runs[i].anyBefore, 0});
@@ -581,8 +580,8 @@ void appendPositions(QByteArray& list, qint64 previousRank, const Posting& posti
         appendVarint(list, quint64(position));
 }
 
-std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source, size_t keepRanks,
-                                    const LengthSource& lengths)
+std::optional<NameMatch> matchNames(
+    const QString& pattern, const PostingSource& source, size_t keepRanks, const LengthSource& lengths)
 {
     const NamePattern parsed = parseNamePattern(pattern);
     const std::vector<PatternRun>& runs = parsed.runs;
@@ -593,30 +592,33 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     // is held by a large share of all names) are read only when there is nothing longer. Exact when every run
     // was read and the pattern is open at its end: the positions then settle order, gaps and anchoring.
     // Otherwise the index narrows the rows down and each is checked.
-    const bool longRun = std::any_of(runs.begin(), runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
+    const bool longRun
+        = std::any_of(runs.begin(), runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
     std::vector<PostingListReader> cursors;
-    std::vector<RunRows> origins;           // of each cursor
+    std::vector<RunRows> origins; // of each cursor
     std::map<QList<uint>, size_t> cursorOf; // a run that comes again (.а.а.а) is read once
-    std::vector<size_t> perRun;             // the cursor of each run read, in the order of the pattern
+    std::vector<size_t> perRun; // the cursor of each run read, in the order of the pattern
     size_t smallestRows = std::numeric_limits<size_t>::max(); // the rows found are at most those of any list
     // The positions tell where each run starts, not how long the name is: a pattern must end in % alone, or in
     // _ and then %, when the lengths of the names tell whether that many letters follow.
     const bool lettersAfter = parsed.anyAfter && parsed.skipAfter > 0;
-    std::optional<ListStream> lengthStream = lettersAfter && lengths ? lengths() : std::nullopt;
-    bool exact = parsed.openEnd() || lengthStream.has_value();
+    const bool everyRunRead
+        = !longRun || std::all_of(runs.begin(), runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
+    // The lengths are opened only when they can make the match exact.
+    std::optional<ListStream> lengthStream = everyRunRead && lettersAfter && lengths ? lengths() : std::nullopt;
+    const bool withLengths = lengthStream.has_value();
+    const bool exact = everyRunRead && (parsed.openEnd() || withLengths);
     for (const PatternRun& run : runs) {
-        if (longRun && run.letters.size() < 3) {
-            exact = false;
+        if (longRun && run.letters.size() < 3)
             continue;
-        }
         const auto [known, fresh] = cursorOf.try_emplace(run.letters, cursors.size());
         if (fresh) {
             if (run.letters.size() >= 3) {
                 origins.push_back({QString(), encodePostingList(runRows(run.letters, source))});
                 cursors.push_back(origins.back().open(source));
             } else {
-                const QString gram = QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()),
-                                                       run.letters.size());
+                const QString gram
+                    = QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size());
                 std::optional<PostingListReader> list = source(gram, false);
                 if (!list) {
                     NameMatch none;
@@ -635,7 +637,8 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     const size_t keep = exact ? keepRanks : std::numeric_limits<size_t>::max();
     // One run anywhere in the name: its list is the answer, however short the run. Otherwise the runs are
     // checked in order.
-    const bool inOrder = exact && !(runs.size() == 1 && runs.front().anyBefore && runs.front().skipBefore == 0 && !lengthStream);
+    const bool inOrder
+        = exact && !(runs.size() == 1 && runs.front().anyBefore && runs.front().skipBefore == 0 && !withLengths);
     const auto lengthsOf = [&](std::optional<ListStream> stream) -> std::optional<NameLengths> {
         if (!exact || !stream)
             return std::nullopt;
@@ -657,7 +660,7 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
         // The lists of common letters are megabytes each: the upper half of the table is walked on a second
         // thread, with readers of its own.
         OrderedWalk upper(std::move(upperCursors), runs, perRun, inOrder,
-                          lengthsOf(lettersAfter && lengths ? lengths() : std::nullopt), parsed.skipAfter);
+            lengthsOf(withLengths ? lengths() : std::nullopt), parsed.skipAfter);
         NameMatch upperMatch;
         std::exception_ptr upperFailed;
         {
