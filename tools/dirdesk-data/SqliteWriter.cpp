@@ -9,6 +9,7 @@
 #include "tools/dirdesk-data/SqliteFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <sqlite3.h>
@@ -113,6 +114,8 @@ public:
         m_file->exec("COMMIT");
         if (m_inResultOrder) {
             m_progress->begin(tableName(m_table) + QStringLiteral(" rows in result order"), 0);
+            QElapsedTimer sorting;
+            sorting.start();
             m_file->exec(
                 QStringLiteral("BEGIN; CREATE TABLE %1 (%2); INSERT INTO %1 SELECT * FROM %3 ORDER BY %4, rowid; "
                                "DROP TABLE %3; COMMIT")
@@ -121,6 +124,9 @@ public:
                     .toUtf8()
                     .toStdString());
             m_progress->end();
+            m_progress->note(QStringLiteral("%1: rows in result order %2 s")
+                                 .arg(tableName(m_table))
+                                 .arg(double(sorting.elapsed()) / 1000.0, 0, 'f', 1));
         }
         m_structures->buildSqlite(*m_file, m_table, *m_progress);
         // Readers open the files read-only; a rollback journal (not WAL) lets them do that without write access.
