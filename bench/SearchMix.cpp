@@ -51,6 +51,7 @@ std::vector<MixEntry> searchMix(const MixPhones& phones)
         persons("name, several fragments: .ев.ич", p(u".ев.ич"_qs)),
         persons("name, one letter three times: .а.а.а", p(u".а.а.а"_qs)),
         persons("name, three common letters: .и.а.о", p(u".и.а.о"_qs)),
+        persons("name, four common letters: .а.о.е.и", p(u".а.о.е.и"_qs)),
         persons("name contains, one letter: .о", p(u".о"_qs)),
         persons("name prefix and fragment: иванов.с", p(u"иванов.с"_qs)),
         persons("name prefix and fragment: петров.и", p(u"петров.и"_qs)),

@@ -157,7 +157,9 @@ MixPhones phonesOf(const QString& dir)
         q.prepare(u"ATTACH DATABASE ? AS firms"_qs);
         q.addBindValue(QDir(dir).filePath(SqliteEngine::enterprisesFileName()));
         q.exec();
-        q.exec(u"SELECT phone FROM firms.firsttable_am WHERE phone IS NOT NULL AND rowid % 97 = 0 LIMIT 1"_qs);
+        // An organisation with a name: the phone path lists the rows of the name that holds the phone.
+        q.exec(
+            u"SELECT phone FROM firms.firsttable_am WHERE phone IS NOT NULL AND name <> '' AND rowid % 97 = 0 LIMIT 1"_qs);
         if (q.next())
             phones.enterprise = q.value(0).toString();
     }
@@ -181,7 +183,8 @@ MixPhones phonesOf(const AliasSettings& pg)
                    "HAVING count(*) = 1 LIMIT 1"_qs);
             if (q.next())
                 phones.person = q.value(0).toString();
-            q.exec(u"SELECT phone FROM firsttable_am WHERE phone IS NOT NULL AND id % 97 = 0 LIMIT 1"_qs);
+            q.exec(
+                u"SELECT phone FROM firsttable_am WHERE phone IS NOT NULL AND name <> '' AND id % 97 = 0 LIMIT 1"_qs);
             if (q.next())
                 phones.enterprise = q.value(0).toString();
         }
@@ -195,7 +198,8 @@ QString ms(double v)
     return v < 10 ? QString::number(v, 'f', 2) : QString::number(v, 'f', 1);
 }
 
-void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const QString& only)
+// dataSideOnly: without the plain files and the window, whose figures take minutes at millions of rows.
+void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const QString& only, bool dataSideOnly)
 {
     {
         QTemporaryDir scratch;
@@ -219,14 +223,17 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
                 double(timer.elapsed()) / 1000.0);
         }
         const QString plainDir = scratch.filePath(u"plain"_qs);
-        writePlainCopy(dir, plainDir);
+        if (!dataSideOnly)
+            writePlainCopy(dir, plainDir);
         const MixPhones phones = phonesOf(dir);
         std::vector<MixEntry> mix = searchMix(phones);
         if (!only.isEmpty())
             std::erase_if(mix, [&](const MixEntry& entry) { return !entry.label.contains(only); });
 
         Directory fast(sqliteAlias(dir));
-        Directory plain(sqliteAlias(plainDir));
+        std::optional<Directory> plain;
+        if (!dataSideOnly)
+            plain.emplace(sqliteAlias(plainDir));
         std::optional<MemoryLimit> memoryPersons;
         std::optional<MemoryLimit> memoryEnterprises;
         {
@@ -240,15 +247,19 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
         }
         OperatorSide operatorSide(fast);
 
-        std::printf("| search | count | data side ms (rows + count) | operator side ms | "
-                    "plain full scan ms | "
-                    "speed-up | in-memory limit ms |\n|---|--:|--:|--:|--:|--:|--:|\n");
+        if (dataSideOnly) {
+            std::printf("| search | count | data side ms (rows + count) | in-memory limit ms |\n|---|--:|--:|--:|\n");
+        } else {
+            std::printf("| search | count | data side ms (rows + count) | operator side ms | "
+                        "plain full scan ms | "
+                        "speed-up | in-memory limit ms |\n|---|--:|--:|--:|--:|--:|--:|\n");
+        }
         double logFast = 0, logPlain = 0, logOperator = 0, logMemory = 0;
         int n = 0;
         for (const MixEntry& entry : mix) {
             const Sampled f = sampleDataSide(fast, entry, repeat);
-            const Sampled p = sampleDataSide(plain, entry, std::max(1, repeat / 3));
-            const double op = operatorSide.median(entry, repeat);
+            const Sampled p = dataSideOnly ? f : sampleDataSide(*plain, entry, std::max(1, repeat / 3));
+            const double op = dataSideOnly ? 0.0 : operatorSide.median(entry, repeat);
             std::optional<QString> phone;
             const SearchStatements statements = statementsFor(entry, phone);
             const MemoryLimit& limit = entry.window == DirectoryWindow::Persons ? *memoryPersons : *memoryEnterprises;
@@ -260,15 +271,27 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
                 mem.push_back(double(timer.nsecsElapsed()) / 1e6);
             }
             const QString countNote = f.countText == p.countText ? QString() : u" (plain: "_qs + p.countText + u')';
-            std::printf("| %s | %s%s | %s | %s | %s | %.0f× | %s |\n", qPrintable(entry.label), qPrintable(f.countText),
-                qPrintable(countNote), qPrintable(ms(f.rows) + u" + "_qs + ms(f.count)), qPrintable(ms(op)),
-                qPrintable(ms(p.total())), p.total() / f.total(), qPrintable(ms(median(mem))));
+            if (dataSideOnly) {
+                std::printf("| %s | %s | %s | %s |\n", qPrintable(entry.label), qPrintable(f.countText),
+                    qPrintable(ms(f.rows) + u" + "_qs + ms(f.count)), qPrintable(ms(median(mem))));
+            } else {
+                std::printf("| %s | %s%s | %s | %s | %s | %.0f× | %s |\n", qPrintable(entry.label),
+                    qPrintable(f.countText), qPrintable(countNote), qPrintable(ms(f.rows) + u" + "_qs + ms(f.count)),
+                    qPrintable(ms(op)), qPrintable(ms(p.total())), p.total() / f.total(), qPrintable(ms(median(mem))));
+            }
             std::fflush(stdout);
             logFast += std::log(f.total());
             logPlain += std::log(p.total());
             logOperator += std::log(op);
             logMemory += std::log(std::max(median(mem), 0.001));
             ++n;
+        }
+        if (dataSideOnly) {
+            std::printf("| **geometric mean** | | **%s** | %s |\n\n", qPrintable(ms(std::exp(logFast / n))),
+                qPrintable(ms(std::exp(logMemory / n))));
+            if (only.isEmpty())
+                std::printf("resident memory after opening a %s\n", qPrintable(measureMemory(self, dir)));
+            return;
         }
         std::printf("| **geometric mean** | | **%s** | **%s** | **%s** | **%.0f×** "
                     "| %s |\n\n",
@@ -338,7 +361,7 @@ int main(int argc, char** argv)
         try {
             const AliasSettings alias = postgresAlias(QString::fromLocal8Bit(argv[2]));
             return runDesk(alias, searchMix(phonesOf(alias)), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt(),
-                           QByteArray(argv[5]).toUInt());
+                QByteArray(argv[5]).toUInt());
         } catch (const Error& error) {
             std::fprintf(stderr, "dirdesk-bench desk: %s\n", error.what());
             return 1;
@@ -357,19 +380,21 @@ int main(int argc, char** argv)
         u"desks"_qs, u"concurrent desks of the PostgreSQL load run"_qs, u"K"_qs, u"20"_qs);
     const QCommandLineOption secondsOption(u"seconds"_qs, u"length of the PostgreSQL load run"_qs, u"T"_qs, u"60"_qs);
     const QCommandLineOption pgOnlyOption(u"pg-only"_qs, u"only the PostgreSQL part"_qs);
+    const QCommandLineOption dataSideOption(u"data-side"_qs,
+        u"SQLite: only the data side, the in-memory limit and the memory of a result read to its end"_qs);
     const QCommandLineOption thinkOption(
         u"think"_qs, u"mean pause between a desk's searches in the paced load run (ms)"_qs, u"MS"_qs, u"1000"_qs);
-    const QCommandLineOption onlyOption(
-        u"only"_qs, u"only the searches whose label holds TEXT, without the start-up and memory figures"_qs, u"TEXT"_qs);
+    const QCommandLineOption onlyOption(u"only"_qs,
+        u"only the searches whose label holds TEXT, without the start-up and memory figures"_qs, u"TEXT"_qs);
     parser.addOptions({personsOption, dirOption, repeatOption, pgOption, desksOption, secondsOption, pgOnlyOption,
-        thinkOption, onlyOption});
+        thinkOption, onlyOption, dataSideOption});
     parser.process(app);
     const int repeat = std::max(1, parser.value(repeatOption).toInt());
 
     try {
         if (!parser.isSet(pgOnlyOption))
             sqlitePart(parser.value(dirOption), parser.value(personsOption).toLongLong(), repeat, argv[0],
-                parser.value(onlyOption));
+                parser.value(onlyOption), parser.isSet(dataSideOption));
         if (parser.isSet(pgOption))
             postgresPart(parser.value(pgOption), repeat, parser.value(desksOption).toInt(),
                 parser.value(secondsOption).toInt(), parser.value(thinkOption).toInt(),
