@@ -4,8 +4,7 @@
 
 namespace dirdesk {
 
-DeskApplication::DeskApplication(int& argc, char** argv, MessageBoxes& boxes)
-    : QApplication(argc, argv), m_boxes(boxes)
+DeskApplication::DeskApplication(int& argc, char** argv, MessageBoxes& boxes) : QApplication(argc, argv), m_boxes(boxes)
 {
     installErrorReport([this](const QString& text) { report(text); });
 }

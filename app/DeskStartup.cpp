@@ -33,9 +33,8 @@ void answerBoxesFromEnvironment(MessageBoxes& boxes)
     if (path.isEmpty())
         return;
     boxes.answerInAdvance([path](const MessageBoxRequest& request) {
-        const QJsonObject line{{u"title"_qs, request.title},
-                               {u"text"_qs, request.text},
-                               {u"icon"_qs, int(request.icon)}};
+        const QJsonObject line {
+            {u"title"_qs, request.title}, {u"text"_qs, request.text}, {u"icon"_qs, int(request.icon)}};
         const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
         QFile file(path);
         // A box that cannot be written down is not lost: it goes to the standard error instead.
@@ -50,9 +49,9 @@ MessageBoxRequest refusalBox()
 {
     // "ОК" in Cyrillic letters, as the operators have always read it.
     return {QString(),
-            u"Приложение уже запущено (возможно оно свёрнуто на панели задач): Нажмите кнопку ОК для продолжения "
-            u"работы"_qs,
-            QMessageBox::NoIcon};
+        u"Приложение уже запущено (возможно оно свёрнуто на панели задач): Нажмите кнопку ОК для продолжения "
+        u"работы"_qs,
+        QMessageBox::NoIcon};
 }
 
 int runDesk(int& argc, char** argv, const Edition& edition)
@@ -79,10 +78,9 @@ int runDesk(int& argc, char** argv, const Edition& edition)
     // A setting that cannot be used is reported, and the screen decides the scale.
     std::optional<double> scaleSetting;
     app.runHandler([&] { scaleSetting = loadScaleSetting(); });
-    const QSize screen = QGuiApplication::primaryScreen()
-                             ? QGuiApplication::primaryScreen()->size()
-                             : QSize(kLayoutScreenWidth, kLayoutScreenHeight);
-    const DeskServices services{*keyboard, help, displayScale(scaleSetting, screen.width(), screen.height()).factor};
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size()
+                                                          : QSize(kLayoutScreenWidth, kLayoutScreenHeight);
+    const DeskServices services {*keyboard, help, displayScale(scaleSetting, screen.width(), screen.height()).factor};
     Directory directory;
 
     // An error while a window is created is reported, and the window and the start-up go on.

@@ -14,8 +14,7 @@ namespace dirdesk {
 namespace {
 
 // Retries a system call that a signal interrupted.
-template <typename Call>
-int retrying(Call call)
+template <typename Call> int retrying(Call call)
 {
     int rc;
     do
@@ -31,10 +30,11 @@ int openPrivateDirectory(const QString& path)
     if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
         return -1;
     const QByteArray native = QFile::encodeName(path);
-    const int fd = retrying([&] { return ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+    const int fd
+        = retrying([&] { return ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
     if (fd < 0)
         return -1;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
         ::close(fd);
         return -1;
@@ -90,13 +90,12 @@ InstanceGuard::InstanceGuard(const QString& name)
 
     // Opened relative to the directory we checked, and never through a link planted under the name.
     const QByteArray file = QFile::encodeName(name);
-    const int fd = retrying([&] {
-        return ::openat(dirFd, file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    });
+    const int fd = retrying(
+        [&] { return ::openat(dirFd, file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600); });
     ::close(dirFd);
     if (fd < 0)
         return;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
         return;

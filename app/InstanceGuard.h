@@ -9,9 +9,9 @@ namespace dirdesk {
 class InstanceGuard {
 public:
     enum class Result {
-        Acquired,      // this process holds the guard until the object goes away
+        Acquired, // this process holds the guard until the object goes away
         HeldElsewhere, // another running process holds it
-        Failed,        // the guard could not be set up; the program runs unguarded
+        Failed, // the guard could not be set up; the program runs unguarded
     };
 
     // The name both editions share, so that either refuses to start while the other runs.

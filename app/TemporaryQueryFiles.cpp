@@ -42,7 +42,7 @@ int deleteTemporaryQueryFiles(const QString& directory)
     ::closedir(dir);
     int deleted = 0;
     for (const QByteArray& name : names) {
-        struct stat st {};
+        struct stat st { };
         if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))

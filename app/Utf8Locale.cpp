@@ -53,9 +53,8 @@ void useUtf8CharacterType()
     if (all && *all) {
         // LC_ALL overrides every category: hand its value to each category but the character type.
         const std::string value = all;
-        for (const char* category : {"LC_COLLATE", "LC_MONETARY", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES",
-                                     "LC_PAPER", "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT",
-                                     "LC_IDENTIFICATION"})
+        for (const char* category : {"LC_COLLATE", "LC_MONETARY", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES", "LC_PAPER",
+                 "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"})
             setenv(category, value.c_str(), 1);
         unsetenv("LC_ALL");
     }

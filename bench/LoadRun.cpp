@@ -75,8 +75,8 @@ int runDesk(const AliasSettings& alias, const std::vector<MixEntry>& mix, int se
     return 0;
 }
 
-LoadResult runLoad(const QString& self, const QString& conninfo, const std::vector<MixEntry>& mix, int desks,
-                   int seconds, int thinkMs)
+LoadResult runLoad(
+    const QString& self, const QString& conninfo, const std::vector<MixEntry>& mix, int desks, int seconds, int thinkMs)
 {
     LoadResult result;
     result.desks = desks;
@@ -86,8 +86,9 @@ LoadResult runLoad(const QString& self, const QString& conninfo, const std::vect
     for (int i = 0; i < desks; ++i) {
         auto desk = std::make_unique<QProcess>();
         desk->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        desk->start(self, {QStringLiteral("--load-desk"), conninfo, QString::number(seconds), QString::number(thinkMs),
-                           QString::number(1000 + i)});
+        desk->start(self,
+            {QStringLiteral("--load-desk"), conninfo, QString::number(seconds), QString::number(thinkMs),
+                QString::number(1000 + i)});
         processes.push_back(std::move(desk));
     }
     std::vector<double> all;

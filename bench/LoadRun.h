@@ -33,7 +33,7 @@ struct LoadResult {
 // thinkMs: the mean pause of a desk between two searches (uniform from 0 to twice that); 0 searches back to back.
 // self: this program, started once per desk with runDesk's arguments.
 LoadResult runLoad(const QString& self, const QString& conninfo, const std::vector<MixEntry>& mix, int desks,
-                   int seconds, int thinkMs);
+    int seconds, int thinkMs);
 
 // One desk of a load run, in its own process: searches the mix until the time is up and writes one line per
 // search to stdout, "ok<TAB>INDEX<TAB>MS" or "error<TAB>TEXT" (INDEX: the search's place in the mix).

@@ -57,15 +57,16 @@ std::string utf8(const QString& text)
 
 MemoryLimit::MemoryLimit(const QSqlDatabase& db, const QString& schema, DirectoryTable table)
 {
-    QStringList names{u"lname"_qs, u"lstreet"_qs, u"lsettlement"_qs, u"lbody"_qs, u"house"_qs, u"flat"_qs, u"phone"_qs};
+    QStringList names {
+        u"lname"_qs, u"lstreet"_qs, u"lsettlement"_qs, u"lbody"_qs, u"house"_qs, u"flat"_qs, u"phone"_qs};
     if (table == DirectoryTable::Enterprises)
         names << u"lcomment"_qs;
     for (const QString& name : names)
-        m_columns.push_back({name, Column{}});
+        m_columns.push_back({name, Column {}});
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.exec(u"SELECT "_qs + names.join(u", "_qs) + u", phones FROM "_qs + schema + u'.' +
-           structures::searchTable(table) + u" ORDER BY rank"_qs);
+    q.exec(u"SELECT "_qs + names.join(u", "_qs) + u", phones FROM "_qs + schema + u'.' + structures::searchTable(table)
+        + u" ORDER BY rank"_qs);
     while (q.next()) {
         for (int i = 0; i < int(names.size()); ++i) {
             Column& c = m_columns[size_t(i)].second;
@@ -96,9 +97,10 @@ MemoryLimit::Result MemoryLimit::run(const SearchQuery& query) const
         std::string value;
     };
     std::vector<Test> tests;
-    for (const Condition& c : query.hasWhere ? query.conditions : std::vector<Condition>{}) {
+    for (const Condition& c : query.hasWhere ? query.conditions : std::vector<Condition> {}) {
         const QString name = structures::searchColumn(c.column);
-        tests.push_back(Test{column(name), c.comparison, utf8(c.comparison == Comparison::Equal ? c.value : lowerText(c.value))});
+        tests.push_back(
+            Test {column(name), c.comparison, utf8(c.comparison == Comparison::Equal ? c.value : lowerText(c.value))});
     }
     if (query.ownerOfPhone) {
         // The organisation of the phone, then its rows: two passes.
@@ -112,7 +114,7 @@ MemoryLimit::Result MemoryLimit::run(const SearchQuery& query) const
                 break;
             }
         }
-        tests = {Test{name, Comparison::Equal, owner}};
+        tests = {Test {name, Comparison::Equal, owner}};
     }
     const size_t n = m_phones.size();
     // A name prefix alone: one pass comparing the start of every name, as a desk without an index would have to.
@@ -141,7 +143,9 @@ MemoryLimit::Result MemoryLimit::run(const SearchQuery& query) const
             const char* at = base;
             const char* end = base + c.text.size();
             while ((at = static_cast<const char*>(memmem(at, size_t(end - at), p.data() + 1, p.size() - 2)))) {
-                const size_t row = size_t(std::upper_bound(c.starts.begin(), c.starts.end(), size_t(at - base)) - c.starts.begin()) - 1;
+                const size_t row
+                    = size_t(std::upper_bound(c.starts.begin(), c.starts.end(), size_t(at - base)) - c.starts.begin())
+                    - 1;
                 if (!c.absent[row]) {
                     result.count += m_phones[row];
                     if (result.firstRows.size() < 50)

@@ -19,7 +19,7 @@ public:
     MemoryLimit(const QSqlDatabase& db, const QString& schema, DirectoryTable table);
 
     struct Result {
-        qint64 count = 0;              // phones of the matching rows
+        qint64 count = 0; // phones of the matching rows
         std::vector<qint64> firstRows; // the first 50 matching rows, in result order
     };
     Result run(const SearchQuery& query) const;

@@ -81,7 +81,7 @@ AliasSettings sqliteAlias(const QString& dir)
 
 } // namespace
 
-OperatorSide::OperatorSide(Directory& directory) : m_directory(directory) {}
+OperatorSide::OperatorSide(Directory& directory) : m_directory(directory) { }
 
 OperatorSide::~OperatorSide() = default;
 
@@ -137,9 +137,10 @@ QString measureStartup(const QString& dir)
     // The server picks a free display itself and names it on the descriptor given.
     QProcess server;
     server.setStandardErrorFile(QProcess::nullDevice());
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                        QStringLiteral("-noreset")});
+    server.start(xvfb,
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+            QStringLiteral("-noreset")});
     QElapsedTimer waited;
     waited.start();
     while (!server.canReadLine() && waited.elapsed() < 10000)
@@ -168,8 +169,9 @@ QString measureStartup(const QString& dir)
         while (!visible && timer.elapsed() < 10000) {
             QProcess search;
             search.setProcessEnvironment(env);
-            search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                   QStringLiteral("Справочная служба - частные лица")});
+            search.start(xdotool,
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("Справочная служба - частные лица")});
             search.waitForFinished(2000);
             visible = search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
             if (!visible)
@@ -208,7 +210,7 @@ int probeMemory(const QString& dir)
     window.Button2Click(); // every field empty: every row of the directory
     QCoreApplication::processEvents();
     std::printf("result of %s rows in the private persons window: %lld MB resident (peak %lld MB)",
-                qPrintable(window.DBEdit3->text()), statusValue("VmRSS:") / 1024, statusValue("VmHWM:") / 1024);
+        qPrintable(window.DBEdit3->text()), statusValue("VmRSS:") / 1024, statusValue("VmHWM:") / 1024);
     // Then to the last row, as Ctrl+End does.
     RowQuery& rows = *window.Query2;
     QElapsedTimer timer;
@@ -216,8 +218,8 @@ int probeMemory(const QString& dir)
     while (rows.canFetchMore())
         rows.fetchMore(4096);
     std::printf("; read to the last of %lld rows in %.1f s: %lld MB resident (peak %lld MB)\n",
-                static_cast<long long>(rows.fetchedRowCount()), double(timer.elapsed()) / 1000.0,
-                statusValue("VmRSS:") / 1024, statusValue("VmHWM:") / 1024);
+        static_cast<long long>(rows.fetchedRowCount()), double(timer.elapsed()) / 1000.0, statusValue("VmRSS:") / 1024,
+        statusValue("VmHWM:") / 1024);
     return 0;
 }
 

@@ -24,13 +24,13 @@ void copyTable(const QString& source, const QString& target, const QString& tabl
         sqlite3_close(db);
         throw Error(QStringLiteral("cannot create ") + target);
     }
-    const QByteArray sql = QStringLiteral(
-                               "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; ATTACH DATABASE '%1' AS source; "
-                               "BEGIN; CREATE TABLE %2 AS SELECT * FROM source.%2 WHERE 0; "
-                               "INSERT INTO %2 SELECT * FROM source.%2 ORDER BY rowid; COMMIT; DETACH DATABASE source; "
-                               "PRAGMA journal_mode = DELETE")
-                               .arg(QString(source).replace(u'\'', u"''"_qs), table)
-                               .toUtf8();
+    const QByteArray sql
+        = QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; ATTACH DATABASE '%1' AS source; "
+                         "BEGIN; CREATE TABLE %2 AS SELECT * FROM source.%2 WHERE 0; "
+                         "INSERT INTO %2 SELECT * FROM source.%2 ORDER BY rowid; COMMIT; DETACH DATABASE source; "
+                         "PRAGMA journal_mode = DELETE")
+              .arg(QString(source).replace(u'\'', u"''"_qs), table)
+              .toUtf8();
     char* message = nullptr;
     const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);
     const QString reason = QString::fromUtf8(message ? message : "");
@@ -46,9 +46,9 @@ void writePlainCopy(const QString& from, const QString& to)
 {
     QDir().mkpath(to);
     copyTable(QDir(from).filePath(SqliteEngine::personsFileName()), QDir(to).filePath(SqliteEngine::personsFileName()),
-              QStringLiteral("chast_am"));
+        QStringLiteral("chast_am"));
     copyTable(QDir(from).filePath(SqliteEngine::enterprisesFileName()),
-              QDir(to).filePath(SqliteEngine::enterprisesFileName()), QStringLiteral("firsttable_am"));
+        QDir(to).filePath(SqliteEngine::enterprisesFileName()), QStringLiteral("firsttable_am"));
 }
 
 } // namespace dirdesk::bench

@@ -6,24 +6,24 @@ namespace {
 
 MixEntry persons(const char* label, PersonsSearchFields f, EditionId edition = EditionId::A, bool twoLetter = false)
 {
-    return MixEntry{QString::fromUtf8(label), DirectoryWindow::Persons, edition, std::move(f), {}, twoLetter};
+    return MixEntry {QString::fromUtf8(label), DirectoryWindow::Persons, edition, std::move(f), {}, twoLetter};
 }
 
 MixEntry enterprise(const char* label, EnterpriseSearchFields f, EditionId edition = EditionId::A)
 {
-    return MixEntry{QString::fromUtf8(label), DirectoryWindow::Enterprise, edition, {}, std::move(f), false};
+    return MixEntry {QString::fromUtf8(label), DirectoryWindow::Enterprise, edition, {}, std::move(f), false};
 }
 
 PersonsSearchFields p(QString name, QString street = {}, QString house = {}, QString flat = {}, QString body = {},
-                      QString settlement = {}, QString phone = {})
+    QString settlement = {}, QString phone = {})
 {
-    return PersonsSearchFields{.phone = std::move(phone),
-                               .body = std::move(body),
-                               .house = std::move(house),
-                               .flat = std::move(flat),
-                               .settlement = std::move(settlement),
-                               .street = std::move(street),
-                               .name = std::move(name)};
+    return PersonsSearchFields {.phone = std::move(phone),
+        .body = std::move(body),
+        .house = std::move(house),
+        .flat = std::move(flat),
+        .settlement = std::move(settlement),
+        .street = std::move(street),
+        .name = std::move(name)};
 }
 
 } // namespace
@@ -62,12 +62,12 @@ std::vector<MixEntry> searchMix(const MixPhones& phones)
         persons("street contains and house: .ленина 12", p({}, u".ленина"_qs, u"12"_qs)),
         persons("edition B: settlement ам, name петров", p(u"петров"_qs, {}, {}, {}, {}, u"ам"_qs), EditionId::B),
         persons("edition B: no condition", p({}), EditionId::B),
-        enterprise("enterprise: phone lookup", EnterpriseSearchFields{.phone = phones.enterprise}),
-        enterprise("enterprise: department бухгалтерия", EnterpriseSearchFields{.department = u"бухгалтерия"_qs}),
-        enterprise("enterprise: name contains .школа", EnterpriseSearchFields{.name = u".школа"_qs}),
-        enterprise("enterprise: no condition", EnterpriseSearchFields{}),
+        enterprise("enterprise: phone lookup", EnterpriseSearchFields {.phone = phones.enterprise}),
+        enterprise("enterprise: department бухгалтерия", EnterpriseSearchFields {.department = u"бухгалтерия"_qs}),
+        enterprise("enterprise: name contains .школа", EnterpriseSearchFields {.name = u".школа"_qs}),
+        enterprise("enterprise: no condition", EnterpriseSearchFields {}),
         enterprise("enterprise B: settlement амг, street мира",
-                   EnterpriseSearchFields{.settlement = u"амг"_qs, .street = u"мира"_qs}, EditionId::B),
+            EnterpriseSearchFields {.settlement = u"амг"_qs, .street = u"мира"_qs}, EditionId::B),
     };
 }
 

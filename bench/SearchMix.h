@@ -21,7 +21,7 @@ struct MixEntry {
 
 // The phones the mix looks up are taken from the directory at hand.
 struct MixPhones {
-    QString person;     // six digits, listed once
+    QString person; // six digits, listed once
     QString enterprise;
 };
 

@@ -61,12 +61,12 @@ void type(QWidget& window, QLineEdit* field, const QString& text)
         key(window, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A, Qt::NoModifier, QString(c));
 }
 
-const QStringList kNames{u"иванов"_qs, u"петр"_qs, u".ова"_qs, u"сидоров"_qs, u"зар"_qs, u".ян"_qs, u"кузнец"_qs,
-                         u"ив.петр"_qs, u"смирнова а"_qs, u"..."_qs, u"ёлкин"_qs, u".щук"_qs};
-const QStringList kStreets{u"ленина"_qs, u"мира"_qs, u".совет"_qs, u"пушкина"_qs, QString()};
-const QStringList kSettlements{u"хабаровск"_qs, u"ам"_qs, u"комсомольск"_qs, u"бер"_qs, QString()};
-const QStringList kFirms{u".школа"_qs, u"аптека"_qs, u".завод"_qs, u"ооо"_qs, u".больница"_qs};
-const QStringList kDepartments{u"бухгалтерия"_qs, u"приёмная"_qs, QString()};
+const QStringList kNames {u"иванов"_qs, u"петр"_qs, u".ова"_qs, u"сидоров"_qs, u"зар"_qs, u".ян"_qs, u"кузнец"_qs,
+    u"ив.петр"_qs, u"смирнова а"_qs, u"..."_qs, u"ёлкин"_qs, u".щук"_qs};
+const QStringList kStreets {u"ленина"_qs, u"мира"_qs, u".совет"_qs, u"пушкина"_qs, QString()};
+const QStringList kSettlements {u"хабаровск"_qs, u"ам"_qs, u"комсомольск"_qs, u"бер"_qs, QString()};
+const QStringList kFirms {u".школа"_qs, u"аптека"_qs, u".завод"_qs, u"ооо"_qs, u".больница"_qs};
+const QStringList kDepartments {u"бухгалтерия"_qs, u"приёмная"_qs, QString()};
 
 } // namespace
 
@@ -99,8 +99,8 @@ int main(int argc, char** argv)
     Directory directory(alias);
     NoKeyboardLayout keyboard;
     HelpViewer help(HelpViewer::applicationHelpFile());
-    TForm1 form1(*edition, directory, DeskServices{keyboard, help});
-    TForm2 form2(*edition, directory, DeskServices{keyboard, help});
+    TForm1 form1(*edition, directory, DeskServices {keyboard, help});
+    TForm2 form2(*edition, directory, DeskServices {keyboard, help});
     pairWindows(form1, form2);
     form1.show();
     QCoreApplication::processEvents();
@@ -153,14 +153,14 @@ int main(int argc, char** argv)
             maxAfterHundred = std::max(maxAfterHundred, resident);
         if (n == 100 || n % 1000 == 0 || n == searches) {
             std::printf("%d | %lld | %lld | %.0f\n", n, resident / 1024, residentKb("VmHWM:") / 1024,
-                        double(clock.elapsed()) / 1000.0);
+                double(clock.elapsed()) / 1000.0);
             std::fflush(stdout);
         }
     }
     std::printf("\nafter 100 searches %lld MB; highest after that %lld MB; final %lld MB; peak %lld MB; "
                 "message boxes: %lld\n",
-                afterHundred / 1024, maxAfterHundred / 1024, residentKb("VmRSS:") / 1024, residentKb("VmHWM:") / 1024,
-                static_cast<long long>(shown.size()));
+        afterHundred / 1024, maxAfterHundred / 1024, residentKb("VmRSS:") / 1024, residentKb("VmHWM:") / 1024,
+        static_cast<long long>(shown.size()));
     for (const QString& text : shown)
         std::printf("box: %s\n", qPrintable(text));
     return shown.isEmpty() ? 0 : 1;

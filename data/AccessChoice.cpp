@@ -55,7 +55,8 @@ AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 ta
     choice.kind = driver.kind;
     if (accessCost(driver, tableRows) > tableRows)
         choice.kind = AccessKind::Scan;
-    else if (driver.kind == AccessKind::Index && driver.spread && rowsToSort(accesses, choice.driver, tableRows) * kWalkShare > tableRows)
+    else if (driver.kind == AccessKind::Index && driver.spread
+        && rowsToSort(accesses, choice.driver, tableRows) * kWalkShare > tableRows)
         choice.kind = AccessKind::Walk;
     return choice;
 }

@@ -9,18 +9,18 @@
 namespace dirdesk {
 
 enum class AccessKind {
-    Empty,      // nothing can match
-    Scan,       // every row in result order, the conditions as filters
-    Index,      // an index yields the rows; a few are sorted
-    Walk,       // the result order walked with the conditions as filters until the first rows are found
+    Empty, // nothing can match
+    Scan, // every row in result order, the conditions as filters
+    Index, // an index yields the rows; a few are sorted
+    Walk, // the result order walked with the conditions as filters until the first rows are found
     NameRanges, // the result-order ranges of a name prefix's spellings
     Candidates, // ranks from the name index, each checked unless the index settled them
 };
 
 struct AccessEstimate {
     AccessKind kind = AccessKind::Scan;
-    qint64 rows = 0;     // the rows the path yields
-    bool exact = false;  // the path alone decides its condition
+    qint64 rows = 0; // the rows the path yields
+    bool exact = false; // the path alone decides its condition
     bool spread = false; // its rows are spread evenly over the result order
     bool covering = false; // its index holds every other condition's column: no row is fetched to filter
 };
@@ -42,7 +42,7 @@ constexpr qint64 kWalkShare = 64;
 qint64 accessCost(const AccessEstimate& access, qint64 tableRows);
 
 struct AccessChoice {
-    size_t driver = 0;                  // the condition whose path drives
+    size_t driver = 0; // the condition whose path drives
     AccessKind kind = AccessKind::Scan; // how: the path's own kind, or Scan or Walk in its place
 };
 

@@ -95,8 +95,8 @@ AliasSettings aliasFromIni(const IniFile& ini, const QString& alias, const QStri
         settings.options = ini.value(alias, QStringLiteral("options"));
         // A password here would be readable by everyone who reads the file, and libpq quotes pieces of a
         // malformed one back in its errors; it belongs in ~/.pgpass.
-        static const QRegularExpression password(QStringLiteral("(^|\\s)password\\s*="),
-                                                 QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression password(
+            QStringLiteral("(^|\\s)password\\s*="), QRegularExpression::CaseInsensitiveOption);
         if (settings.options.contains(password)) {
             throw Error(QStringLiteral("В разделе [%1] файла настроек %2 в строке options= указан пароль; пароль "
                                        "хранится не в файле настроек, а в ~/.pgpass (или в файле passfile=)")

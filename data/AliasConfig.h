@@ -10,8 +10,8 @@
 namespace dirdesk {
 
 struct ConfigLocation {
-    QString path;          // empty when no file was found
-    QStringList searched;  // every place looked at, for the error text
+    QString path; // empty when no file was found
+    QStringList searched; // every place looked at, for the error text
 };
 
 ConfigLocation findConfigFile();

@@ -7,12 +7,15 @@ namespace dirdesk {
 
 void logFallback(const QString& reason)
 {
-    qCWarning(searchLog, "search structures not used for this search, plain statement instead: %s", qUtf8Printable(reason));
+    qCWarning(
+        searchLog, "search structures not used for this search, plain statement instead: %s", qUtf8Printable(reason));
 }
 
-GenerationCheckedSource::GenerationCheckedSource(std::shared_ptr<void> engine, std::unique_ptr<RowSource> inner,
-                                                 QByteArray generation, GenerationReader current)
-    : m_engine(std::move(engine)), m_inner(std::move(inner)), m_generation(std::move(generation)),
+GenerationCheckedSource::GenerationCheckedSource(
+    std::shared_ptr<void> engine, std::unique_ptr<RowSource> inner, QByteArray generation, GenerationReader current)
+    : m_engine(std::move(engine)),
+      m_inner(std::move(inner)),
+      m_generation(std::move(generation)),
       m_current(std::move(current))
 {
 }

@@ -23,7 +23,7 @@ using GenerationReader = std::function<QByteArray()>;
 class GenerationCheckedSource : public RowSource {
 public:
     GenerationCheckedSource(std::shared_ptr<void> engine, std::unique_ptr<RowSource> inner, QByteArray generation,
-                            GenerationReader current);
+        GenerationReader current);
     ~GenerationCheckedSource() override;
 
     const QStringList& columns() const override { return m_inner->columns(); }

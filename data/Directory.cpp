@@ -6,9 +6,9 @@
 
 namespace dirdesk {
 
-Directory::Directory(QString alias) : m_alias(std::move(alias)) {}
+Directory::Directory(QString alias) : m_alias(std::move(alias)) { }
 
-Directory::Directory(AliasSettings settings) : m_alias(settings.alias), m_fixedSettings(std::move(settings)) {}
+Directory::Directory(AliasSettings settings) : m_alias(settings.alias), m_fixedSettings(std::move(settings)) { }
 
 Directory::~Directory() = default;
 

@@ -14,21 +14,21 @@ namespace {
 
 FileIdentity fromStat(const struct stat& st)
 {
-    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
-                        qint64(st.st_mtim.tv_nsec)};
+    return FileIdentity {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+        qint64(st.st_mtim.tv_nsec)};
 }
 
 } // namespace
 
 QByteArray FileIdentity::text() const
 {
-    return QByteArray::number(device) + ':' + QByteArray::number(inode) + ':' + QByteArray::number(size) + ':' +
-           QByteArray::number(modifiedSeconds) + '.' + QByteArray::number(modifiedNanoseconds);
+    return QByteArray::number(device) + ':' + QByteArray::number(inode) + ':' + QByteArray::number(size) + ':'
+        + QByteArray::number(modifiedSeconds) + '.' + QByteArray::number(modifiedNanoseconds);
 }
 
 std::optional<FileIdentity> identityOfDescriptor(int fd)
 {
-    struct stat st {};
+    struct stat st { };
     if (fd < 0 || ::fstat(fd, &st) != 0)
         return std::nullopt;
     return fromStat(st);
@@ -36,7 +36,7 @@ std::optional<FileIdentity> identityOfDescriptor(int fd)
 
 std::optional<FileIdentity> identityOfPath(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
     return fromStat(st);
@@ -61,7 +61,7 @@ ReadOnlyFile::~ReadOnlyFile()
         ::close(m_fd);
 }
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
 
 ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept
 {

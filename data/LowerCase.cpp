@@ -161,8 +161,8 @@ void singleNameStep(sqlite3_context* context, int, sqlite3_value** argv)
     if (isNull)
         return;
     const int bytes = sqlite3_value_bytes(v);
-    if (bytes != sqlite3_value_bytes(state->value) ||
-        std::memcmp(sqlite3_value_text(v), sqlite3_value_text(state->value), size_t(bytes)) != 0) {
+    if (bytes != sqlite3_value_bytes(state->value)
+        || std::memcmp(sqlite3_value_text(v), sqlite3_value_text(state->value), size_t(bytes)) != 0) {
         state->several = true;
     }
 }
@@ -192,7 +192,7 @@ int registerSqliteFunctions(sqlite3* db)
     if (rc != SQLITE_OK)
         return rc;
     return sqlite3_create_function_v2(db, StatementDialect::singleNameAggregate(), 1, flags, nullptr, nullptr,
-                                      singleNameStep, singleNameFinal, nullptr);
+        singleNameStep, singleNameFinal, nullptr);
 }
 
 } // namespace dirdesk

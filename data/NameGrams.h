@@ -54,7 +54,7 @@ struct PostingListWriter {
 struct PostingList {
     std::vector<qint64> ranks;
     std::vector<qint64> phones;
-    std::vector<quint32> offsets{0};
+    std::vector<quint32> offsets {0};
     std::vector<int> starts;
 
     size_t size() const { return ranks.size(); }
@@ -131,12 +131,12 @@ PostingList decodePostingList(const QByteArray& list);
 
 // The rows whose lowered name matches a LIKE pattern (lowered), as far as the name index can tell.
 struct NameMatch {
-    std::vector<qint64> ranks;   // ascending
-    int walks = 1;               // 2: the two halves of the table were walked at once
-    qint64 rows = 0;             // the rows found, whether their ranks were kept or not
+    std::vector<qint64> ranks; // ascending
+    int walks = 1; // 2: the two halves of the table were walked at once
+    qint64 rows = 0; // the rows found, whether their ranks were kept or not
     qint64 phones = 0;
-    bool exact = false;          // every listed row matches; otherwise each still has to be checked
-    bool ranksKept = true;       // false: an exact match of more rows than the caller wanted ranks of
+    bool exact = false; // every listed row matches; otherwise each still has to be checked
+    bool ranksKept = true; // false: an exact match of more rows than the caller wanted ranks of
 };
 
 // Opens a posting list by its piece or trigram; nothing when no name holds it.
@@ -151,7 +151,6 @@ using LengthSource = std::function<std::optional<ListStream>()>;
 // keepRanks rows keeps only their numbers: millions of ranks cost more to hold than the walk that finds them.
 // Throws Error.
 std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source,
-                                    size_t keepRanks = std::numeric_limits<size_t>::max(),
-                                    const LengthSource& lengths = {});
+    size_t keepRanks = std::numeric_limits<size_t>::max(), const LengthSource& lengths = {});
 
 } // namespace dirdesk

@@ -12,7 +12,7 @@ NamePattern parseNamePattern(const QString& pattern)
         if (c == u'%' || c == u'_') {
             if (!current.letters.isEmpty()) {
                 parsed.runs.push_back(current);
-                current = PatternRun{};
+                current = PatternRun {};
                 skip = 0;
                 any = false;
             }

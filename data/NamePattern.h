@@ -10,14 +10,14 @@
 namespace dirdesk {
 
 struct PatternRun {
-    QList<uint> letters;    // code points, no wildcard among them
-    int skipBefore = 0;     // letters of any kind (_) between the run before it (or the start) and this one
+    QList<uint> letters; // code points, no wildcard among them
+    int skipBefore = 0; // letters of any kind (_) between the run before it (or the start) and this one
     bool anyBefore = false; // a % among them: the gap may be longer
 };
 
 struct NamePattern {
     std::vector<PatternRun> runs;
-    int skipAfter = 0;     // _ after the last run
+    int skipAfter = 0; // _ after the last run
     bool anyAfter = false; // a % after the last run
 
     // The letters before the first wildcard; empty when the pattern starts with one.

@@ -6,9 +6,9 @@
 #include "data/NameGrams.h"
 #include "data/NamePattern.h"
 #include "data/PostgresLists.h"
-#include "data/SqliteLists.h"
 #include "data/SearchStructures.h"
 #include "data/SqlExecution.h"
+#include "data/SqliteLists.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -66,14 +66,14 @@ struct Access {
     using Kind = AccessKind;
     Kind kind = Kind::Scan;
     qint64 estimate = std::numeric_limits<qint64>::max();
-    bool exact = false;                 // the access path alone decides its condition
-    bool spread = false;                // its matches are spread evenly over the result order
-    QStringList holds;                  // Index: the columns of the search table its index holds
-    std::optional<qint64> knownPhones;  // the count, when the access path alone decides the search
+    bool exact = false; // the access path alone decides its condition
+    bool spread = false; // its matches are spread evenly over the result order
+    QStringList holds; // Index: the columns of the search table its index holds
+    std::optional<qint64> knownPhones; // the count, when the access path alone decides the search
     QString index;
-    QString where;                      // on s, for Index
+    QString where; // on s, for Index
     QVariantList values;
-    std::vector<RankRange> ranges;      // NameRanges
+    std::vector<RankRange> ranges; // NameRanges
     std::shared_ptr<std::vector<qint64>> inRanges; // NameRanges: the rows of the ranges the rest of the pattern leaves
     std::shared_ptr<std::vector<qint64>> candidates;
     AccessPath path = AccessPath::Scan;
@@ -89,7 +89,7 @@ struct Filter {
 class Planning {
 public:
     Planning(const QSqlDatabase& db, SqlDialect dialect, const StructureInfo& info, DirectoryTable table,
-             SpellingCache& spellings)
+        SpellingCache& spellings)
         : m_db(db), m_dialect(dialect), m_info(info), m_table(table), m_spellings(spellings)
     {
         const QString prefix = info.schema.isEmpty() ? QString() : info.schema + u'.';
@@ -105,7 +105,7 @@ public:
     {
         if (q.ownerOfPhone)
             return ownerPlan(*q.ownerOfPhone);
-        const std::vector<Condition> conditions = q.hasWhere ? q.conditions : std::vector<Condition>{};
+        const std::vector<Condition> conditions = q.hasWhere ? q.conditions : std::vector<Condition> {};
         if (conditions.empty())
             return wholeTablePlan();
 
@@ -115,7 +115,7 @@ public:
             const QString column = searchColumn(c.column);
             const QString value = c.comparison == Comparison::Equal ? c.value : lowered(c.value);
             const QString op = c.comparison == Comparison::LowerLike ? like() : u" = ?"_qs;
-            filters.push_back(Filter{column, u"s."_qs + column + op, value});
+            filters.push_back(Filter {column, u"s."_qs + column + op, value});
             accesses.push_back(accessFor(column, c.comparison, value));
             if (accesses.back().kind == Access::Kind::Empty)
                 return emptyPlan(accesses.back().text);
@@ -129,8 +129,8 @@ public:
                 if (conditions[f].column == u"flat") {
                     accesses[h].where += u" AND s.flat = ?"_qs;
                     accesses[h].values << conditions[f].value;
-                    accesses[h].estimate = std::max<qint64>(1, accesses[h].estimate * accesses[f].estimate /
-                                                                   std::max<qint64>(1, m_info.rows));
+                    accesses[h].estimate = std::max<qint64>(
+                        1, accesses[h].estimate * accesses[f].estimate / std::max<qint64>(1, m_info.rows));
                     accesses[h].knownPhones.reset();
                     accesses[h].text += u" and flat"_qs;
                     accesses[h].path = AccessPath::HouseAndFlat;
@@ -142,10 +142,10 @@ public:
         std::vector<AccessEstimate> estimates;
         for (size_t i = 0; i < accesses.size(); ++i) {
             const Access& a = accesses[i];
-            const bool covering = a.kind == Access::Kind::Index && std::all_of(filters.begin(), filters.end(), [&](const Filter& f) {
-                return a.holds.contains(f.column);
-            });
-            estimates.push_back(AccessEstimate{a.kind, a.estimate, a.exact, a.spread, covering});
+            const bool covering = a.kind == Access::Kind::Index
+                && std::all_of(
+                    filters.begin(), filters.end(), [&](const Filter& f) { return a.holds.contains(f.column); });
+            estimates.push_back(AccessEstimate {a.kind, a.estimate, a.exact, a.spread, covering});
         }
         const AccessChoice choice = chooseAccess(estimates, m_info.rows);
         const size_t best = choice.driver;
@@ -153,15 +153,16 @@ public:
         if (choice.kind != driver.kind) {
             if (choice.kind == Access::Kind::Scan)
                 driver.text += u"; checking them costs more than a pass over the table"_qs;
-            driver.path = choice.kind == Access::Kind::Walk          ? AccessPath::Walk
-                          : driver.kind == Access::Kind::Candidates ? AccessPath::CandidatesTooMany
-                                                                    : AccessPath::Scan;
+            driver.path = choice.kind == Access::Kind::Walk ? AccessPath::Walk
+                : driver.kind == Access::Kind::Candidates   ? AccessPath::CandidatesTooMany
+                                                            : AccessPath::Scan;
             driver.kind = choice.kind;
             driver.exact = false;
         }
         std::vector<Filter> rest;
         for (size_t i = 0; i < filters.size(); ++i) {
-            const bool covered = driver.exact && (i == best || (coveredToo && i == *coveredToo && conditions[best].column == u"house"));
+            const bool covered = driver.exact
+                && (i == best || (coveredToo && i == *coveredToo && conditions[best].column == u"house"));
             if (!covered)
                 rest.push_back(filters[i]);
         }
@@ -203,8 +204,9 @@ private:
     {
         SearchPlan plan;
         setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs, QString(), {});
-        plan.walk = RenderedStatement{};
-        plan.count = {u"SELECT phones"_qs + kCountAs + u" FROM "_qs + m_meta + u" WHERE tbl = ?"_qs, {tableName(m_table)}};
+        plan.walk = RenderedStatement {};
+        plan.count
+            = {u"SELECT phones"_qs + kCountAs + u" FROM "_qs + m_meta + u" WHERE tbl = ?"_qs, {tableName(m_table)}};
         plan.path = AccessPath::EveryRow;
         plan.description = u"every row in result order; count from the catalogue"_qs;
         return plan;
@@ -213,8 +215,8 @@ private:
     SearchPlan ownerPlan(const QString& phone)
     {
         const QString from = u" FROM "_qs + m_search + u" AS s"_qs + hint(index(m_table, "owner"));
-        const QString owner = u"s.name = (SELECT "_qs + singleName() + u" FROM "_qs + m_search + u" AS b"_qs +
-                              hint(index(m_table, "phone")) + u" WHERE b.phone = ?)"_qs;
+        const QString owner = u"s.name = (SELECT "_qs + singleName() + u" FROM "_qs + m_search + u" AS b"_qs
+            + hint(index(m_table, "phone")) + u" WHERE b.phone = ?)"_qs;
         SearchPlan plan;
         setRanks(plan, u"SELECT s.rank"_qs + from, owner, {phone});
         plan.count = {kSumPhones + from + u" WHERE "_qs + owner, {phone}};
@@ -229,9 +231,9 @@ private:
     {
         const QString condition = where.isEmpty() ? QString() : u" WHERE "_qs + where;
         plan.ranks = {selectFrom + condition + u" ORDER BY s.rank"_qs, values};
-        plan.ranksPage = {selectFrom + (where.isEmpty() ? u" WHERE "_qs : condition + u" AND "_qs) +
-                              u"s.rank > %AFTER% ORDER BY s.rank LIMIT %LIMIT%"_qs,
-                          values};
+        plan.ranksPage = {selectFrom + (where.isEmpty() ? u" WHERE "_qs : condition + u" AND "_qs)
+                + u"s.rank > %AFTER% ORDER BY s.rank LIMIT %LIMIT%"_qs,
+            values};
     }
 
     static QString conjunction(const std::vector<Filter>& filters, QVariantList& values)
@@ -259,17 +261,18 @@ private:
             QVariantList values;
             const QString where = conjunction(all, values);
             setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs + noIndex(), where, values);
-            plan.walk = RenderedStatement{where, values};
+            plan.walk = RenderedStatement {where, values};
             // A name is all there is to filter: the name's index holds the name and the phones, and is narrower to
             // read than the rows.
-            const bool nameOnly = std::all_of(all.begin(), all.end(), [](const Filter& f) { return f.column == u"lname"; });
-            plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s"_qs + (nameOnly ? hint(index(m_table, "name")) : QString()) +
-                              u" WHERE "_qs + where,
-                          values};
+            const bool nameOnly
+                = std::all_of(all.begin(), all.end(), [](const Filter& f) { return f.column == u"lname"; });
+            plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s"_qs
+                    + (nameOnly ? hint(index(m_table, "name")) : QString()) + u" WHERE "_qs + where,
+                values};
             if (driver.kind == Access::Kind::Walk && single && driver.knownPhones)
                 plan.count = {knownCount(), {*driver.knownPhones}};
-            plan.description = u"walk in result order with the conditions as filters ("_qs +
-                               (driver.text.isEmpty() ? u"no access path"_qs : driver.text) + u')';
+            plan.description = u"walk in result order with the conditions as filters ("_qs
+                + (driver.text.isEmpty() ? u"no access path"_qs : driver.text) + u')';
             break;
         }
         case Access::Kind::Index: {
@@ -286,7 +289,8 @@ private:
             QVariantList values;
             QVariantList spanValues;
             for (const RankRange& r : driver.ranges) {
-                branches << u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank >= ? AND s.rank < ?"_qs + andRest;
+                branches << u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank >= ? AND s.rank < ?"_qs
+                        + andRest;
                 values << r.begin << r.end << restValues;
                 spans << u"(s.rank >= ? AND s.rank < ?)"_qs;
                 spanValues << r.begin << r.end;
@@ -299,11 +303,12 @@ private:
             QStringList pages;
             for (const QString& branch : branches)
                 pages << u'(' + branch + u" AND s.rank > %AFTER% ORDER BY s.rank LIMIT %LIMIT%)"_qs;
-            plan.ranksPage = {u"SELECT rank FROM ("_qs + pages.join(u" UNION ALL "_qs) +
-                                  u") AS r ORDER BY rank LIMIT %LIMIT%"_qs,
-                              values};
-            plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s WHERE ("_qs + spans.join(u" OR "_qs) + u')' + andRest,
-                          spanValues + restValues};
+            plan.ranksPage
+                = {u"SELECT rank FROM ("_qs + pages.join(u" UNION ALL "_qs) + u") AS r ORDER BY rank LIMIT %LIMIT%"_qs,
+                    values};
+            plan.count
+                = {kSumPhones + u" FROM "_qs + m_search + u" AS s WHERE ("_qs + spans.join(u" OR "_qs) + u')' + andRest,
+                    spanValues + restValues};
             if (driver.inRanges) {
                 // A pattern with a prefix and more after it: the name index has already found the few rows in the
                 // ranges that hold the rest, so the rows come from them and the count is theirs.
@@ -311,9 +316,9 @@ private:
                 plan.ranksPage = {};
                 plan.candidates = driver.inRanges;
                 if (!rest.empty())
-                    plan.confirm = {u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank IN (%1)"_qs + andRest +
-                                        u" ORDER BY s.rank"_qs,
-                                    restValues};
+                    plan.confirm = {u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank IN (%1)"_qs + andRest
+                            + u" ORDER BY s.rank"_qs,
+                        restValues};
                 plan.count = {knownCount(), {confirmedPhones(*driver.inRanges, andRest, restValues)}};
             }
             break;
@@ -321,9 +326,9 @@ private:
         case Access::Kind::Candidates: {
             plan.candidates = driver.candidates;
             if (!rest.empty()) {
-                plan.confirm = {u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank IN (%1)"_qs + andRest +
-                                    u" ORDER BY s.rank"_qs,
-                                restValues};
+                plan.confirm = {u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank IN (%1)"_qs + andRest
+                        + u" ORDER BY s.rank"_qs,
+                    restValues};
                 plan.count = {knownCount(), {confirmedPhones(*driver.candidates, andRest, restValues)}};
             } else {
                 plan.count = {knownCount(), {driver.knownPhones.value_or(0)}};
@@ -338,15 +343,17 @@ private:
         return plan;
     }
 
-    qint64 confirmedPhones(const std::vector<qint64>& candidates, const QString& andRest, const QVariantList& restValues)
+    qint64 confirmedPhones(
+        const std::vector<qint64>& candidates, const QString& andRest, const QVariantList& restValues)
     {
         qint64 phones = 0;
         for (size_t i = 0; i < candidates.size(); i += kBatch) {
             const size_t n = std::min<size_t>(kBatch, candidates.size() - i);
             QSqlQuery q(m_db);
             q.setForwardOnly(true);
-            prepare(q, u"SELECT coalesce(sum(s.phones), 0) FROM "_qs + m_search + u" AS s WHERE s.rank IN ("_qs +
-                      marks(qsizetype(n)) + u')' + andRest);
+            prepare(q,
+                u"SELECT coalesce(sum(s.phones), 0) FROM "_qs + m_search + u" AS s WHERE s.rank IN ("_qs
+                    + marks(qsizetype(n)) + u')' + andRest);
             for (size_t k = 0; k < n; ++k)
                 q.addBindValue(candidates[i + k]);
             for (const QVariant& v : restValues)
@@ -363,7 +370,7 @@ private:
         if (column == u"phone")
             return phoneAccess(value);
         if (column == u"lname")
-            return comparison == Comparison::LowerLike ? nameAccess(value) : Access{};
+            return comparison == Comparison::LowerLike ? nameAccess(value) : Access {};
         return valuesAccess(column, comparison, value);
     }
 
@@ -371,8 +378,9 @@ private:
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        prepare(q, u"SELECT count(*), coalesce(sum(phones), 0) FROM (SELECT phones"_qs + from +
-                  (limit > 0 ? u" LIMIT "_qs + QString::number(limit) : QString()) + u") AS probe"_qs);
+        prepare(q,
+            u"SELECT count(*), coalesce(sum(phones), 0) FROM (SELECT phones"_qs + from
+                + (limit > 0 ? u" LIMIT "_qs + QString::number(limit) : QString()) + u") AS probe"_qs);
         for (const QVariant& v : values)
             q.addBindValue(v);
         if (!q.exec() || !q.next())
@@ -388,8 +396,8 @@ private:
         a.index = index(m_table, "phone");
         a.where = u"s.phone = ?"_qs;
         a.values = {phone};
-        const auto [rows, phones] =
-            probe(u" FROM "_qs + m_search + hint(a.index) + u" WHERE phone = ?"_qs, a.values, 0);
+        const auto [rows, phones]
+            = probe(u" FROM "_qs + m_search + hint(a.index) + u" WHERE phone = ?"_qs, a.values, 0);
         a.estimate = rows;
         a.knownPhones = phones;
         a.text = u"phone on %1 (%2 rows)"_qs.arg(a.index).arg(rows);
@@ -401,8 +409,9 @@ private:
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        prepare(q, u"SELECT value, rows, phones FROM "_qs + m_values + u" WHERE field = ? AND value"_qs +
-                  (comparison == Comparison::LowerLike ? like() : u" = ?"_qs));
+        prepare(q,
+            u"SELECT value, rows, phones FROM "_qs + m_values + u" WHERE field = ? AND value"_qs
+                + (comparison == Comparison::LowerLike ? like() : u" = ?"_qs));
         q.addBindValue(column);
         q.addBindValue(value);
         if (!q.exec())
@@ -424,7 +433,8 @@ private:
             a.text = u"no row holds such a "_qs + column.mid(column.startsWith(u'l') ? 1 : 0);
             return a;
         }
-        const bool indexed = column == u"lstreet" || column == u"lsettlement" || column == u"lcomment" || column == u"house";
+        const bool indexed
+            = column == u"lstreet" || column == u"lsettlement" || column == u"lcomment" || column == u"house";
         a.spread = true;
         if (!indexed || matched.size() > kMostValues) {
             a.kind = Access::Kind::Walk;
@@ -435,11 +445,12 @@ private:
         }
         a.kind = Access::Kind::Index;
         a.index = index(m_table, column == u"house" ? "house" : qPrintable(column));
-        a.holds = column == u"house" ? houseIndexColumns() : QStringList{column};
+        a.holds = column == u"house" ? houseIndexColumns() : QStringList {column};
         a.where = u"s."_qs + column + u" IN ("_qs + marks(matched.size()) + u')';
         a.values = matched;
         a.path = AccessPath::ValueIndex;
-        a.text = u"%1 by its %2 matching values on %3 (%4 rows)"_qs.arg(column).arg(matched.size()).arg(a.index).arg(rows);
+        a.text
+            = u"%1 by its %2 matching values on %3 (%4 rows)"_qs.arg(column).arg(matched.size()).arg(a.index).arg(rows);
         return a;
     }
 
@@ -498,7 +509,8 @@ private:
         a.estimate = m_info.rows - qint64(shorter.size());
         a.knownPhones = m_info.phones - confirmedPhones(shorter, QString(), {});
         a.path = AccessPath::NameIndexCounted;
-        a.text = u"a name at least %1 long: %2 rows by the lengths of the names"_qs.arg(parsed.skipAfter).arg(a.estimate);
+        a.text
+            = u"a name at least %1 long: %2 rows by the lengths of the names"_qs.arg(parsed.skipAfter).arg(a.estimate);
         return a;
     }
 
@@ -506,7 +518,8 @@ private:
     std::optional<QByteArray> nameLengths()
     {
         if (m_dialect.engine() == SqlDialect::Postgres)
-            return fetchPostgresList(m_db, (u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = $1"_qs).toUtf8(), kNameLengths);
+            return fetchPostgresList(
+                m_db, (u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = $1"_qs).toUtf8(), kNameLengths);
         SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
         std::optional<ListStream> stream = pieces.openBytes(kNameLengths);
         if (!stream)
@@ -528,7 +541,8 @@ private:
         const PatternRun& run = parsed.runs.front();
         if (!run.anyBefore || run.skipBefore > 0 || run.letters.size() > 3)
             return std::nullopt;
-        const QString gram = QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size());
+        const QString gram
+            = QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size());
         QSqlQuery q = gramStatement(run.letters.size() == 3 ? m_trigrams : m_pieces, u"rows, phones"_qs);
         q.addBindValue(gram);
         if (!q.exec())
@@ -582,7 +596,8 @@ private:
     // runs of three letters or more, or, when it has none, the lists of its letters and pairs.
     qint64 listEntries(const NamePattern& parsed)
     {
-        const bool longRun = std::any_of(parsed.runs.begin(), parsed.runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
+        const bool longRun = std::any_of(
+            parsed.runs.begin(), parsed.runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
         QSqlQuery pieces = gramStatement(m_pieces, u"rows"_qs);
         QSqlQuery trigrams = gramStatement(m_trigrams, u"rows"_qs);
         const auto rowsOf = [](QSqlQuery& q, const QList<uint>& letters, qsizetype from, qsizetype n) {
@@ -603,33 +618,38 @@ private:
         return entries;
     }
 
-    std::optional<NameMatch> matchInNameIndex(const QString& pattern, size_t keepRanks = std::numeric_limits<size_t>::max())
+    std::optional<NameMatch> matchInNameIndex(
+        const QString& pattern, size_t keepRanks = std::numeric_limits<size_t>::max())
     {
         if (m_dialect.engine() == SqlDialect::Postgres) {
             const QByteArray pieces = (u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = $1"_qs).toUtf8();
             const QByteArray trigrams = (u"SELECT postings FROM "_qs + m_trigrams + u" WHERE gram = $1"_qs).toUtf8();
-            return matchNames(pattern, [&](const QString& gram, bool trigram) -> std::optional<PostingListReader> {
-                std::optional<QByteArray> list = fetchPostgresList(m_db, trigram ? trigrams : pieces, gram);
-                if (!list)
-                    return std::nullopt;
-                return PostingListReader(std::move(*list));
-            }, keepRanks, [&]() -> std::optional<ListStream> {
-                std::optional<QByteArray> lengths = fetchPostgresList(m_db, pieces, kNameLengths);
-                if (!lengths)
-                    return std::nullopt;
-                ListStream stream;
-                stream.size = lengths->size();
-                stream.read = [bytes = std::move(*lengths)](qsizetype offset, char* to, qsizetype n) {
-                    std::copy_n(bytes.constData() + offset, n, to);
-                };
-                return stream;
-            });
+            return matchNames(
+                pattern,
+                [&](const QString& gram, bool trigram) -> std::optional<PostingListReader> {
+                    std::optional<QByteArray> list = fetchPostgresList(m_db, trigram ? trigrams : pieces, gram);
+                    if (!list)
+                        return std::nullopt;
+                    return PostingListReader(std::move(*list));
+                },
+                keepRanks,
+                [&]() -> std::optional<ListStream> {
+                    std::optional<QByteArray> lengths = fetchPostgresList(m_db, pieces, kNameLengths);
+                    if (!lengths)
+                        return std::nullopt;
+                    ListStream stream;
+                    stream.size = lengths->size();
+                    stream.read = [bytes = std::move(*lengths)](qsizetype offset, char* to, qsizetype n) {
+                        std::copy_n(bytes.constData() + offset, n, to);
+                    };
+                    return stream;
+                });
         }
         SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
         SqliteListSource trigrams(m_db, m_info.schema, nameTrigrams(m_table));
-        return matchNames(pattern, [&](const QString& gram, bool trigram) {
-            return (trigram ? trigrams : pieces).open(gram);
-        }, keepRanks, [&] { return pieces.openBytes(kNameLengths); });
+        return matchNames(
+            pattern, [&](const QString& gram, bool trigram) { return (trigram ? trigrams : pieces).open(gram); },
+            keepRanks, [&] { return pieces.openBytes(kNameLengths); });
     }
 
     // The piece under which the name index keeps the lengths of the names (see NameGrams.h).
@@ -666,7 +686,8 @@ private:
                 a.kind = Access::Kind::NameRanges;
                 a.ranges = std::move(*ranges);
                 a.path = AccessPath::NamePrefixRanges;
-                a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_qs.arg(rows).arg(a.ranges.size());
+                a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_qs.arg(rows).arg(
+                    a.ranges.size());
                 const qint64 entries = prefixOnly ? 0 : listEntries(parsed);
                 if (!prefixOnly && entries > rows * kCheckCost) {
                     // The lists of the rest of the pattern are far longer than the ranges: filtering the rows of
@@ -729,10 +750,13 @@ private:
             QSqlQuery q(m_db);
             q.setForwardOnly(true);
             if (m_table == DirectoryTable::Persons) {
-                prepare(q, u"SELECT s.rank, c.name FROM "_qs + m_search + u" AS s"_qs + m_dialect.joinInOrder() +
-                          m_base + u" AS c ON c."_qs + m_dialect.rowId() + u" = s.src WHERE s.rank IN ("_qs + marks(ranks.size()) + u')');
+                prepare(q,
+                    u"SELECT s.rank, c.name FROM "_qs + m_search + u" AS s"_qs + m_dialect.joinInOrder() + m_base
+                        + u" AS c ON c."_qs + m_dialect.rowId() + u" = s.src WHERE s.rank IN ("_qs + marks(ranks.size())
+                        + u')');
             } else {
-                prepare(q, u"SELECT rank, name FROM "_qs + m_search + u" WHERE rank IN ("_qs + marks(ranks.size()) + u')');
+                prepare(
+                    q, u"SELECT rank, name FROM "_qs + m_search + u" WHERE rank IN ("_qs + marks(ranks.size()) + u')');
             }
             for (qint64 rank : ranks)
                 q.addBindValue(rank);
@@ -740,8 +764,8 @@ private:
                 throw databaseError(q);
             QHash<qint64, std::optional<QByteArray>> byRank;
             while (q.next())
-                byRank.insert(q.value(0).toLongLong(), q.value(1).isNull() ? std::nullopt
-                                                                           : std::optional<QByteArray>(q.value(1).toString().toUtf8()));
+                byRank.insert(q.value(0).toLongLong(),
+                    q.value(1).isNull() ? std::nullopt : std::optional<QByteArray>(q.value(1).toString().toUtf8()));
             std::vector<std::optional<QByteArray>> names;
             for (qint64 rank : ranks)
                 names.push_back(byRank.value(rank));
@@ -751,7 +775,7 @@ private:
         // The first rank whose name is not less than key (absent names sort first). A search over many points at
         // once: each look-up narrows the span sixty-fold, so a few round trips to the server suffice.
         auto lowerBound = [&](const QByteArray& key) {
-            qint64 lo = 1;              // every rank below lo has a name less than key
+            qint64 lo = 1; // every rank below lo has a name less than key
             qint64 hi = m_info.rows + 1; // the rank hi has a name not less than key (or is past the end)
             while (lo < hi) {
                 const qint64 span = hi - lo;
@@ -783,9 +807,9 @@ private:
         while (covered < matches) {
             if (int(ranges.size()) == kMostSpellings)
                 return std::nullopt;
-            QString sql = u"SELECT rank FROM "_qs + m_search + hint(index(m_table, "name")) +
-                          u" WHERE lname >= ? AND lname < ?"_qs;
-            QVariantList values{prefix, prefixEnd(prefix)};
+            QString sql = u"SELECT rank FROM "_qs + m_search + hint(index(m_table, "name"))
+                + u" WHERE lname >= ? AND lname < ?"_qs;
+            QVariantList values {prefix, prefixEnd(prefix)};
             for (const RankRange& r : ranges) {
                 sql += u" AND NOT (rank >= ? AND rank < ?)"_qs;
                 values << r.begin << r.end;
@@ -804,10 +828,10 @@ private:
             if (!name)
                 return std::nullopt;
             const QList<uint> ucs4 = QString::fromUtf8(*name).toUcs4();
-            const QByteArray spelling = QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs4.constData()),
-                                                          std::min(letters, ucs4.size()))
-                                            .toUtf8();
-            const RankRange range{lowerBound(spelling), lowerBound(spelling + QByteArray("\xF4\x8F\xBF\xBF"))};
+            const QByteArray spelling
+                = QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs4.constData()), std::min(letters, ucs4.size()))
+                      .toUtf8();
+            const RankRange range {lowerBound(spelling), lowerBound(spelling + QByteArray("\xF4\x8F\xBF\xBF"))};
             if (!(range.begin <= rank && rank < range.end))
                 return std::nullopt;
             ranges.push_back(range);
@@ -815,7 +839,8 @@ private:
         }
         if (covered != matches)
             return std::nullopt;
-        std::sort(ranges.begin(), ranges.end(), [](const RankRange& x, const RankRange& y) { return x.begin < y.begin; });
+        std::sort(
+            ranges.begin(), ranges.end(), [](const RankRange& x, const RankRange& y) { return x.begin < y.begin; });
         return ranges;
     }
 
@@ -834,14 +859,14 @@ private:
 
 bool sameSearch(const SearchQuery& a, const SearchQuery& b)
 {
-    return a.table == b.table && a.hasWhere == b.hasWhere && a.conditions == b.conditions &&
-           a.ownerOfPhone == b.ownerOfPhone;
+    return a.table == b.table && a.hasWhere == b.hasWhere && a.conditions == b.conditions
+        && a.ownerOfPhone == b.ownerOfPhone;
 }
 
 } // namespace
 
 Planner::Planner(QString connectionName, SqlDialect dialect, QString personsSchema, QString enterprisesSchema,
-                 StructureInspector inspector)
+    StructureInspector inspector)
     : m_connectionName(std::move(connectionName)),
       m_dialect(dialect),
       m_personsSchema(std::move(personsSchema)),
@@ -870,7 +895,7 @@ QString Planner::qualified(DirectoryTable table, const QString& name) const
 }
 
 StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const QString& schema, DirectoryTable table,
-                               const std::optional<QString>& fileStamp)
+    const std::optional<QString>& fileStamp)
 {
     StructureInfo info;
     info.schema = schema;
@@ -879,8 +904,8 @@ StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const
     const QString prefix = schema.isEmpty() ? QString() : schema + u'.';
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const QStringList needed{metaTable(), searchTable(table), valuesTable(table), nameTrigrams(table),
-                             namePieces(table)};
+    const QStringList needed {
+        metaTable(), searchTable(table), valuesTable(table), nameTrigrams(table), namePieces(table)};
     const QString objects = sqlite ? u"SELECT count(*) FROM "_qs + prefix + u"sqlite_master WHERE name IN ("_qs
                                    : u"SELECT count(*) FROM information_schema.tables WHERE table_schema = "
                                      "current_schema() AND table_name IN ("_qs;
@@ -906,12 +931,14 @@ StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const
         info.reason = u"search structures of another format (dirdesk-data index or a new load builds them anew)"_qs;
         return info;
     }
-    const QString currentStamp =
-        sqlite ? u"?"_qs : u"("_qs + postgresStampQuery(u"?"_qs, u"current_schema()"_qs) + u')';
-    prepare(q, u"SELECT rows, phones, maxrowid, CAST(fresh AS integer), stamp, "_qs + currentStamp + u", (SELECT max("_qs +
-                   text.rowId() + u") FROM "_qs + prefix + tableName(table) + u") FROM "_qs +
-                   prefix + metaTable() + u" WHERE tbl = ?"_qs);
-    q.addBindValue(sqlite ? QVariant(fileStamp.value_or(QString())) : QVariant(stampedTables(tableName(table)).join(u',')));
+    const QString currentStamp
+        = sqlite ? u"?"_qs : u"("_qs + postgresStampQuery(u"?"_qs, u"current_schema()"_qs) + u')';
+    prepare(q,
+        u"SELECT rows, phones, maxrowid, CAST(fresh AS integer), stamp, "_qs + currentStamp + u", (SELECT max("_qs
+            + text.rowId() + u") FROM "_qs + prefix + tableName(table) + u") FROM "_qs + prefix + metaTable()
+            + u" WHERE tbl = ?"_qs);
+    q.addBindValue(
+        sqlite ? QVariant(fileStamp.value_or(QString())) : QVariant(stampedTables(tableName(table)).join(u',')));
     q.addBindValue(tableName(table));
     if (!q.exec())
         throw databaseError(q);
@@ -924,8 +951,9 @@ StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const
         return info;
     }
     if (q.value(4).isNull() || q.value(4).toString() != q.value(5).toString()) {
-        info.reason = u"search structures were built from other content than the table holds now (stamp %1, now %2)"_qs
-                          .arg(q.value(4).toString(), q.value(5).toString());
+        info.reason
+            = u"search structures were built from other content than the table holds now (stamp %1, now %2)"_qs.arg(
+                q.value(4).toString(), q.value(5).toString());
         return info;
     }
     info.usable = true;
@@ -937,22 +965,38 @@ StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const
 const char* accessPathName(AccessPath path)
 {
     switch (path) {
-    case AccessPath::Nothing: return "nothing";
-    case AccessPath::EveryRow: return "every-row";
-    case AccessPath::PhoneOwner: return "phone-owner";
-    case AccessPath::Scan: return "scan";
-    case AccessPath::Walk: return "walk";
-    case AccessPath::PhoneIndex: return "phone-index";
-    case AccessPath::ValueIndex: return "value-index";
-    case AccessPath::HouseAndFlat: return "house-and-flat";
-    case AccessPath::NamePrefixIndex: return "name-prefix-index";
-    case AccessPath::NamePrefixRanges: return "name-prefix-ranges";
-    case AccessPath::NameRangesFiltered: return "name-ranges-filtered";
-    case AccessPath::NameRangesIndexed: return "name-ranges-indexed";
-    case AccessPath::NameIndex: return "name-index";
-    case AccessPath::NameIndexChecked: return "name-index-checked";
-    case AccessPath::NameIndexCounted: return "name-index-counted";
-    case AccessPath::CandidatesTooMany: return "candidates-too-many";
+    case AccessPath::Nothing:
+        return "nothing";
+    case AccessPath::EveryRow:
+        return "every-row";
+    case AccessPath::PhoneOwner:
+        return "phone-owner";
+    case AccessPath::Scan:
+        return "scan";
+    case AccessPath::Walk:
+        return "walk";
+    case AccessPath::PhoneIndex:
+        return "phone-index";
+    case AccessPath::ValueIndex:
+        return "value-index";
+    case AccessPath::HouseAndFlat:
+        return "house-and-flat";
+    case AccessPath::NamePrefixIndex:
+        return "name-prefix-index";
+    case AccessPath::NamePrefixRanges:
+        return "name-prefix-ranges";
+    case AccessPath::NameRangesFiltered:
+        return "name-ranges-filtered";
+    case AccessPath::NameRangesIndexed:
+        return "name-ranges-indexed";
+    case AccessPath::NameIndex:
+        return "name-index";
+    case AccessPath::NameIndexChecked:
+        return "name-index-checked";
+    case AccessPath::NameIndexCounted:
+        return "name-index-counted";
+    case AccessPath::CandidatesTooMany:
+        return "candidates-too-many";
     }
     return "unknown";
 }
@@ -990,7 +1034,8 @@ QString Planner::explain(const Statement& statement, const SqlRenderer& renderer
     try {
         planned = plan(statement);
     } catch (const Error& error) {
-        return text + QStringLiteral("access path: the statement above (the search structures failed: %1)").arg(error.text());
+        return text
+            + QStringLiteral("access path: the statement above (the search structures failed: %1)").arg(error.text());
     }
     if (!planned)
         return text + QStringLiteral("access path: the statement above (%1)").arg(info(statement.query.table).reason);

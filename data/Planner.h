@@ -20,10 +20,10 @@ namespace dirdesk {
 // What the catalogue of a table file says about its structures.
 struct StructureInfo {
     bool usable = false;
-    QString schema;      // SQLite: main or firms; PostgreSQL: empty (the session's search path)
-    qint64 rows = 0;     // rows of the search table (distinct rows for enterprises)
-    qint64 phones = 0;   // the count of phones over the whole table
-    QString reason;      // why the structures are not used
+    QString schema; // SQLite: main or firms; PostgreSQL: empty (the session's search path)
+    qint64 rows = 0; // rows of the search table (distinct rows for enterprises)
+    qint64 phones = 0; // the count of phones over the whole table
+    QString reason; // why the structures are not used
 };
 
 // A span of ranks, begin included, end not.
@@ -38,50 +38,61 @@ using SpellingCache = std::map<std::pair<int, QString>, std::vector<RankRange>>;
 
 // The access path a plan takes, named for the explain output and for the tests that every path is taken.
 enum class AccessPath {
-    Nothing,             // nothing can match
-    EveryRow,            // no condition: the result order as it stands, the count from the catalogue
-    PhoneOwner,          // the rows of the name that holds a phone
-    Scan,                // a pass in result order with the conditions as filters
-    Walk,                // the result order walked with the conditions as filters until the first rows are found
-    PhoneIndex,          // the phone's index
-    ValueIndex,          // an index over the values a condition matches
-    HouseAndFlat,        // the house index, asked for the flat too
-    NamePrefixIndex,     // the few rows of a name prefix through the name's index, sorted
-    NamePrefixRanges,    // the result-order ranges of a name prefix's spellings
-    NameRangesFiltered,  // those ranges with the rest of the pattern as a filter
-    NameRangesIndexed,   // the rows of those ranges that the name index finds holding the rest of the pattern
-    NameIndex,           // the rows the name index settles alone
-    NameIndexChecked,    // rows of the name index, each checked by a statement
-    NameIndexCounted,    // a match of much of the table: counted by the name index, its first rows walked
-    CandidatesTooMany,   // the name index's candidates, too many to check: a pass instead
+    Nothing, // nothing can match
+    EveryRow, // no condition: the result order as it stands, the count from the catalogue
+    PhoneOwner, // the rows of the name that holds a phone
+    Scan, // a pass in result order with the conditions as filters
+    Walk, // the result order walked with the conditions as filters until the first rows are found
+    PhoneIndex, // the phone's index
+    ValueIndex, // an index over the values a condition matches
+    HouseAndFlat, // the house index, asked for the flat too
+    NamePrefixIndex, // the few rows of a name prefix through the name's index, sorted
+    NamePrefixRanges, // the result-order ranges of a name prefix's spellings
+    NameRangesFiltered, // those ranges with the rest of the pattern as a filter
+    NameRangesIndexed, // the rows of those ranges that the name index finds holding the rest of the pattern
+    NameIndex, // the rows the name index settles alone
+    NameIndexChecked, // rows of the name index, each checked by a statement
+    NameIndexCounted, // a match of much of the table: counted by the name index, its first rows walked
+    CandidatesTooMany, // the name index's candidates, too many to check: a pass instead
 };
 
 // Every path, for the tests; and the stable name of each that the explain output prints.
 inline constexpr AccessPath kAccessPaths[] = {
-    AccessPath::Nothing,          AccessPath::EveryRow,           AccessPath::PhoneOwner,        AccessPath::Scan,
-    AccessPath::Walk,             AccessPath::PhoneIndex,         AccessPath::ValueIndex,        AccessPath::HouseAndFlat,
-    AccessPath::NamePrefixIndex,  AccessPath::NamePrefixRanges,   AccessPath::NameRangesFiltered,
-    AccessPath::NameRangesIndexed, AccessPath::NameIndex,         AccessPath::NameIndexChecked,
-    AccessPath::NameIndexCounted, AccessPath::CandidatesTooMany,
+    AccessPath::Nothing,
+    AccessPath::EveryRow,
+    AccessPath::PhoneOwner,
+    AccessPath::Scan,
+    AccessPath::Walk,
+    AccessPath::PhoneIndex,
+    AccessPath::ValueIndex,
+    AccessPath::HouseAndFlat,
+    AccessPath::NamePrefixIndex,
+    AccessPath::NamePrefixRanges,
+    AccessPath::NameRangesFiltered,
+    AccessPath::NameRangesIndexed,
+    AccessPath::NameIndex,
+    AccessPath::NameIndexChecked,
+    AccessPath::NameIndexCounted,
+    AccessPath::CandidatesTooMany,
 };
 const char* accessPathName(AccessPath path);
 
 // A planned search. Rows come as ranks in result order, either from a statement or from a list of candidate
 // ranks that a statement still has to confirm batch by batch; the count is a statement.
 struct SearchPlan {
-    RenderedStatement ranks;                      // yields ranks in result order, when there is no candidate list
+    RenderedStatement ranks; // yields ranks in result order, when there is no candidate list
     // The same as one page, for an engine that reads pages: %AFTER% stands for the last rank read and %LIMIT%
     // for the page size, both numbers of the desk's own written into the text.
     RenderedStatement ranksPage;
     std::shared_ptr<const std::vector<qint64>> candidates;
-    RenderedStatement confirm;                    // "... WHERE s.rank IN (%1) AND ..." for candidates; empty: all hold
+    RenderedStatement confirm; // "... WHERE s.rank IN (%1) AND ..." for candidates; empty: all hold
     RenderedStatement count;
     // A plan that walks the result order (every row, a scan, a walk): its conditions over s and their values. Its
     // rows are then read page by page in one statement each, the filter beside them, without a rank statement
     // that would read the search table once more.
     std::optional<RenderedStatement> walk;
     AccessPath path = AccessPath::Scan;
-    QString description;                          // the path with the estimates that chose it
+    QString description; // the path with the estimates that chose it
 };
 
 // Tells what the catalogue says about one table's structures. Throws Error when it cannot be read just now (a
@@ -93,7 +104,7 @@ class Planner {
 public:
     // schemas: where each table's structures live (SQLite main and firms; PostgreSQL empty).
     Planner(QString connectionName, SqlDialect dialect, QString personsSchema, QString enterprisesSchema,
-            StructureInspector inspector);
+        StructureInspector inspector);
     ~Planner();
 
     // What the catalogue says about a table's structures, checked against the table as it is now: the stamp of
@@ -101,7 +112,7 @@ public:
     // their format, and that no change by hand has marked them stale. Throws Error when the catalogue cannot be
     // read; a catalogue that is missing or says no is an answer, not an error.
     static StructureInfo inspect(const QSqlDatabase& db, SqlDialect dialect, const QString& schema,
-                                 DirectoryTable table, const std::optional<QString>& fileStamp);
+        DirectoryTable table, const std::optional<QString>& fileStamp);
 
     // A plan over the structures, or nothing when the table has none that can be used. The count statement of a
     // search shares the plan of its rows. Throws Error; the search then runs the plain statement.

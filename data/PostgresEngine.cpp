@@ -18,7 +18,7 @@ namespace dirdesk {
 
 namespace {
 
-std::atomic<int> connectionCounter{0};
+std::atomic<int> connectionCounter {0};
 
 // Settings every desk session runs with: it never writes, and the planner is steered away from choices that
 // were measured to hurt these searches (generic plans for prepared statements, JIT, parallel workers).
@@ -101,7 +101,8 @@ QString PostgresEngine::connectOptions(const AliasSettings& settings)
 }
 
 PostgresEngine::PostgresEngine(const AliasSettings& settings)
-    : m_settings(settings), m_hosts(HostList::parse(settings.host, settings.port)),
+    : m_settings(settings),
+      m_hosts(HostList::parse(settings.host, settings.port)),
       m_connectionName(QStringLiteral("dirdesk-pg-%1").arg(connectionCounter++))
 {
     try {
@@ -183,8 +184,8 @@ PGconn* pgConnection(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     // The driver names the handle's type after libpq's struct (pg_conn*) or its typedef (PGconn*).
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(handle.constData());
 }
@@ -236,7 +237,7 @@ TableAccess PostgresEngine::checkTable(DirectoryTable table)
         throw Error(QStringLiteral("В таблице %1 базы данных %2 нет полей: %3")
                         .arg(name, m_settings.dbname, missing.join(QStringLiteral(", "))));
     }
-    return TableAccess{name, present.contains(QStringLiteral("id")) ? QStringLiteral("id") : QString()};
+    return TableAccess {name, present.contains(QStringLiteral("id")) ? QStringLiteral("id") : QString()};
 }
 
 namespace {
@@ -370,7 +371,7 @@ void PostgresEngine::reconnect()
 
 namespace {
 
-const RenderedStatement kGenerationQuery{
+const RenderedStatement kGenerationQuery {
     QStringLiteral("SELECT concat_ws(',', to_regclass('chast_am')::oid, pg_relation_filenode(to_regclass('chast_am')), "
                    "to_regclass('firsttable_am')::oid, pg_relation_filenode(to_regclass('firsttable_am')))"),
     {}};
@@ -462,19 +463,19 @@ std::unique_ptr<RowSource> PostgresEngine::runOnce(const Statement& statement)
         return std::make_unique<PagedRowSource>(self, std::move(rendered), statement);
     };
     std::unique_ptr<RowSource> source = searchSource(
-        *m_planner, statement, [self, statement](const RenderedStatement& r) { return self->executeFully(r, statement); },
-        plain);
+        *m_planner, statement,
+        [self, statement](const RenderedStatement& r) { return self->executeFully(r, statement); }, plain);
     // Each batch is read by statements of its own; one that ran after a load committed read another directory.
-    return std::make_unique<BoundedRowSource>(
-        self, std::make_unique<GenerationCheckedSource>(self, std::move(source), generation,
-                                                        [self] { return self->readGeneration(); }));
+    return std::make_unique<BoundedRowSource>(self,
+        std::make_unique<GenerationCheckedSource>(
+            self, std::move(source), generation, [self] { return self->readGeneration(); }));
 }
 
 QString PostgresEngine::explain(const Statement& statement)
 {
     return bounded([&]() -> QString {
-        return QStringLiteral("engine: postgres (dbname %1)\n").arg(m_settings.dbname) +
-               m_planner->explain(statement, *m_renderer);
+        return QStringLiteral("engine: postgres (dbname %1)\n").arg(m_settings.dbname)
+            + m_planner->explain(statement, *m_renderer);
     });
 }
 

@@ -3,9 +3,9 @@
 // libpq settings from the INI file and the password from ~/.pgpass. Every session is read-only.
 
 #include "data/AliasConfig.h"
-#include "data/HostList.h"
 #include "data/DirectoryEngine.h"
 #include "data/Error.h"
+#include "data/HostList.h"
 #include "data/Planner.h"
 #include "data/SqlRenderer.h"
 #include "data/StatementWatchdog.h"

@@ -23,7 +23,8 @@ std::optional<QByteArray> fetchPostgresList(const QSqlDatabase& db, const QByteA
     const std::unique_ptr<PGresult, void (*)(PGresult*)> result(
         PQexecParams(connection, statement.constData(), 1, nullptr, values, nullptr, nullptr, 1), PQclear);
     if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
-        const QString reason = QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection));
+        const QString reason
+            = QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection));
         const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
         throw databaseError(reason, QString::fromLatin1(state ? state : ""));
     }

@@ -29,8 +29,8 @@ QString marks(qsizetype n)
 
 } // namespace
 
-RankedRowSource::RankedRowSource(Executor execute, std::shared_ptr<const SearchPlan> plan, const Planner& planner,
-                                 Statement statement)
+RankedRowSource::RankedRowSource(
+    Executor execute, std::shared_ptr<const SearchPlan> plan, const Planner& planner, Statement statement)
     : m_execute(std::move(execute)),
       m_plan(std::move(plan)),
       m_base(planner.qualified(statement.query.table, tableName(statement.query.table))),
@@ -47,9 +47,9 @@ bool RankedRowSource::readAfterLast(qsizetype max, std::vector<Row>& out)
 {
     const RenderedStatement& walk = *m_plan->walk;
     RenderedStatement read;
-    read.text = selectRows(m_dialect.noIndex()) + QStringLiteral(" WHERE ") +
-                (walk.text.isEmpty() ? QString() : QStringLiteral("(") + walk.text + QStringLiteral(") AND ")) +
-                QStringLiteral("s.rank > ? ORDER BY s.rank LIMIT ?");
+    read.text = selectRows(m_dialect.noIndex()) + QStringLiteral(" WHERE ")
+        + (walk.text.isEmpty() ? QString() : QStringLiteral("(") + walk.text + QStringLiteral(") AND "))
+        + QStringLiteral("s.rank > ? ORDER BY s.rank LIMIT ?");
     read.values = walk.values;
     read.values << m_lastRank << max;
     QSqlQuery query = m_execute(read);
@@ -164,9 +164,9 @@ QString RankedRowSource::selectRows(const QString& searchHint) const
     QStringList columns;
     for (const QString& column : m_columns)
         columns << QStringLiteral("c.") + column;
-    return QStringLiteral("SELECT s.rank, ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_search +
-           QStringLiteral(" AS s") + searchHint + m_dialect.joinInOrder() + m_base + QStringLiteral(" AS c ON c.") + m_dialect.rowId() +
-           QStringLiteral(" = s.src");
+    return QStringLiteral("SELECT s.rank, ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_search
+        + QStringLiteral(" AS s") + searchHint + m_dialect.joinInOrder() + m_base + QStringLiteral(" AS c ON c.")
+        + m_dialect.rowId() + QStringLiteral(" = s.src");
 }
 
 void RankedRowSource::readRun(qint64 first, qint64 last, std::vector<Row>& out)

@@ -3,8 +3,8 @@
 // statement confirms batch by batch), and each batch of rows is read from the table by those ranks. SQLite
 // streams the rank statement; PostgreSQL reads it page by page, each page starting after the last rank read.
 
-#include "data/RowSource.h"
 #include "data/Planner.h"
+#include "data/RowSource.h"
 #include "search/SearchQuery.h"
 
 #include <QSqlQuery>
@@ -20,8 +20,8 @@ public:
     using Executor = std::function<QSqlQuery(const RenderedStatement&)>;
 
     // Throws Error when the plan's rank statement fails.
-    RankedRowSource(Executor execute, std::shared_ptr<const SearchPlan> plan, const Planner& planner,
-                    Statement statement);
+    RankedRowSource(
+        Executor execute, std::shared_ptr<const SearchPlan> plan, const Planner& planner, Statement statement);
 
     const QStringList& columns() const override { return m_columns; }
     bool fetch(qsizetype max, std::vector<Row>& out) override;

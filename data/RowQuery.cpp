@@ -5,7 +5,7 @@
 
 namespace dirdesk {
 
-RowQuery::RowQuery(Directory& directory, QObject* parent) : QObject(parent), m_directory(directory) {}
+RowQuery::RowQuery(Directory& directory, QObject* parent) : QObject(parent), m_directory(directory) { }
 
 RowQuery::~RowQuery() = default;
 

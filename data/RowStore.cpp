@@ -12,22 +12,20 @@ namespace {
 
 // How a value is packed: a tag byte, the value's type, then what the tag says.
 enum class Tag : char {
-    Null,   // nothing more
-    Text,   // 16-bit length, UTF-8 bytes
+    Null, // nothing more
+    Text, // 16-bit length, UTF-8 bytes
     Number, // a 64-bit integer
-    Other,  // length, the variant as QDataStream writes it
+    Other, // length, the variant as QDataStream writes it
 };
 
-template <typename T>
-void put(std::vector<char>& out, const T& value)
+template <typename T> void put(std::vector<char>& out, const T& value)
 {
     const size_t at = out.size();
     out.resize(at + sizeof(T));
     std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
-template <typename T>
-T take(const char*& in)
+template <typename T> T take(const char*& in)
 {
     T value;
     std::memcpy(&value, in, sizeof(T));
@@ -141,7 +139,7 @@ void RowStore::append(const Row& row)
     const size_t size = m_packed.size();
     if (m_blocks.empty() || m_blocks.back().used + size > m_blocks.back().capacity) {
         const size_t capacity = std::max(kBlockSize, size);
-        m_blocks.push_back(Block{std::make_unique<char[]>(capacity), capacity, 0});
+        m_blocks.push_back(Block {std::make_unique<char[]>(capacity), capacity, 0});
     }
     Block& block = m_blocks.back();
     m_starts.push_back(block.bytes.get() + block.used);

@@ -10,7 +10,6 @@
 namespace dirdesk {
 
 std::unique_ptr<RowSource> searchSource(Planner& planner, const Statement& statement,
-                                        const RankedRowSource::Executor& execute,
-                                        const FallbackRowSource::PlainFactory& plain);
+    const RankedRowSource::Executor& execute, const FallbackRowSource::PlainFactory& plain);
 
 } // namespace dirdesk

@@ -61,7 +61,7 @@ constexpr qsizetype kListPartBytes = 256 * 1024;
 inline QStringList stampedTables(const QString& table)
 {
     return {table, table + QStringLiteral("_search"), table + QStringLiteral("_values"),
-            table + QStringLiteral("_name_pieces"), table + QStringLiteral("_name_trigrams")};
+        table + QStringLiteral("_name_pieces"), table + QStringLiteral("_name_trigrams")};
 }
 
 // A statement yielding the PostgreSQL stamp of tables: for each, its id and the file that holds its rows, in the

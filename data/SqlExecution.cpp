@@ -7,9 +7,9 @@ namespace dirdesk {
 Error databaseError(const QString& engineText, const QString& sqlState, const QString& driverText)
 {
     const QString lead = sqlState == QLatin1String("57014")
-                             ? QStringLiteral("Сервер базы данных прервал поиск (запрос отменён или превысил отведённое "
-                                              "время); повторите поиск. Ответ сервера: ")
-                             : QStringLiteral("Ошибка базы данных: ");
+        ? QStringLiteral("Сервер базы данных прервал поиск (запрос отменён или превысил отведённое "
+                         "время); повторите поиск. Ответ сервера: ")
+        : QStringLiteral("Ошибка базы данных: ");
     QString text = lead + engineText.trimmed();
     if (!driverText.isEmpty() && !engineText.contains(driverText))
         text += QStringLiteral(" (") + driverText + QLatin1Char(')');

@@ -66,8 +66,8 @@ QString SqlRenderer::orderBy(const SearchQuery& q, const TableAccess& table, boo
 
 QString SqlRenderer::ownerSubquery(const TableAccess& table) const
 {
-    return QStringLiteral("(SELECT ") + m_dialect.singleName(QStringLiteral("b.name")) + QStringLiteral(" FROM ") +
-           table.qualifiedName + QStringLiteral(" b WHERE b.phone = ") + m_dialect.textValue() + QLatin1Char(')');
+    return QStringLiteral("(SELECT ") + m_dialect.singleName(QStringLiteral("b.name")) + QStringLiteral(" FROM ")
+        + table.qualifiedName + QStringLiteral(" b WHERE b.phone = ") + m_dialect.textValue() + QLatin1Char(')');
 }
 
 RenderedStatement SqlRenderer::render(const Statement& statement) const
@@ -88,8 +88,8 @@ RenderedStatement SqlRenderer::render(const Statement& statement) const
     sql += QStringLiteral(" FROM ") + table.qualifiedName + (count ? QStringLiteral(" a") : QString());
 
     if (q.ownerOfPhone) {
-        sql += QStringLiteral(" WHERE ") + (count ? QStringLiteral("a.name") : QStringLiteral("name")) +
-               QStringLiteral(" = ") + ownerSubquery(table);
+        sql += QStringLiteral(" WHERE ") + (count ? QStringLiteral("a.name") : QStringLiteral("name"))
+            + QStringLiteral(" = ") + ownerSubquery(table);
         out.values << *q.ownerOfPhone;
     } else if (q.hasWhere) {
         sql += QStringLiteral(" WHERE ");

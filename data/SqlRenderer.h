@@ -12,7 +12,7 @@ namespace dirdesk {
 
 // How one directory table is reached on a connection.
 struct TableAccess {
-    QString qualifiedName;  // e.g. main.chast_am
+    QString qualifiedName; // e.g. main.chast_am
     // A column that keeps the order in which rows were loaded (rowid, id); rows equal in every sort key come in
     // that order. Empty when the table has none: the remaining columns then decide.
     QString loadOrderColumn;

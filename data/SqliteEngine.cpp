@@ -3,9 +3,9 @@
 #include "data/Error.h"
 #include "data/Logging.h"
 #include "data/LowerCase.h"
+#include "data/ReadAheadVfs.h"
 #include "data/SearchSource.h"
 #include "data/SqlExecution.h"
-#include "data/ReadAheadVfs.h"
 #include "data/SqliteLists.h"
 
 #include <QDir>
@@ -22,7 +22,7 @@ namespace dirdesk {
 
 namespace {
 
-std::atomic<int> connectionCounter{0};
+std::atomic<int> connectionCounter {0};
 
 QString requireTableFile(const QString& dataDir, const QString& fileName, const AliasSettings& settings)
 {
@@ -90,7 +90,8 @@ void SqliteEngine::openConnection(const QString& personsPath, const QString& ent
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         db.setDatabaseName(personsPath);
         if (!db.open())
-            throw Error(QStringLiteral("Не удалось открыть файл таблицы %1: %2").arg(personsPath, describe(db.lastError())));
+            throw Error(
+                QStringLiteral("Не удалось открыть файл таблицы %1: %2").arg(personsPath, describe(db.lastError())));
         sqlite3* handle = sqliteHandle(db);
         if (!handle || registerSqliteFunctions(handle) != SQLITE_OK)
             throw Error(QStringLiteral("Драйвер SQLite не позволяет подключить функцию lower() справочной"));
@@ -119,7 +120,7 @@ void SqliteEngine::openConnection(const QString& personsPath, const QString& ent
     const TableAccess enterprises = checkTable(QStringLiteral("firms"), DirectoryTable::Enterprises, enterprisesPath);
     m_renderer.emplace(SqlDialect::Sqlite, persons, enterprises);
     m_planner.emplace(m_connectionName, SqlDialect::Sqlite, QStringLiteral("main"), QStringLiteral("firms"),
-                      [this](DirectoryTable table) { return inspectStructures(table); });
+        [this](DirectoryTable table) { return inspectStructures(table); });
 }
 
 StructureInfo SqliteEngine::inspectStructures(DirectoryTable table)
@@ -127,8 +128,8 @@ StructureInfo SqliteEngine::inspectStructures(DirectoryTable table)
     const TableFile& file = m_files[table == DirectoryTable::Persons ? 0 : 1];
     const std::optional<quint32> counter = sqliteChangeCounter(file.file.descriptor());
     return Planner::inspect(database(), SqlDialect::Sqlite,
-                            table == DirectoryTable::Persons ? QStringLiteral("main") : QStringLiteral("firms"), table,
-                            counter ? std::optional<QString>(QString::number(*counter)) : std::nullopt);
+        table == DirectoryTable::Persons ? QStringLiteral("main") : QStringLiteral("firms"), table,
+        counter ? std::optional<QString>(QString::number(*counter)) : std::nullopt);
 }
 
 QByteArray SqliteEngine::openedGeneration() const
@@ -181,7 +182,8 @@ TableAccess SqliteEngine::checkTable(const QString& schema, DirectoryTable table
     QSqlQuery info(db);
     // A file that is not a database fails here, on its first read.
     if (!info.exec(QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, name))) {
-        throw Error(QStringLiteral("Файл %1 не читается как база данных SQLite: %2").arg(file, describe(info.lastError())));
+        throw Error(
+            QStringLiteral("Файл %1 не читается как база данных SQLite: %2").arg(file, describe(info.lastError())));
     }
     QStringList present;
     while (info.next())
@@ -194,14 +196,14 @@ TableAccess SqliteEngine::checkTable(const QString& schema, DirectoryTable table
             missing << column;
     }
     if (!missing.isEmpty()) {
-        throw Error(QStringLiteral("В таблице %1 (файл %2) нет полей: %3")
-                        .arg(name, file, missing.join(QStringLiteral(", "))));
+        throw Error(
+            QStringLiteral("В таблице %1 (файл %2) нет полей: %3").arg(name, file, missing.join(QStringLiteral(", "))));
     }
-    TableAccess access{schema + QLatin1Char('.') + name, QString()};
+    TableAccess access {schema + QLatin1Char('.') + name, QString()};
     // Tables without a rowid (or whose rowid is shadowed by a column of that name) sort ties by their columns.
     QSqlQuery probe(db);
-    if (!present.contains(QStringLiteral("rowid")) &&
-        probe.exec(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(access.qualifiedName)))
+    if (!present.contains(QStringLiteral("rowid"))
+        && probe.exec(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(access.qualifiedName)))
         access.loadOrderColumn = QStringLiteral("rowid");
     return access;
 }
@@ -211,12 +213,14 @@ std::unique_ptr<RowSource> SqliteEngine::run(const Statement& statement)
     std::shared_ptr<SqliteEngine> self = shared_from_this();
     const QSqlDatabase db = database();
     const auto plain = [self, db, statement] {
-        return std::make_unique<SqlQueryRowSource>(execute(db, self->m_renderer->render(statement), statement), statement);
+        return std::make_unique<SqlQueryRowSource>(
+            execute(db, self->m_renderer->render(statement), statement), statement);
     };
     std::unique_ptr<RowSource> source;
     try {
-        source = searchSource(*m_planner, statement,
-                              [db, statement](const RenderedStatement& r) { return execute(db, r, statement); }, plain);
+        source = searchSource(
+            *m_planner, statement, [db, statement](const RenderedStatement& r) { return execute(db, r, statement); },
+            plain);
     } catch (const DirectoryChanged&) {
         throw;
     } catch (const Error&) {
@@ -225,8 +229,8 @@ std::unique_ptr<RowSource> SqliteEngine::run(const Statement& statement)
         throw;
     }
     // The result reads this engine's files; a file written in place since it opened them is another directory.
-    return std::make_unique<GenerationCheckedSource>(self, std::move(source), openedGeneration(),
-                                                     [self] { return self->currentGeneration(); });
+    return std::make_unique<GenerationCheckedSource>(
+        self, std::move(source), openedGeneration(), [self] { return self->currentGeneration(); });
 }
 
 QString SqliteEngine::explain(const Statement& statement)

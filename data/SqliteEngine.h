@@ -5,8 +5,8 @@
 #include "data/AliasConfig.h"
 #include "data/DirectoryEngine.h"
 #include "data/FileIdentity.h"
-#include "data/SqlRenderer.h"
 #include "data/Planner.h"
+#include "data/SqlRenderer.h"
 
 #include <QSqlDatabase>
 
@@ -36,8 +36,8 @@ public:
 private:
     struct TableFile {
         QString path;
-        ReadOnlyFile file;    // the file SQLite reads, held by the engine to tell when it is replaced or written
-        FileIdentity opened;  // as it was when the engine opened it
+        ReadOnlyFile file; // the file SQLite reads, held by the engine to tell when it is replaced or written
+        FileIdentity opened; // as it was when the engine opened it
     };
 
     void openConnection(const QString& personsPath, const QString& enterprisesPath);

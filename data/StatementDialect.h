@@ -10,7 +10,7 @@ enum class SqlDialect { Sqlite, Postgres };
 
 class StatementDialect {
 public:
-    explicit StatementDialect(SqlDialect engine) : m_engine(engine) {}
+    explicit StatementDialect(SqlDialect engine) : m_engine(engine) { }
 
     SqlDialect engine() const { return m_engine; }
     bool isSqlite() const { return m_engine == SqlDialect::Sqlite; }

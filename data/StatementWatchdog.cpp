@@ -6,7 +6,7 @@
 
 namespace dirdesk {
 
-StatementWatchdog::StatementWatchdog() : m_thread([this] { run(); }) {}
+StatementWatchdog::StatementWatchdog() : m_thread([this] { run(); }) { }
 
 StatementWatchdog::~StatementWatchdog()
 {

@@ -68,8 +68,8 @@ bool same(const Parsed& a, const Parsed& b)
         if (x.line != y.line || x.fields.size() != y.fields.size())
             return false;
         for (size_t f = 0; f < x.fields.size(); ++f) {
-            if (x.fields[f].bytes != y.fields[f].bytes || x.fields[f].quoted != y.fields[f].quoted ||
-                x.fields[f].line != y.fields[f].line)
+            if (x.fields[f].bytes != y.fields[f].bytes || x.fields[f].quoted != y.fields[f].quoted
+                || x.fields[f].line != y.fields[f].line)
                 return false;
         }
     }
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     check(same(whole, parse(input, separator, chunks)), "the chunking does not change the records");
     if (input.size() <= 256)
         check(same(whole, parse(input, separator, std::vector<size_t>(input.size(), 1))),
-              "byte by byte gives the same records");
+            "byte by byte gives the same records");
 
     const DirectoryTable table = (flags & 1) ? DirectoryTable::Enterprises : DirectoryTable::Persons;
     const TextEncoding encoding = (flags & 2) ? TextEncoding::Cp1251 : TextEncoding::Utf8;

@@ -42,7 +42,7 @@ void take(FtpReplyReader& reader, Outcome& outcome)
         check(size == -1 || reply->code == 213, "only a 213 reply gives a size");
         if (size != -1)
             check(reply->text.contains(QString::number(size < 0 ? -size : size)),
-                  "the size is the number the reply carries", reply->text);
+                "the size is the number the reply carries", reply->text);
         check(fitToShow(ftpTextToShow(reply->text, kPassword)), "a reply as shown is fit to show", reply->text);
         outcome.replies.push_back(*reply);
     }
@@ -90,14 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const Outcome whole = readSliced(input, {size_t(input.size()) + 1});
     const Outcome sliced = readSliced(input, slices);
     // One byte at a time is the slicing most likely to split a line end; it is cheap for small inputs.
-    const Outcome bytewise = input.size() <= 512 ? readSliced(input, std::vector<size_t>(size_t(input.size()), 1))
-                                                 : whole;
+    const Outcome bytewise
+        = input.size() <= 512 ? readSliced(input, std::vector<size_t>(size_t(input.size()), 1)) : whole;
     for (const Outcome* other : {&sliced, &bytewise}) {
         check(other->failed == whole.failed, "the slicing does not decide whether the bytes are refused");
         check(other->replies.size() == whole.replies.size(), "the slicing does not change the replies");
         for (size_t i = 0; i < whole.replies.size(); ++i) {
             check(other->replies[i].code == whole.replies[i].code && other->replies[i].text == whole.replies[i].text,
-                  "the slicing does not change a reply", whole.replies[i].text);
+                "the slicing does not change a reply", whole.replies[i].text);
         }
     }
     return 0;

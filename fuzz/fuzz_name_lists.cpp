@@ -25,7 +25,7 @@ void checkRanks(const std::vector<qint64>& ranks, const char* property)
 void checkError(const Error& error)
 {
     check(error.text().startsWith(QStringLiteral("Поисковые структуры повреждены")),
-          "damage is reported as damaged structures", error.text());
+        "damage is reported as damaged structures", error.text());
 }
 
 // A list read from a stream that hands out piece bytes at a time, as an SQLite blob is read.
@@ -58,9 +58,9 @@ void decodeAndWriteBack(const QByteArray& list, qsizetype piece)
         return;
     }
     const PostingList inPieces = decodePostingList(streamed(list, piece));
-    check(inPieces.ranks == read.ranks && inPieces.phones == read.phones && inPieces.offsets == read.offsets &&
-              inPieces.starts == read.starts,
-          "a list read in pieces reads as the whole list");
+    check(inPieces.ranks == read.ranks && inPieces.phones == read.phones && inPieces.offsets == read.offsets
+            && inPieces.starts == read.starts,
+        "a list read in pieces reads as the whole list");
     QByteArray again;
     qint64 previous = 0;
     for (size_t i = 0; i < read.size(); ++i) {
@@ -68,14 +68,14 @@ void decodeAndWriteBack(const QByteArray& list, qsizetype piece)
         const std::vector<int> starts(read.beginStarts(i), read.endStarts(i));
         for (size_t k = 0; k < starts.size(); ++k)
             check(starts[k] >= 0 && (k == 0 || starts[k] > starts[k - 1]), "a row's positions ascend");
-        appendPositions(again, previous, Posting{read.ranks[i], read.phones[i]}, starts);
+        appendPositions(again, previous, Posting {read.ranks[i], read.phones[i]}, starts);
         previous = read.ranks[i];
     }
     checkRanks(read.ranks, "a list holds each row once, in rank order");
     const PostingList reread = decodePostingList(again);
-    check(reread.ranks == read.ranks && reread.phones == read.phones && reread.offsets == read.offsets &&
-              reread.starts == read.starts,
-          "a list written again reads back the same");
+    check(reread.ranks == read.ranks && reread.phones == read.phones && reread.offsets == read.offsets
+            && reread.starts == read.starts,
+        "a list written again reads back the same");
 }
 
 // Any bytes as a list's restarts: refused as damage, or places inside the list in ascending order, from which a
@@ -92,9 +92,10 @@ void readFromRestarts(const QByteArray& list, const QByteArray& stored, qint64 r
     }
     for (size_t i = 0; i < restarts.size(); ++i) {
         check(restarts[i].offset > 0 && restarts[i].offset < list.size() && restarts[i].rankBefore >= 0
-                  && (i == 0 || (restarts[i].offset > restarts[i - 1].offset
-                                 && restarts[i].rankBefore > restarts[i - 1].rankBefore)),
-              "restarts ascend inside the list");
+                && (i == 0
+                    || (restarts[i].offset > restarts[i - 1].offset
+                        && restarts[i].rankBefore > restarts[i - 1].rankBefore)),
+            "restarts ascend inside the list");
     }
     PostingListReader reader = streamed(list, piece);
     reader.setRestarts(std::move(restarts));
@@ -123,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const qint64 restartRank = data.ConsumeIntegralInRange<qint64>(0, 1 << 20);
     const size_t count = data.ConsumeIntegralInRange<size_t>(1, 4);
     for (size_t i = 0; i < count; ++i) {
-        const std::string list = i + 1 == count ? data.ConsumeRemainingBytesAsString() : data.ConsumeRandomLengthString(512);
+        const std::string list
+            = i + 1 == count ? data.ConsumeRemainingBytesAsString() : data.ConsumeRandomLengthString(512);
         lists.emplace_back(list.data(), qsizetype(list.size()));
     }
 

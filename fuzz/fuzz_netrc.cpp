@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     FuzzedDataProvider data(bytes, size);
     const QString host = QString::fromUtf8(data.ConsumeRandomLengthString(32));
     const std::string content = data.ConsumeRemainingBytesAsString();
-    const std::optional<FtpCredentials> entry = netrcEntry(QByteArrayView(content.data(), qsizetype(content.size())), host);
+    const std::optional<FtpCredentials> entry
+        = netrcEntry(QByteArrayView(content.data(), qsizetype(content.size())), host);
     if (!entry)
         return 0;
     check(mentionsEntry(content), "an entry comes from a machine or default line");

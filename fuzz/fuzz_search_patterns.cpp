@@ -70,19 +70,19 @@ void checkPattern(const QString& text, PatternVariant variant, bool fixedHead)
     QString typed = text;
     typed.remove(u'.');
     check(withoutWildcards(*pattern) == withoutWildcards(typed), "the pattern keeps the typed characters",
-          text + u" -> "_qs + *pattern);
+        text + u" -> "_qs + *pattern);
 }
 
-void checkStatements(const SearchStatements& built, const SearchStatements& reference,
-                     const std::array<SqlRenderer, 2>& renderers)
+void checkStatements(
+    const SearchStatements& built, const SearchStatements& reference, const std::array<SqlRenderer, 2>& renderers)
 {
     for (const SqlRenderer& renderer : renderers) {
-        for (const auto& [statement, canonical] : {std::pair{&built.rows, &reference.rows},
-                                                   std::pair{&built.count, &reference.count}}) {
+        for (const auto& [statement, canonical] :
+            {std::pair {&built.rows, &reference.rows}, std::pair {&built.count, &reference.count}}) {
             const RenderedStatement got = renderer.render(*statement);
             const RenderedStatement want = renderer.render(*canonical);
             check(got.text == want.text, "the statement text depends only on which fields ask for something",
-                  got.text + u"\n"_qs + want.text);
+                got.text + u"\n"_qs + want.text);
             check(got.values.size() == got.text.count(u'?'), "one bound value per placeholder", got.text);
         }
     }
@@ -113,16 +113,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         }
     }
 
-    static const std::array<SqlRenderer, 2> renderers{
-        SqlRenderer(SqlDialect::Sqlite, TableAccess{u"main.chast_am"_qs, u"rowid"_qs},
-                    TableAccess{u"firms.firsttable_am"_qs, u"rowid"_qs}),
-        SqlRenderer(SqlDialect::Postgres, TableAccess{u"chast_am"_qs, u"id"_qs},
-                    TableAccess{u"firsttable_am"_qs, QString()}),
+    static const std::array<SqlRenderer, 2> renderers {
+        SqlRenderer(SqlDialect::Sqlite, TableAccess {u"main.chast_am"_qs, u"rowid"_qs},
+            TableAccess {u"firms.firsttable_am"_qs, u"rowid"_qs}),
+        SqlRenderer(
+            SqlDialect::Postgres, TableAccess {u"chast_am"_qs, u"id"_qs}, TableAccess {u"firsttable_am"_qs, QString()}),
     };
     ConditionBuilder conditions(edition.patternsFor(window));
     ConditionBuilder referenceConditions(edition.patternsFor(window));
     if (window == DirectoryWindow::Persons) {
-        const PersonsSearchFields fields{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]};
+        const PersonsSearchFields fields {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]};
         PersonsSearchFields reference;
         reference.phone = sameClass(fields.phone);
         reference.body = sameClass(fields.body);
@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         checkStatements(built, buildPersonsSearch(reference, edition, referenceConditions), renderers);
         check(conditions.NeedWhere == built.rows.query.hasWhere, "the where clause follows the condition state");
     } else {
-        const EnterpriseSearchFields fields{texts[0], texts[1], texts[2], texts[3],
-                                            texts[4], texts[5], texts[6], texts[7]};
+        const EnterpriseSearchFields fields {
+            texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7]};
         EnterpriseSearchFields reference;
         reference.phone = sameClass(fields.phone);
         reference.body = sameClass(fields.body);
@@ -147,12 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         reference.department = sameClass(fields.department);
         reference.name = sameClass(fields.name);
         const EnterpriseSearch built = buildEnterpriseSearch(fields, edition, conditions);
-        checkStatements(built.statements, buildEnterpriseSearch(reference, edition, referenceConditions).statements,
-                        renderers);
+        checkStatements(
+            built.statements, buildEnterpriseSearch(reference, edition, referenceConditions).statements, renderers);
         check(built.phonePath == !fields.phone.isEmpty(), "a phone selects the phone lookup");
         if (built.phonePath)
             check(built.typedPhone == trimBlanksAndControls(fields.phone),
-                  "the cursor looks for the phone without the blanks around it");
+                "the cursor looks for the phone without the blanks around it");
     }
     return 0;
 }

@@ -23,13 +23,13 @@ qsizetype lastCharacterStart(QStringView text)
 
 const std::array<FilteredField, 4>& filteredFields(DirectoryWindow window)
 {
-    static const std::array<FilteredField, 4> persons{{
+    static const std::array<FilteredField, 4> persons {{
         {u"Edit1", FieldRule::Digits},
         {u"Edit4", FieldRule::AtMostTwo},
         {u"Edit5", FieldRule::Digits},
         {u"Edit9", FieldRule::PhoneDigits},
     }};
-    static const std::array<FilteredField, 4> enterprises{{
+    static const std::array<FilteredField, 4> enterprises {{
         {u"Edit1", FieldRule::Digits},
         {u"Edit4", FieldRule::AtMostTwo},
         {u"Edit5", FieldRule::Digits},

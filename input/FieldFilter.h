@@ -13,8 +13,8 @@
 namespace dirdesk {
 
 enum class FieldRule {
-    Digits,      // house, flat: the last character is a digit
-    AtMostTwo,   // body: at most two characters of any kind
+    Digits, // house, flat: the last character is a digit
+    AtMostTwo, // body: at most two characters of any kind
     PhoneDigits, // phone: the last character is a digit and there are at most six
 };
 

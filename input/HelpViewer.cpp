@@ -33,9 +33,9 @@ bool looksBinary(const QByteArray& data)
 QString decode(const QByteArray& data, bool asHtml)
 {
     // HTML says its own encoding (byte order mark or meta charset); text is UTF-8 unless it has a mark.
-    QStringDecoder decoder = asHtml ? QStringDecoder::decoderForHtml(data)
-                                    : QStringDecoder(QStringConverter::encodingForData(data)
-                                                         .value_or(QStringConverter::Utf8));
+    QStringDecoder decoder = asHtml
+        ? QStringDecoder::decoderForHtml(data)
+        : QStringDecoder(QStringConverter::encodingForData(data).value_or(QStringConverter::Utf8));
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringConverter::Utf8);
     return decoder.decode(data);
@@ -54,7 +54,9 @@ QString HelpViewer::installedHelpFile()
 }
 
 HelpViewer::HelpViewer(QString helpFile, QString fallbackFile, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_helpFile(std::move(helpFile)), m_fallbackFile(std::move(fallbackFile)),
+    : QWidget(parent, Qt::Window),
+      m_helpFile(std::move(helpFile)),
+      m_fallbackFile(std::move(fallbackFile)),
       m_browser(new QTextBrowser(this))
 {
     setObjectName(QStringLiteral("HelpViewer"));
@@ -115,8 +117,9 @@ void HelpViewer::load()
     if (file.error() != QFileDevice::NoError)
         return showProblem(path, QStringLiteral("ошибка при чтении файла"));
     if (looksBinary(data))
-        return showProblem(path, QStringLiteral("файл не является ни HTML, ни текстом (возможно, это справка "
-                                                "старого формата)"));
+        return showProblem(path,
+            QStringLiteral("файл не является ни HTML, ни текстом (возможно, это справка "
+                           "старого формата)"));
 
     const QString asText = decode(data, false);
     m_browser->setSearchPaths({info.absolutePath()});
@@ -130,15 +133,15 @@ void HelpViewer::load()
 
 void HelpViewer::showProblem(const QString& path, const QString& reason)
 {
-    m_browser->setPlainText(QStringLiteral("Справка недоступна.\n\nНе удалось показать файл справки «%1»: %2.")
-                                .arg(path, reason));
+    m_browser->setPlainText(
+        QStringLiteral("Справка недоступна.\n\nНе удалось показать файл справки «%1»: %2.").arg(path, reason));
 }
 
 void HelpViewer::followLink(const QUrl& url)
 {
     // Only jumps inside the shown help: "#keys", or the help file itself with an anchor.
-    const bool sameFile = url.isRelative() ? url.path().isEmpty()
-                                           : url.isLocalFile() && url.toLocalFile() == m_shownFile;
+    const bool sameFile
+        = url.isRelative() ? url.path().isEmpty() : url.isLocalFile() && url.toLocalFile() == m_shownFile;
     if (sameFile && url.hasFragment())
         m_browser->scrollToAnchor(url.fragment());
 }

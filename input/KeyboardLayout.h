@@ -19,7 +19,7 @@ public:
 class NoKeyboardLayout final : public KeyboardLayout {
 public:
     QString activeLayoutName() const override { return QString(); }
-    void activate(const QString&) override {}
+    void activate(const QString&) override { }
 };
 
 } // namespace dirdesk

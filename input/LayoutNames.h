@@ -11,7 +11,7 @@
 namespace dirdesk {
 
 struct XkbLayout {
-    QString layout;  // "us", "ru", "de" ...
+    QString layout; // "us", "ru", "de" ...
     QString variant; // empty for the layout's basic form
     bool operator==(const XkbLayout&) const = default;
 };

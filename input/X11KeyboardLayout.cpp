@@ -27,16 +27,16 @@ int groupCount(Display* display)
 
 } // namespace
 
-X11KeyboardLayout::X11KeyboardLayout(_XDisplay* display) : m_display(display) {}
+X11KeyboardLayout::X11KeyboardLayout(_XDisplay* display) : m_display(display) { }
 
 QList<XkbLayout> X11KeyboardLayout::configuredLayouts() const
 {
-    XkbRF_VarDefsRec names{};
+    XkbRF_VarDefsRec names {};
     char* rulesFile = nullptr;
     if (!XkbRF_GetNamesProp(m_display, &rulesFile, &names))
         return {};
-    const QList<XkbLayout> layouts =
-        parseXkbLayouts(QString::fromLatin1(names.layout), QString::fromLatin1(names.variant));
+    const QList<XkbLayout> layouts
+        = parseXkbLayouts(QString::fromLatin1(names.layout), QString::fromLatin1(names.variant));
     std::free(rulesFile);
     std::free(names.model);
     std::free(names.layout);
@@ -47,7 +47,7 @@ QList<XkbLayout> X11KeyboardLayout::configuredLayouts() const
 
 QString X11KeyboardLayout::activeLayoutName() const
 {
-    XkbStateRec state{};
+    XkbStateRec state {};
     if (XkbGetState(m_display, XkbUseCoreKbd, &state) != Success)
         return QString();
     const QList<XkbLayout> layouts = configuredLayouts();

@@ -8,17 +8,17 @@ using enum DetailStep;
 
 const DetailEntryPoints& personsEntryPoints()
 {
-    static const DetailEntryPoints points{
+    static const DetailEntryPoints points {
         .refreshDetails = {{StopUnlessOpen, Zero, ClearOnZeroCount, Permission, Phone}, 2},
         .cellClick = {{Permission, Zero, Phone}, 1},
-        .afterScroll = DetailRecipe{{StopUnlessOpen, Permission, Zero, Phone}, 1},
+        .afterScroll = DetailRecipe {{StopUnlessOpen, Permission, Zero, Phone}, 1},
     };
     return points;
 }
 
 const DetailEntryPoints& enterpriseEntryPoints()
 {
-    static const DetailEntryPoints points{
+    static const DetailEntryPoints points {
         .refreshDetails = {{StopUnlessOpen, Zero, ClearOnZeroCount, Permission, Phone}, 2},
         .cellClick = {{Permission, Zero, Phone}, 2},
         .afterScroll = std::nullopt,
@@ -76,8 +76,8 @@ void runDetailRefresh(const DetailRecipe& recipe, const RowQuery& rows, DetailPa
             zeroStep(panel);
             break;
         case Phone:
-            panel.setText(DetailBox::Phone,
-                          phoneBoxText(rows.fieldValue(QStringLiteral("phone")), recipe.phonePosition));
+            panel.setText(
+                DetailBox::Phone, phoneBoxText(rows.fieldValue(QStringLiteral("phone")), recipe.phonePosition));
             break;
         }
     }

@@ -13,14 +13,14 @@
 namespace dirdesk {
 
 enum class DetailStep {
-    StopUnlessOpen,  // guard: nothing more while the row query is closed
+    StopUnlessOpen, // guard: nothing more while the row query is closed
     // guard: while the count box displays "0" the result holds no subscriber to read out, so nothing of the
     // last one may stay beside it: the phone box is emptied, the permission box goes back to the window colour,
     // and nothing more is done
     ClearOnZeroCount,
-    Permission,      // verdict text and colour from the row's marker
-    Zero,            // empty the body box, then the flat box, where they display "0"
-    Phone,           // the phone box from the row's phone at the recipe's test position
+    Permission, // verdict text and colour from the row's marker
+    Zero, // empty the body box, then the flat box, where they display "0"
+    Phone, // the phone box from the row's phone at the recipe's test position
 };
 
 struct DetailRecipe {

@@ -14,7 +14,7 @@ struct Rgb {
 };
 
 // The permission box's background behind "Не давать".
-inline constexpr Rgb kWarningColour{255, 106, 106};
+inline constexpr Rgb kWarningColour {255, 106, 106};
 
 // The permission box's background: the platform's normal edit-box colour, or the warning colour.
 enum class PanelColour { Window, Warning };

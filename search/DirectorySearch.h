@@ -27,8 +27,8 @@ struct PersonsSearchFields {
 
 // Builds the private persons search; conditions stand in the order phone, body, house, flat, settlement,
 // street, name. conditions is reset first and left marked when at least one condition was built.
-SearchStatements buildPersonsSearch(const PersonsSearchFields& fields, const Edition& edition,
-                                    ConditionBuilder& conditions);
+SearchStatements buildPersonsSearch(
+    const PersonsSearchFields& fields, const Edition& edition, ConditionBuilder& conditions);
 
 // The enterprise window's fields.
 struct EnterpriseSearchFields {
@@ -52,8 +52,8 @@ struct EnterpriseSearch {
 
 // A non-empty phone selects the phone path (the whole organisation that owns the number); otherwise the
 // criteria path with conditions body, house, flat, settlement, street, department, name.
-EnterpriseSearch buildEnterpriseSearch(const EnterpriseSearchFields& fields, const Edition& edition,
-                                       ConditionBuilder& conditions);
+EnterpriseSearch buildEnterpriseSearch(
+    const EnterpriseSearchFields& fields, const Edition& edition, ConditionBuilder& conditions);
 
 // The columns a window's result is sorted by, then by row id: the searches ask for it, and the support tool
 // writes a table's rows and its search structures in that order.

@@ -9,12 +9,17 @@ QString tableName(DirectoryTable table)
 
 const QStringList& directoryColumns(DirectoryTable table)
 {
-    static const QStringList persons{
-        QStringLiteral("hidden"), QStringLiteral("name"),  QStringLiteral("street"),
-        QStringLiteral("house"),  QStringLiteral("body"),  QStringLiteral("flat"),
-        QStringLiteral("phone"),  QStringLiteral("settlement"),
+    static const QStringList persons {
+        QStringLiteral("hidden"),
+        QStringLiteral("name"),
+        QStringLiteral("street"),
+        QStringLiteral("house"),
+        QStringLiteral("body"),
+        QStringLiteral("flat"),
+        QStringLiteral("phone"),
+        QStringLiteral("settlement"),
     };
-    static const QStringList enterprises = persons + QStringList{QStringLiteral("comment")};
+    static const QStringList enterprises = persons + QStringList {QStringLiteral("comment")};
     return table == DirectoryTable::Persons ? persons : enterprises;
 }
 

@@ -17,9 +17,9 @@ QString tableName(DirectoryTable table);
 const QStringList& directoryColumns(DirectoryTable table);
 
 enum class Comparison {
-    Equal,      // column = value, exact
+    Equal, // column = value, exact
     LowerEqual, // lower(column) = lower(value)
-    LowerLike,  // lower(column) LIKE lower(pattern), % and _ as the only wildcards
+    LowerLike, // lower(column) LIKE lower(pattern), % and _ as the only wildcards
 };
 
 struct Condition {

@@ -49,7 +49,7 @@ Qt::FocusPolicy focusPolicy(const ControlEntry& entry)
 } // namespace
 
 QList<QWidget*> createControls(std::span<const ControlEntry> table, int layoutColumn, const DisplayScale& scale,
-                               const DetailBoxFit& fit, QWidget* window)
+    const DetailBoxFit& fit, QWidget* window)
 {
     QList<QWidget*> controls;
     for (const ControlEntry& entry : table) {
@@ -57,21 +57,21 @@ QList<QWidget*> createControls(std::span<const ControlEntry> table, int layoutCo
         w->setObjectName(entry.name.toString());
         const Place p = scaled(entry.place[layoutColumn], scale);
         w->setGeometry(p.left, p.top, p.width, p.height);
-        const int height =
-            scale.font(layoutColumn == 1 && entry.fontHeightB != 0 ? entry.fontHeightB : entry.fontHeight);
+        const int height
+            = scale.font(layoutColumn == 1 && entry.fontHeightB != 0 ? entry.fontHeightB : entry.fontHeight);
         w->setFont(styleFont(entry.style, height));
         QPalette palette = w->palette();
         palette.setColor(entry.kind == ControlKind::Label ? QPalette::WindowText
-                         : entry.kind == ControlKind::Button ? QPalette::ButtonText
-                                                            : QPalette::Text,
-                         styleColour(entry.style));
+                : entry.kind == ControlKind::Button       ? QPalette::ButtonText
+                                                          : QPalette::Text,
+            styleColour(entry.style));
         w->setPalette(palette);
         w->setFocusPolicy(focusPolicy(entry));
         if (auto* edit = qobject_cast<QLineEdit*>(w))
             edit->setCursorPosition(0);
         if (auto* box = qobject_cast<FittingEdit*>(w)) {
             box->setFit(w->font().pixelSize(), fit.smallestPixelSize,
-                        entry.kind == ControlKind::PhoneBox ? fit.phoneBoxRightEdge : 0);
+                entry.kind == ControlKind::PhoneBox ? fit.phoneBoxRightEdge : 0);
         }
         if (entry.hiddenAtStart)
             w->hide();
@@ -88,7 +88,7 @@ void applyTabOrder(std::span<const ControlEntry> table, QWidget* first, QWidget*
             ordered.push_back(&entry);
     }
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const ControlEntry* a, const ControlEntry* b) { return a->tabOrder < b->tabOrder; });
+        [](const ControlEntry* a, const ControlEntry* b) { return a->tabOrder < b->tabOrder; });
     QWidget* previous = first;
     for (const ControlEntry* entry : ordered) {
         QWidget* w = window->findChild<QWidget*>(entry->name.toString(), Qt::FindDirectChildrenOnly);

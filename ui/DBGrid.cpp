@@ -71,9 +71,8 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setStretchLastSection(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setHighlightSections(false);
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        Q_EMIT cellClicked(index.column());
-    });
+    connect(this, &QAbstractItemView::clicked, this,
+        [this](const QModelIndex& index) { Q_EMIT cellClicked(index.column()); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DBGrid::fitPhoneColumn);
 }
 
@@ -84,14 +83,14 @@ void DBGrid::setQuery(RowQuery& query, const GridLayout& layout, int layoutColum
     QList<QColor> colours;
     for (const GridColumnEntry& c : layout.columns) {
         columns.append({c.field.toString(), c.title.toString(), c.titleAlignment | Qt::AlignVCenter,
-                        c.cellAlignment[layoutColumn] | Qt::AlignVCenter});
+            c.cellAlignment[layoutColumn] | Qt::AlignVCenter});
         colours.append(cellColour(c.colour));
     }
     m_model = new GridModel(query, columns, this);
     setModel(m_model);
     connect(
-        m_model, &GridModel::fetchFailed, this,
-        [](const QString& text) { runHandler([&] { throw Error(text); }); }, Qt::QueuedConnection);
+        m_model, &GridModel::fetchFailed, this, [](const QString& text) { runHandler([&] { throw Error(text); }); },
+        Qt::QueuedConnection);
 
     setFont(layoutFont(titleFamily(), scale.font(layout.bodyFontHeight)));
     const QFont cellFont = layoutFont(textFamily(), scale.font(layout.cellFontHeight), true);
@@ -117,7 +116,8 @@ void DBGrid::setQuery(RowQuery& query, const GridLayout& layout, int layoutColum
         int width = scale(c.width[layoutColumn]);
         if (width == 0) {
             width = qMax(defaultCharacters(c.field.toString()) * cells.horizontalAdvance(u'0'),
-                         titles.horizontalAdvance(c.title.toString())) + scale(4);
+                        titles.horizontalAdvance(c.title.toString()))
+                + scale(4);
         }
         if (c.field == u"phone") {
             m_phoneColumn = int(widths.size());
@@ -126,20 +126,20 @@ void DBGrid::setQuery(RowQuery& query, const GridLayout& layout, int layoutColum
         widths.append(width);
     }
     // The header's own lower limit is wider than the narrowest column of the layouts (the marker's 13 pixels).
-    horizontalHeader()->setMinimumSectionSize(qMin(horizontalHeader()->minimumSectionSize(),
-                                                   *std::min_element(widths.begin(), widths.end())));
+    horizontalHeader()->setMinimumSectionSize(
+        qMin(horizontalHeader()->minimumSectionSize(), *std::min_element(widths.begin(), widths.end())));
     for (int i = 0; i < widths.size(); ++i)
         setColumnWidth(i, widths[i]);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::fitPhoneColumn);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DBGrid::fitPhoneColumn);
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) {
-                if (!current.isValid())
-                    return;
-                m_lastColumn = current.column();
-                m_query->setCurrentRow(current.row());
-            });
+        [this](const QModelIndex& current, const QModelIndex&) {
+            if (!current.isValid())
+                return;
+            m_lastColumn = current.column();
+            m_query->setCurrentRow(current.row());
+        });
     connect(m_query, &RowQuery::currentRowChanged, this, &DBGrid::followQuery);
 }
 
@@ -153,7 +153,7 @@ void DBGrid::followQuery(qsizetype row)
     setCurrentIndex(m_model->index(int(row), column));
 }
 
-void DBGrid::keyboardSearch(const QString& /*search*/) {}
+void DBGrid::keyboardSearch(const QString& /*search*/) { }
 
 int DBGrid::cellWidthNeeded(const QModelIndex& index) const
 {

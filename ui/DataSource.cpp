@@ -7,7 +7,7 @@ DBEdit::DBEdit(QString dataField, QWidget* parent) : FittingEdit(parent), m_data
     setReadOnly(true);
 }
 
-DataSource::DataSource(QObject* parent) : QObject(parent) {}
+DataSource::DataSource(QObject* parent) : QObject(parent) { }
 
 void DataSource::setDataSet(RowQuery* query)
 {

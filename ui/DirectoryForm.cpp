@@ -22,8 +22,8 @@ namespace dirdesk {
 class DirectoryForm::Panel : public DetailPanel {
 public:
     Panel(QLineEdit* body, QLineEdit* flat, QLineEdit* count, QLineEdit* permission, QLineEdit* phone,
-          QColor windowColour)
-        : m_boxes{body, flat, count, permission, phone}, m_windowColour(std::move(windowColour))
+        QColor windowColour)
+        : m_boxes {body, flat, count, permission, phone}, m_windowColour(std::move(windowColour))
     {
     }
 
@@ -38,10 +38,9 @@ public:
     {
         QLineEdit* box = m_boxes[int(DetailBox::Permission)];
         QPalette palette = box->palette();
-        palette.setColor(QPalette::Base, colour == PanelColour::Warning
-                                             ? QColor(kWarningColour.red, kWarningColour.green,
-                                                      kWarningColour.blue)
-                                             : m_windowColour);
+        palette.setColor(QPalette::Base,
+            colour == PanelColour::Warning ? QColor(kWarningColour.red, kWarningColour.green, kWarningColour.blue)
+                                           : m_windowColour);
         box->setPalette(palette);
     }
 
@@ -50,11 +49,15 @@ private:
     QColor m_windowColour;
 };
 
-DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, Directory& directory,
-                             DeskServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_layout(layout), m_edition(edition), m_scale{services.scale}, m_services(services)
+DirectoryForm::DirectoryForm(
+    const FormLayout& layout, const Edition& edition, Directory& directory, DeskServices services, QWidget* parent)
+    : QWidget(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_layout(layout),
+      m_edition(edition),
+      m_scale {services.scale},
+      m_services(services)
 {
     installFontSubstitutes();
     setObjectName(layout.objectName.toString());
@@ -85,15 +88,15 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
 
     // A detail box never shrinks its value below the type of the grid's cells, which the operator reads anyway;
     // the phone box may widen as far as the grid reaches.
-    const DetailBoxFit fit{.smallestPixelSize = m_scale.font(-layout.grid.cellFontHeight),
-                           .phoneBoxRightEdge = g.left + g.width};
+    const DetailBoxFit fit {
+        .smallestPixelSize = m_scale.font(-layout.grid.cellFontHeight), .phoneBoxRightEdge = g.left + g.width};
     const QList<QWidget*> controls = createControls(layout.controls, column, m_scale, fit, this);
     for (QWidget* w : controls) {
         auto* box = qobject_cast<DBEdit*>(w);
         if (!box)
             continue;
         const ControlEntry& c = *std::find_if(layout.controls.begin(), layout.controls.end(),
-                                             [&](const ControlEntry& s) { return s.name == box->objectName(); });
+            [&](const ControlEntry& s) { return s.name == box->objectName(); });
         (c.source == roles.rowSource ? m_rowSource : m_countSource)->bind(box);
     }
     m_rowSource->setDataSet(Query2);
@@ -114,7 +117,7 @@ DirectoryForm::DirectoryForm(const FormLayout& layout, const Edition& edition, D
     auto* phone = control<QLineEdit>(roles.phoneBox);
     phone->setText(layout.phoneBoxStartText.toString());
     m_panel = std::make_unique<Panel>(control<QLineEdit>(roles.bodyBox), control<QLineEdit>(roles.flatBox),
-                                      control<QLineEdit>(roles.countBox), permission, phone, m_windowColour);
+        control<QLineEdit>(roles.countBox), permission, phone, m_windowColour);
 
     for (int i = 0; i < 4; ++i)
         m_filtered[i] = control<QLineEdit>(filteredFields(layout.window)[size_t(i)].name);

@@ -80,11 +80,10 @@ public:
     QColor windowColour() const { return m_windowColour; }
 
 protected:
-    DirectoryForm(const FormLayout& layout, const Edition& edition, Directory& directory, DeskServices services,
-                  QWidget* parent);
+    DirectoryForm(
+        const FormLayout& layout, const Edition& edition, Directory& directory, DeskServices services, QWidget* parent);
 
-    template <class T>
-    T* control(QStringView name) const
+    template <class T> T* control(QStringView name) const
     {
         T* w = findChild<T*>(name.toString(), Qt::FindDirectChildrenOnly);
         Q_ASSERT_X(w, "DirectoryForm::control", "a control named in the layout table");
@@ -101,7 +100,7 @@ protected:
     // and the window shows their result as the search did, without a word to the operator.
     void rerunSearch();
     // Where the cursor stands once a search has run again; the search's own first row unless a window says.
-    virtual void placeCursorAfterRerun() {}
+    virtual void placeCursorAfterRerun() { }
     // The change handler of the index-th filtered field (house, body, flat, phone).
     void FilterChange(int index);
     QLineEdit* filteredField(int index) const { return m_filtered[index]; }
@@ -141,7 +140,7 @@ private:
     QColor m_windowColour;
     std::unique_ptr<Panel> m_panel;
     bool m_moveAwaitsRefresh = false; // the current row changed and no refresh has run since
-    int m_normalPlaceTries = 0;        // placings left while the frame of the normal state settles
+    int m_normalPlaceTries = 0; // placings left while the frame of the normal state settles
     QDeadlineTimer m_normalPlaceSettling; // until when a new frame leads to placing the window again
 };
 

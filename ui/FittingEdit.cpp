@@ -95,7 +95,7 @@ void FittingEdit::paintEvent(QPaintEvent* event)
     room.adjust(kSideMargin, 0, -kSideMargin, 0);
     painter.setPen(palette().color(QPalette::Text));
     painter.drawText(room, Qt::AlignVCenter | (alignment() & Qt::AlignHorizontal_Mask),
-                     fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+        fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
 }
 
 } // namespace dirdesk

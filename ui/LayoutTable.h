@@ -27,35 +27,35 @@ inline Place scaled(const Place& p, const DisplayScale& scale)
 }
 
 enum class ControlKind {
-    Label,       // static text
+    Label, // static text
     SearchField, // the operator types a search text into it
-    PhoneBox,    // a plain edit box that only the detail refresh writes
-    BoundBox,    // shows a field of its data source's current row; read-only
+    PhoneBox, // a plain edit box that only the detail refresh writes
+    BoundBox, // shows a field of its data source's current row; read-only
     Button,
 };
 
 enum class TextStyle {
-    Field,        // search fields and the phone box: bold, window text
-    FieldLabel,   // bold green
-    Hint,         // function-key hints: regular red
-    Heading,      // bold underlined purple
+    Field, // search fields and the phone box: bold, window text
+    FieldLabel, // bold green
+    Hint, // function-key hints: regular red
+    Heading, // bold underlined purple
     CountCaption, // bold underlined maroon
-    Data,         // detail and count boxes: bold navy
-    DataMaroon,   // the one detail box in maroon
-    Button,       // bold, window text
-    Notice,       // regular red
+    Data, // detail and count boxes: bold navy
+    DataMaroon, // the one detail box in maroon
+    Button, // bold, window text
+    Notice, // regular red
 };
 
 struct ControlEntry {
-    QStringView name;        // objectName, the name the window's behaviour and the tests use
+    QStringView name; // objectName, the name the window's behaviour and the tests use
     ControlKind kind;
-    Place place[2];          // edition A, edition B
+    Place place[2]; // edition A, edition B
     TextStyle style;
-    int fontHeight;          // negative: the character height in pixels
-    int fontHeightB = 0;     // edition B, where it differs
-    QStringView text = {};   // the caption, or for a bound box the field it shows
+    int fontHeight; // negative: the character height in pixels
+    int fontHeightB = 0; // edition B, where it differs
+    QStringView text = {}; // the caption, or for a bound box the field it shows
     QStringView source = {}; // a bound box's data source
-    int tabOrder = -1;       // position in the window's tab order; -1: none
+    int tabOrder = -1; // position in the window's tab order; -1: none
     bool tabStop = false;
     bool hiddenAtStart = false;
 };
@@ -67,15 +67,15 @@ struct GridColumnEntry {
     QStringView title;
     Qt::Alignment titleAlignment;
     Qt::Alignment cellAlignment[2]; // edition A, edition B
-    int width[2];                   // 0: the width that the field gives
+    int width[2]; // 0: the width that the field gives
     CellColour colour = CellColour::WindowText;
 };
 
 struct GridLayout {
     Place place[2];
-    int bodyFontHeight;  // the grid's own font (MS Sans Serif); the columns draw their cells in their own
+    int bodyFontHeight; // the grid's own font (MS Sans Serif); the columns draw their cells in their own
     int titleFontHeight; // the column titles (MS Sans Serif, bold, navy)
-    int cellFontHeight;  // every column's cells (Times New Roman, bold)
+    int cellFontHeight; // every column's cells (Times New Roman, bold)
     std::span<const GridColumnEntry> columns;
 };
 

@@ -77,7 +77,7 @@ void TForm1::FormCreate()
 void TForm1::Button2Click()
 {
     NoticeTicks = 0;
-    const PersonsSearchFields fields{
+    const PersonsSearchFields fields {
         .phone = Edit9->text(),
         .body = Edit4->text(),
         .house = Edit1->text(),

@@ -39,8 +39,8 @@ public:
     QLineEdit* Edit9 = nullptr; // phone
     QLineEdit* Edit7 = nullptr; // settlement
     QLineEdit* Edit6 = nullptr; // phone box
-    DBEdit* DBEdit3 = nullptr;  // count box
-    QLabel* Label12 = nullptr;  // notice
+    DBEdit* DBEdit3 = nullptr; // count box
+    QLabel* Label12 = nullptr; // notice
 
     void FormCreate() override;
     void Button2Click() override;

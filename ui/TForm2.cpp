@@ -96,7 +96,7 @@ void TForm2::changeEvent(QEvent* event)
 void TForm2::Button2Click()
 {
     NoticeTicks = 0;
-    const EnterpriseSearchFields fields{
+    const EnterpriseSearchFields fields {
         .phone = Edit6->text(),
         .body = Edit4->text(),
         .house = Edit1->text(),

@@ -32,8 +32,8 @@ public:
     QLineEdit* Edit8 = nullptr; // department
     QLineEdit* Edit2 = nullptr; // settlement
     QLineEdit* Edit7 = nullptr; // phone box
-    DBEdit* DBEdit3 = nullptr;  // count box
-    QLabel* Label21 = nullptr;  // notice
+    DBEdit* DBEdit3 = nullptr; // count box
+    QLabel* Label21 = nullptr; // notice
 
     void FormCreate() override;
     void Button2Click() override;

@@ -28,7 +28,7 @@ QMargins windowFrame(QWidget& window)
     unsigned long left = 0;
     unsigned char* data = nullptr;
     const int status = XGetWindowProperty(display, static_cast<Window>(window.winId()), extents, 0, 4, False,
-                                          XA_CARDINAL, &type, &format, &count, &left, &data);
+        XA_CARDINAL, &type, &format, &count, &left, &data);
     QMargins frame = known;
     if (status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data) {
         // left, right, top, bottom; Xlib hands 32-bit items over as longs.

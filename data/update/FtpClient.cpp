@@ -60,7 +60,7 @@ QList<QHostAddress> resolve(const QString& host, const QDeadlineTimer& deadline,
 
     auto lookup = std::make_shared<Lookup>();
     std::thread([lookup, name] {
-        addrinfo hints{};
+        addrinfo hints {};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
         hints.ai_flags = AI_ADDRCONFIG;
@@ -84,7 +84,8 @@ QList<QHostAddress> resolve(const QString& host, const QDeadlineTimer& deadline,
         return {};
     }
     if (lookup->status != 0 || lookup->addresses.isEmpty()) {
-        *error = QStringLiteral("адрес сервера не найден (%1)").arg(QString::fromLocal8Bit(gai_strerror(lookup->status)));
+        *error
+            = QStringLiteral("адрес сервера не найден (%1)").arg(QString::fromLocal8Bit(gai_strerror(lookup->status)));
         return {};
     }
     return lookup->addresses;
@@ -187,8 +188,9 @@ void FtpClient::openConnection()
 void FtpClient::sendCommand(const QByteArray& verb, const std::optional<QString>& argument)
 {
     // The value comes from the deployment's files; a line break in it would smuggle in a command of its own.
-    if (argument && (argument->contains(QLatin1Char('\r')) || argument->contains(QLatin1Char('\n'))
-                     || argument->contains(QChar(0)))) {
+    if (argument
+        && (argument->contains(QLatin1Char('\r')) || argument->contains(QLatin1Char('\n'))
+            || argument->contains(QChar(0)))) {
         fail(QStringLiteral("Команда %1 серверу обновлений %2 не отправлена: в её параметре есть перевод строки")
                  .arg(QString::fromLatin1(verb), server()));
     }
@@ -209,7 +211,7 @@ void FtpClient::sendCommand(const QByteArray& verb, const std::optional<QString>
         if (!m_socket.waitForBytesWritten(remainingMs(deadline))) {
             if (deadline.hasExpired()) {
                 failOutOfTime(QStringLiteral("Сервер обновлений %1 не принял команду %2 за %3")
-                         .arg(server(), QString::fromLatin1(verb), duration(m_bounds.reply)));
+                                  .arg(server(), QString::fromLatin1(verb), duration(m_bounds.reply)));
             }
             fail(QStringLiteral("Соединение с сервером обновлений %1 прервано при отправке команды %2: %3")
                      .arg(server(), QString::fromLatin1(verb), socketReason(m_socket)));
@@ -238,7 +240,7 @@ FtpReply FtpClient::readReply()
             continue;
         if (m_socket.state() == QAbstractSocket::ConnectedState && deadline.hasExpired()) {
             failOutOfTime(QStringLiteral("Сервер обновлений %1 не прислал %2 за %3")
-                     .arg(server(), m_waitingFor, duration(m_bounds.reply)));
+                              .arg(server(), m_waitingFor, duration(m_bounds.reply)));
         }
         fail(QStringLiteral("Соединение с сервером обновлений %1 прервано в ожидании %2: %3")
                  .arg(server(), m_waitingFor, socketReason(m_socket)));

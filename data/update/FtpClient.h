@@ -17,12 +17,12 @@
 namespace dirdesk {
 
 struct FtpBounds {
-    std::chrono::milliseconds connect{10'000}; // name lookup and TCP connect together
-    std::chrono::milliseconds reply{20'000};   // each reply, from the command to its last line
+    std::chrono::milliseconds connect {10'000}; // name lookup and TCP connect together
+    std::chrono::milliseconds reply {20'000}; // each reply, from the command to its last line
     // The whole exchange from the name lookup on. Nothing is on the screen while the check runs, so a server
     // that answers each command just within its bound must not hold the start-up for minutes; with the start of
     // the program itself the window is up within half a minute.
-    std::chrono::milliseconds total{25'000};
+    std::chrono::milliseconds total {25'000};
 };
 
 class FtpClient {
@@ -65,11 +65,11 @@ private:
     QString m_host;
     quint16 m_port;
     FtpBounds m_bounds;
-    QDeadlineTimer m_total{QDeadlineTimer::Forever}; // the end of the whole exchange, from opening the connection
+    QDeadlineTimer m_total {QDeadlineTimer::Forever}; // the end of the whole exchange, from opening the connection
     QTcpSocket m_socket;
     FtpReplyReader m_reader;
     QString m_waitingFor; // what the pending reply answers, for error texts; never holds the password
-    QString m_secret;     // the password, to mask it in the server's texts
+    QString m_secret; // the password, to mask it in the server's texts
 };
 
 } // namespace dirdesk

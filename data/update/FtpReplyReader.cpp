@@ -64,12 +64,11 @@ std::optional<FtpReply> FtpReplyReader::next()
             m_lines << line.mid(4);
             // The closing line is the code and a blank; trimming has taken the blank of a closing line that
             // carries no text, so the bare code closes the reply as well.
-            if (line == m_codeText
-                || (line.startsWith(m_codeText) && line.size() > 3 && line[3] == QLatin1Char(' ')))
+            if (line == m_codeText || (line.startsWith(m_codeText) && line.size() > 3 && line[3] == QLatin1Char(' ')))
                 m_inMultiLine = false;
         }
         if (!m_inMultiLine) {
-            done = FtpReply{m_code, m_lines.join(QLatin1Char('\n'))};
+            done = FtpReply {m_code, m_lines.join(QLatin1Char('\n'))};
             m_lines.clear();
             m_replyBytes = 0;
         }

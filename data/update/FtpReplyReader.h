@@ -35,10 +35,10 @@ public:
     std::optional<FtpReply> next();
 
 private:
-    QByteArray m_pending;       // bytes not yet taken as complete lines
+    QByteArray m_pending; // bytes not yet taken as complete lines
     qsizetype m_replyBytes = 0; // bytes taken for the reply in progress
     bool m_inMultiLine = false;
-    QString m_codeText;         // the three digits that end a multi-line reply
+    QString m_codeText; // the three digits that end a multi-line reply
     int m_code = 0;
     QStringList m_lines;
     QString m_secret;

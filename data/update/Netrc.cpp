@@ -29,7 +29,7 @@ struct Token {
 
 class Tokens {
 public:
-    explicit Tokens(QByteArrayView text) : m_text(text) {}
+    explicit Tokens(QByteArrayView text) : m_text(text) { }
 
     std::optional<Token> next()
     {
@@ -129,21 +129,24 @@ FtpCredentials netrcCredentials(const QString& host, const QString& path)
                         .arg(path, host));
     }
     if (!QFileInfo(path).isFile())
-        throw Error(QStringLiteral("%1 не является обычным файлом, имя и пароль для сервера обновлений из него не взяты")
-                        .arg(path));
+        throw Error(
+            QStringLiteral("%1 не является обычным файлом, имя и пароль для сервера обновлений из него не взяты")
+                .arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
 
     // Judged on the opened file itself, so a swap of the path after the checks above changes nothing.
-    struct stat st {};
+    struct stat st { };
     if (fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw Error(QStringLiteral("%1 не является обычным файлом, имя и пароль для сервера обновлений из него не взяты")
-                        .arg(path));
+        throw Error(
+            QStringLiteral("%1 не является обычным файлом, имя и пароль для сервера обновлений из него не взяты")
+                .arg(path));
     if (st.st_uid != getuid()) {
-        throw Error(QStringLiteral("Файл %1 принадлежит другому пользователю, поэтому пароль для сервера обновлений "
-                                   "из него не взят. Файл с паролями должен принадлежать тому, кто работает в программе")
-                        .arg(path));
+        throw Error(
+            QStringLiteral("Файл %1 принадлежит другому пользователю, поэтому пароль для сервера обновлений "
+                           "из него не взят. Файл с паролями должен принадлежать тому, кто работает в программе")
+                .arg(path));
     }
     if ((st.st_mode & 077) != 0) {
         throw Error(QStringLiteral("Файл %1 доступен группе или другим пользователям (права %2), поэтому пароль "

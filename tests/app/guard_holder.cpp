@@ -28,8 +28,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     if (guard.result() == dirdesk::InstanceGuard::Result::Acquired) {
         char buffer[64];
-        while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-        }
+        while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) { }
     }
     return 0;
 }

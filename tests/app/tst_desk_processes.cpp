@@ -139,7 +139,7 @@ class DeskProcessesTest : public QObject {
     QStringList windows(qint64 pid, const QString& title = QString())
     {
         // --all: every condition at once (xdotool's default is any of them).
-        QStringList args{u"search"_qs, u"--all"_qs, u"--onlyvisible"_qs, u"--pid"_qs, QString::number(pid)};
+        QStringList args {u"search"_qs, u"--all"_qs, u"--onlyvisible"_qs, u"--pid"_qs, QString::number(pid)};
         if (!title.isNull())
             args << u"--name"_qs << QString(u'^' + title + u'$');
         return run(u"xdotool"_qs, args).split(u'\n', Qt::SkipEmptyParts);
@@ -151,18 +151,17 @@ class DeskProcessesTest : public QObject {
     QRect frameGeometry(const QString& window)
     {
         const QString info = run(u"xwininfo"_qs, {u"-id"_qs, window});
-        const auto number = [&](const QString& label) {
-            return info.section(label, 1).section(u'\n', 0, 0).trimmed().toInt();
-        };
+        const auto number
+            = [&](const QString& label) { return info.section(label, 1).section(u'\n', 0, 0).trimmed().toInt(); };
         const QRect client(number(u"Absolute upper-left X:"_qs), number(u"Absolute upper-left Y:"_qs),
-                           number(u"Width:"_qs), number(u"Height:"_qs));
+            number(u"Width:"_qs), number(u"Height:"_qs));
         // left, right, top, bottom
-        const QStringList extents =
-            run(u"xprop"_qs, {u"-id"_qs, window, u"_NET_FRAME_EXTENTS"_qs}).section(u'=', 1).split(u',');
+        const QStringList extents
+            = run(u"xprop"_qs, {u"-id"_qs, window, u"_NET_FRAME_EXTENTS"_qs}).section(u'=', 1).split(u',');
         if (extents.size() != 4)
             return client;
         return client.adjusted(-extents[0].trimmed().toInt(), -extents[2].trimmed().toInt(),
-                               extents[1].trimmed().toInt(), extents[3].trimmed().toInt());
+            extents[1].trimmed().toInt(), extents[3].trimmed().toInt());
     }
 
     // The desk's INI file: the directory, and the update server at port with datadir. The windows are drawn at
@@ -257,8 +256,9 @@ private Q_SLOTS:
         writeSqliteDirectory(path(u"data"_qs), windowRows());
 
         m_xvfb.setStandardErrorFile(QProcess::nullDevice());
-        m_xvfb.start(tool(u"Xvfb"_qs), {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1280x1024x24"_qs,
-                                        u"-nolisten"_qs, u"tcp"_qs, u"-noreset"_qs});
+        m_xvfb.start(tool(u"Xvfb"_qs),
+            {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1280x1024x24"_qs, u"-nolisten"_qs, u"tcp"_qs,
+                u"-noreset"_qs});
         QVERIFY(m_xvfb.waitForStarted());
         QDeadlineTimer deadline(15000);
         while (!m_xvfb.canReadLine() && !deadline.hasExpired())
@@ -310,7 +310,7 @@ private Q_SLOTS:
 
         QProcess* first = start(u"b"_qs);
         QVERIFY2(waitUntil([&] { return windows(first->processId(), kPersonsTitle).size() == 1; }, 20000),
-                 "the first copy's window did not appear");
+            "the first copy's window did not appear");
 
         // Edition A while B runs: the refusal, answered in advance, and no table check.
         const QString answers = path(u"answers-a"_qs);
@@ -322,8 +322,8 @@ private Q_SLOTS:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].value(u"title"_qs).toString(), QString());
         QCOMPARE(boxes[0].value(u"text"_qs).toString(),
-                 u"Приложение уже запущено (возможно оно свёрнуто на панели задач): Нажмите кнопку ОК для "
-                 u"продолжения работы"_qs);
+            u"Приложение уже запущено (возможно оно свёрнуто на панели задач): Нажмите кнопку ОК для "
+            u"продолжения работы"_qs);
         QCOMPARE(boxes[0].value(u"icon"_qs).toInt(), int(QMessageBox::NoIcon));
         QVERIFY(!updateServer.hasPendingConnections());
 
@@ -331,7 +331,7 @@ private Q_SLOTS:
         QProcess* third = start(u"b"_qs);
         QStringList box;
         QVERIFY2(waitUntil([&] { return !(box = windows(third->processId())).isEmpty(); }, 20000),
-                 "no refusal box appeared");
+            "no refusal box appeared");
         QTest::qWait(300);
         box = windows(third->processId());
         QCOMPARE(box.size(), 1);
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QStringList lines;
         for (const QString& line : names.split(u'\n', Qt::SkipEmptyParts))
             lines << line.trimmed();
-        QCOMPARE(lines, (QStringList{u"_NET_WM_NAME(UTF8_STRING) ="_qs, u"WM_NAME(STRING) ="_qs}));
+        QCOMPARE(lines, (QStringList {u"_NET_WM_NAME(UTF8_STRING) ="_qs, u"WM_NAME(STRING) ="_qs}));
 
         // A fourth start while that box is open is refused as well.
         const QString answersFourth = path(u"answers-4"_qs);
@@ -364,7 +364,7 @@ private Q_SLOTS:
         QVERIFY(first->waitForFinished(10000));
         QProcess* next = start(u"b"_qs, path(u"answers-next"_qs));
         QVERIFY2(waitUntil([&] { return windows(next->processId(), kPersonsTitle).size() == 1; }, 20000),
-                 "a start after SIGKILL did not open its window");
+            "a start after SIGKILL did not open its window");
     }
 
     // Edition A against a real FTP server: the exact exchange, closed without QUIT, no box, then the window.
@@ -388,16 +388,12 @@ private Q_SLOTS:
         const QString answers = path(u"answers-ftp"_qs);
         QProcess* desk = start(u"a"_qs, answers);
         QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
-                 "the window did not appear");
+            "the window did not appear");
         QVERIFY(waitUntil([&] { return proxy.clientClosed(); }, 5000));
         QCOMPARE(proxy.connections(), 1);
-        const QStringList expected{u"USER "_qs + ftp.value(u"FTP_USER"_qs),
-                                   u"PASS "_qs + ftp.value(u"FTP_PASSWORD"_qs),
-                                   u"TYPE I"_qs,
-                                   u"SYST"_qs,
-                                   u"CWD all"_qs,
-                                   u"SIZE chast_am.DB"_qs,
-                                   u"SIZE firsttable_am.DB"_qs};
+        const QStringList expected {u"USER "_qs + ftp.value(u"FTP_USER"_qs),
+            u"PASS "_qs + ftp.value(u"FTP_PASSWORD"_qs), u"TYPE I"_qs, u"SYST"_qs, u"CWD all"_qs,
+            u"SIZE chast_am.DB"_qs, u"SIZE firsttable_am.DB"_qs};
         // Not QCOMPARE: a mismatch must not print the password.
         const QStringList sent = proxy.lines();
         QVERIFY2(sent == expected, qPrintable(QStringList(sent.mid(2)).join(u" | ")));
@@ -420,7 +416,7 @@ private Q_SLOTS:
         clock.start();
         QProcess* desk = start(u"a"_qs, answers, true);
         QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
-                 "the window did not appear");
+            "the window did not appear");
         QVERIFY(clock.elapsed() < 25000);
         QTest::qWait(300);
         const QList<QJsonObject> boxes = answered(answers);
@@ -429,7 +425,8 @@ private Q_SLOTS:
         QVERIFY(!boxes[0].value(u"text"_qs).toString().isEmpty());
         QVERIFY(!boxes[0].value(u"text"_qs).toString().contains(u"secret-word"_qs));
         QString errors;
-        const QString expected = u"dirdesk.tablecheck: table check against 127.0.0.1:%1 failed while logging in"_qs.arg(port);
+        const QString expected
+            = u"dirdesk.tablecheck: table check against 127.0.0.1:%1 failed while logging in"_qs.arg(port);
         waitUntil([&] { return (errors += QString::fromUtf8(desk->readAllStandardError())).contains(expected); }, 5000);
         QVERIFY2(errors.contains(expected), qPrintable(errors));
         QVERIFY(!errors.contains(u"secret-word"_qs));
@@ -448,7 +445,7 @@ private Q_SLOTS:
         const QString answers = path(u"answers-slow"_qs);
         QProcess* desk = start(u"a"_qs, answers);
         QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
-                 "the window did not appear within 30 s");
+            "the window did not appear within 30 s");
         const QList<QJsonObject> boxes = answered(answers);
         QCOMPARE(boxes.size(), 1);
         const QString text = boxes[0].value(u"text"_qs).toString();
@@ -465,7 +462,7 @@ private Q_SLOTS:
         const QString answers = path(u"answers-b"_qs);
         QProcess* desk = start(u"b"_qs, answers);
         QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 20000),
-                 "the window did not appear");
+            "the window did not appear");
         QTest::qWait(500);
         QVERIFY(!updateServer.hasPendingConnections());
         QCOMPARE(answered(answers).size(), 0);
@@ -479,21 +476,22 @@ private Q_SLOTS:
         QProcess* desk = start(u"b"_qs, path(u"answers-wm"_qs));
         QStringList persons;
         QVERIFY2(waitUntil([&] { return (persons = windows(desk->processId(), kPersonsTitle)).size() == 1; }, 20000),
-                 "the window did not appear");
+            "the window did not appear");
         // The window manager's events settle before each step, as they would between an operator's actions.
         QTest::qWait(1000);
         run(u"xdotool"_qs, {u"windowactivate"_qs, u"--sync"_qs, persons[0]});
         run(u"xdotool"_qs, {u"key"_qs, u"--clearmodifiers"_qs, u"F11"_qs});
         QStringList enterprise;
-        QVERIFY2(waitUntil([&] { return (enterprise = windows(desk->processId(), kEnterpriseTitle)).size() == 1; },
-                           10000),
-                 "F11 did not show the enterprise window");
+        QVERIFY2(
+            waitUntil([&] { return (enterprise = windows(desk->processId(), kEnterpriseTitle)).size() == 1; }, 10000),
+            "F11 did not show the enterprise window");
         QTest::qWait(1000);
         run(u"xdotool"_qs, {u"windowminimize"_qs, u"--sync"_qs, enterprise[0]});
         if (!waitUntil([&] { return windows(desk->processId()).isEmpty(); }, 10000)) {
             QStringList left;
             for (const QString& w : windows(desk->processId()))
-                left << run(u"xprop"_qs, {u"-id"_qs, w, u"WM_NAME"_qs, u"WM_STATE"_qs, u"_NET_WM_STATE"_qs}).simplified();
+                left << run(u"xprop"_qs, {u"-id"_qs, w, u"WM_NAME"_qs, u"WM_STATE"_qs, u"_NET_WM_STATE"_qs})
+                            .simplified();
             QFAIL(qPrintable(u"the desk did not go down to the taskbar: "_qs + left.join(u" | "_qs)));
         }
 
@@ -501,7 +499,7 @@ private Q_SLOTS:
         run(u"xdotool"_qs, {u"windowmap"_qs, persons[0]});
         run(u"xdotool"_qs, {u"windowactivate"_qs, persons[0]});
         QVERIFY2(waitUntil([&] { return windows(desk->processId(), kEnterpriseTitle).size() == 1; }, 10000),
-                 "the enterprise window did not come back");
+            "the enterprise window did not come back");
         QTest::qWait(500);
         const QString geometry = run(u"xdotool"_qs, {u"getwindowgeometry"_qs, enterprise[0]});
         const QString size = geometry.section(u"Geometry: "_qs, 1).trimmed();

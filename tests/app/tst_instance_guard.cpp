@@ -20,7 +20,9 @@ namespace {
 // Restores an environment variable when the test leaves.
 class EnvOverride {
 public:
-    explicit EnvOverride(const char* name) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {}
+    explicit EnvOverride(const char* name) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+    }
     ~EnvOverride()
     {
         if (m_had)
@@ -72,8 +74,7 @@ public:
     }
     QByteArray answer()
     {
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
-        }
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) { }
         return m_process.readLine().trimmed();
     }
     QProcess& process() { return m_process; }
@@ -193,16 +194,16 @@ private Q_SLOTS:
 
         if (!usesRuntime) {
             // The fallback is ours alone and not reached through a link.
-            struct stat st {};
+            struct stat st { };
             QCOMPARE(::lstat(QFile::encodeName(expected).constData(), &st), 0);
             QVERIFY(S_ISDIR(st.st_mode));
             QCOMPARE(st.st_uid, ::geteuid());
             QCOMPARE(st.st_mode & 0777, mode_t(0700));
             QFile::remove(guard.path());
         }
-        QCOMPARE(QFileInfo(guard.path()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup
-                                                          | QFile::WriteOther),
-                 QFile::Permissions());
+        QCOMPARE(QFileInfo(guard.path()).permissions()
+                & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+            QFile::Permissions());
     }
 
     void plantedLinkIsNotFollowed_data()

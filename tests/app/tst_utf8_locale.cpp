@@ -12,9 +12,9 @@ using namespace dirdesk;
 
 namespace {
 
-const char* const kLocaleVariables[] = {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_COLLATE", "LC_MESSAGES",
-                                        "LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LC_PAPER", "LC_NAME",
-                                        "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"};
+const char* const kLocaleVariables[]
+    = {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_COLLATE", "LC_MESSAGES", "LC_NUMERIC", "LC_TIME", "LC_MONETARY",
+        "LC_PAPER", "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"};
 
 QByteArray variable(const char* name)
 {
@@ -37,8 +37,8 @@ private Q_SLOTS:
         QTest::newRow("no locale at all (a minimal system)") << QByteArray() << QByteArray() << QByteArray("C");
         QTest::newRow("LC_ALL=C") << QByteArray() << QByteArray("C") << QByteArray("C");
         QTest::newRow("LANG=POSIX") << QByteArray("POSIX") << QByteArray() << QByteArray("C");
-        QTest::newRow("LANG names a locale this system lacks") << QByteArray("xx_YY.ISO-8859-5") << QByteArray()
-                                                               << QByteArray("C.UTF-8");
+        QTest::newRow("LANG names a locale this system lacks")
+            << QByteArray("xx_YY.ISO-8859-5") << QByteArray() << QByteArray("C.UTF-8");
         QTest::newRow("already UTF-8") << QByteArray("C.UTF-8") << QByteArray() << QByteArray("C.UTF-8");
     }
 

@@ -19,14 +19,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         const QString retry = u"Сервер базы данных прервал поиск (запрос отменён или превысил отведённое время); "
                               "повторите поиск. Ответ сервера: "_qs;
-        QTest::newRow("statement timeout") << u"ERROR:  canceling statement due to statement timeout\n"_qs << u"57014"_qs
-                                           << QString() << retry + u"ERROR:  canceling statement due to statement timeout"_qs;
+        QTest::newRow("statement timeout")
+            << u"ERROR:  canceling statement due to statement timeout\n"_qs << u"57014"_qs << QString()
+            << retry + u"ERROR:  canceling statement due to statement timeout"_qs;
         QTest::newRow("other failure") << u"ERROR:  relation \"x\" does not exist"_qs << u"42P01"_qs << QString()
                                        << u"Ошибка базы данных: ERROR:  relation \"x\" does not exist"_qs;
         QTest::newRow("driver words added") << u"disk I/O error"_qs << QString() << u"Unable to fetch row"_qs
                                             << u"Ошибка базы данных: disk I/O error (Unable to fetch row)"_qs;
-        QTest::newRow("driver words said already") << u"Unable to fetch row: x"_qs << QString() << u"Unable to fetch row"_qs
-                                                   << u"Ошибка базы данных: Unable to fetch row: x"_qs;
+        QTest::newRow("driver words said already")
+            << u"Unable to fetch row: x"_qs << QString() << u"Unable to fetch row"_qs
+            << u"Ошибка базы данных: Unable to fetch row: x"_qs;
     }
 
     void texts()
@@ -37,8 +39,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QCOMPARE(QString::fromUtf8(databaseError(engine, state, driver).what()), text);
         // The same through a QSqlError, as the planner and the engines pass it on.
-        QCOMPARE(QString::fromUtf8(databaseError(QSqlError(driver, engine, QSqlError::StatementError, state)).what()),
-                 text);
+        QCOMPARE(
+            QString::fromUtf8(databaseError(QSqlError(driver, engine, QSqlError::StatementError, state)).what()), text);
     }
 };
 

@@ -40,8 +40,10 @@ QString errorOf(const std::function<void()>& action)
 DirectoryRows oneRowEach()
 {
     DirectoryRows rows;
-    rows.persons.push_back(Row{null(), QVariant(u"Иванов"_qs), null(), null(), null(), null(), QVariant(u"1"_qs), null()});
-    rows.enterprises.push_back(Row{null(), QVariant(u"Завод"_qs), null(), null(), null(), null(), null(), null(), null()});
+    rows.persons.push_back(
+        Row {null(), QVariant(u"Иванов"_qs), null(), null(), null(), null(), QVariant(u"1"_qs), null()});
+    rows.enterprises.push_back(
+        Row {null(), QVariant(u"Завод"_qs), null(), null(), null(), null(), null(), null(), null()});
     return rows;
 }
 
@@ -73,7 +75,8 @@ private Q_SLOTS:
 
         qputenv("DIRDESK_CONFIG", home.filePath(u"missing.conf"_qs).toUtf8());
         text = errorOf([] { requireConfigFile(); });
-        QVERIFY2(text.contains(home.filePath(u"missing.conf"_qs)) && text.contains(u"DIRDESK_CONFIG"_qs), qPrintable(text));
+        QVERIFY2(
+            text.contains(home.filePath(u"missing.conf"_qs)) && text.contains(u"DIRDESK_CONFIG"_qs), qPrintable(text));
         qunsetenv("DIRDESK_CONFIG");
     }
 
@@ -168,7 +171,8 @@ private Q_SLOTS:
             DirectoryRows rows = oneRowEach();
             QVERIFY(QFile::remove(persons));
             QProcess sqlite;
-            sqlite.start(u"sqlite3"_qs, {persons, u"CREATE TABLE chast_am(hidden, name, street, house, body, flat, settlement)"_qs});
+            sqlite.start(u"sqlite3"_qs,
+                {persons, u"CREATE TABLE chast_am(hidden, name, street, house, body, flat, settlement)"_qs});
             QVERIFY(sqlite.waitForFinished() && sqlite.exitCode() == 0);
         }
 

@@ -85,14 +85,22 @@ PersonsSearchFields persons(std::initializer_list<std::pair<const char*, const c
     for (const auto& [key, value] : fields) {
         const QString v = QString::fromUtf16(value);
         const QByteArray k(key);
-        if (k == "phone") f.phone = v;
-        else if (k == "body") f.body = v;
-        else if (k == "house") f.house = v;
-        else if (k == "flat") f.flat = v;
-        else if (k == "settlement") f.settlement = v;
-        else if (k == "street") f.street = v;
-        else if (k == "name") f.name = v;
-        else qFatal("unknown field %s", key);
+        if (k == "phone")
+            f.phone = v;
+        else if (k == "body")
+            f.body = v;
+        else if (k == "house")
+            f.house = v;
+        else if (k == "flat")
+            f.flat = v;
+        else if (k == "settlement")
+            f.settlement = v;
+        else if (k == "street")
+            f.street = v;
+        else if (k == "name")
+            f.name = v;
+        else
+            qFatal("unknown field %s", key);
     }
     return f;
 }
@@ -103,15 +111,24 @@ EnterpriseSearchFields enterprises(std::initializer_list<std::pair<const char*, 
     for (const auto& [key, value] : fields) {
         const QString v = QString::fromUtf16(value);
         const QByteArray k(key);
-        if (k == "phone") f.phone = v;
-        else if (k == "body") f.body = v;
-        else if (k == "house") f.house = v;
-        else if (k == "flat") f.flat = v;
-        else if (k == "settlement") f.settlement = v;
-        else if (k == "street") f.street = v;
-        else if (k == "department") f.department = v;
-        else if (k == "name") f.name = v;
-        else qFatal("unknown field %s", key);
+        if (k == "phone")
+            f.phone = v;
+        else if (k == "body")
+            f.body = v;
+        else if (k == "house")
+            f.house = v;
+        else if (k == "flat")
+            f.flat = v;
+        else if (k == "settlement")
+            f.settlement = v;
+        else if (k == "street")
+            f.street = v;
+        else if (k == "department")
+            f.department = v;
+        else if (k == "name")
+            f.name = v;
+        else
+            qFatal("unknown field %s", key);
     }
     return f;
 }
@@ -175,8 +192,10 @@ private Q_SLOTS:
 #endif
 #ifdef DIRDESK_TEST_INDEXED
         // The same cases on table files that carry the support tool's search structures.
-        tooling::indexTableFile(QDir(m_dir.path()).filePath(SqliteEngine::personsFileName()), DirectoryTable::Persons, nullptr);
-        tooling::indexTableFile(QDir(m_dir.path()).filePath(SqliteEngine::enterprisesFileName()), DirectoryTable::Enterprises, nullptr);
+        tooling::indexTableFile(
+            QDir(m_dir.path()).filePath(SqliteEngine::personsFileName()), DirectoryTable::Persons, nullptr);
+        tooling::indexTableFile(
+            QDir(m_dir.path()).filePath(SqliteEngine::enterprisesFileName()), DirectoryTable::Enterprises, nullptr);
 #endif
         m_directory = std::make_unique<Directory>(m_alias);
     }
@@ -191,29 +210,39 @@ private Q_SLOTS:
         const auto A = EditionId::A;
         const auto B = EditionId::B;
         // Ties in every sort key keep the order of loading; capitals sort before small letters; space before _.
-        QTest::newRow("name prefix, any case") << A << persons({{"name", u"иванов"}}) << Indexes{0, 2, 8, 1} << u"4"_qs;
-        QTest::newRow("underscore and blank in the pattern") << A << persons({{"name", u"иванов_ "}}) << Indexes{8, 1} << u"2"_qs;
-        QTest::newRow("street contains") << A << persons({{"street", u"ленина"}}) << Indexes{0, 2, 8, 1} << u"4"_qs;
-        QTest::newRow("body any case, phone absent not counted") << A << persons({{"body", u"а"}}) << Indexes{3, 1} << u"1"_qs;
-        QTest::newRow("house exact") << A << persons({{"house", u"12"}}) << Indexes{0, 2, 8, 1} << u"4"_qs;
-        QTest::newRow("phone exact") << A << persons({{"phone", u"123456"}}) << Indexes{0} << u"1"_qs;
-        QTest::newRow("phone and name") << A << persons({{"phone", u"223344"}, {"name", u"ив"}}) << Indexes{2} << u"1"_qs;
-        QTest::newRow("flat exact") << A << persons({{"flat", u"0"}}) << Indexes{10, 1, 6} << u"3"_qs;
-        QTest::newRow("settlement shortcut A") << A << persons({{"settlement", u"Комета-2"}}) << Indexes{0, 2, 8, 1} << u"4"_qs;
-        QTest::newRow("settlement leading dot") << A << persons({{"settlement", u".комсомол"}}) << Indexes{0, 2, 8, 9, 1} << u"5"_qs;
-        QTest::newRow("all empty A") << A << persons({}) << Indexes{7, 10, 5, 0, 2, 8, 9, 3, 4, 1, 6} << u"10"_qs;
-        QTest::newRow("all empty B skips absent settlements") << B << persons({}) << Indexes{7, 10, 5, 0, 2, 8, 9, 3, 4, 1} << u"9"_qs;
-        QTest::newRow("B ам is Амурск") << B << persons({{"settlement", u"ам"}}) << Indexes{4} << u"1"_qs;
-        QTest::newRow("B амг is Амгунь") << B << persons({{"settlement", u"амг..."}}) << Indexes{5} << u"1"_qs;
-        QTest::newRow("Ё folds") << A << persons({{"name", u"ёлкин"}}) << Indexes{5} << u"1"_qs;
-        QTest::newRow("Ґ and І fold") << A << persons({{"name", u"ґалицький і"}}) << Indexes{6} << u"1"_qs;
-        QTest::newRow("percent in the data") << A << persons({{"street", u"50%"}}) << Indexes{7} << u"1"_qs;
-        QTest::newRow("apostrophe") << A << persons({{"name", u"сидоров о'брайен"}}) << Indexes{4} << u"1"_qs;
-        QTest::newRow("backslash is an ordinary character") << A << persons({{"name", u"back\\slash"}}) << Indexes{10} << u"1"_qs;
-        QTest::newRow("statement text untouched") << A << persons({{"name", u"x'); DROP TABLE chast_am;--"}}) << Indexes{} << u"0"_qs;
-        QTest::newRow("only dots ask for nothing") << A << persons({{"name", u".."}, {"phone", u"111111"}}) << Indexes{5} << u"1"_qs;
-        QTest::newRow("B repeated dots") << B << persons({{"name", u"..кузн..куз.."}}) << Indexes{9} << u"1"_qs;
-        QTest::newRow("inner dot") << A << persons({{"name", u"ив.петровна"}}) << Indexes{1} << u"1"_qs;
+        QTest::newRow("name prefix, any case")
+            << A << persons({{"name", u"иванов"}}) << Indexes {0, 2, 8, 1} << u"4"_qs;
+        QTest::newRow("underscore and blank in the pattern")
+            << A << persons({{"name", u"иванов_ "}}) << Indexes {8, 1} << u"2"_qs;
+        QTest::newRow("street contains") << A << persons({{"street", u"ленина"}}) << Indexes {0, 2, 8, 1} << u"4"_qs;
+        QTest::newRow("body any case, phone absent not counted")
+            << A << persons({{"body", u"а"}}) << Indexes {3, 1} << u"1"_qs;
+        QTest::newRow("house exact") << A << persons({{"house", u"12"}}) << Indexes {0, 2, 8, 1} << u"4"_qs;
+        QTest::newRow("phone exact") << A << persons({{"phone", u"123456"}}) << Indexes {0} << u"1"_qs;
+        QTest::newRow("phone and name") << A << persons({{"phone", u"223344"}, {"name", u"ив"}}) << Indexes {2}
+                                        << u"1"_qs;
+        QTest::newRow("flat exact") << A << persons({{"flat", u"0"}}) << Indexes {10, 1, 6} << u"3"_qs;
+        QTest::newRow("settlement shortcut A")
+            << A << persons({{"settlement", u"Комета-2"}}) << Indexes {0, 2, 8, 1} << u"4"_qs;
+        QTest::newRow("settlement leading dot")
+            << A << persons({{"settlement", u".комсомол"}}) << Indexes {0, 2, 8, 9, 1} << u"5"_qs;
+        QTest::newRow("all empty A") << A << persons({}) << Indexes {7, 10, 5, 0, 2, 8, 9, 3, 4, 1, 6} << u"10"_qs;
+        QTest::newRow("all empty B skips absent settlements")
+            << B << persons({}) << Indexes {7, 10, 5, 0, 2, 8, 9, 3, 4, 1} << u"9"_qs;
+        QTest::newRow("B ам is Амурск") << B << persons({{"settlement", u"ам"}}) << Indexes {4} << u"1"_qs;
+        QTest::newRow("B амг is Амгунь") << B << persons({{"settlement", u"амг..."}}) << Indexes {5} << u"1"_qs;
+        QTest::newRow("Ё folds") << A << persons({{"name", u"ёлкин"}}) << Indexes {5} << u"1"_qs;
+        QTest::newRow("Ґ and І fold") << A << persons({{"name", u"ґалицький і"}}) << Indexes {6} << u"1"_qs;
+        QTest::newRow("percent in the data") << A << persons({{"street", u"50%"}}) << Indexes {7} << u"1"_qs;
+        QTest::newRow("apostrophe") << A << persons({{"name", u"сидоров о'брайен"}}) << Indexes {4} << u"1"_qs;
+        QTest::newRow("backslash is an ordinary character")
+            << A << persons({{"name", u"back\\slash"}}) << Indexes {10} << u"1"_qs;
+        QTest::newRow("statement text untouched")
+            << A << persons({{"name", u"x'); DROP TABLE chast_am;--"}}) << Indexes {} << u"0"_qs;
+        QTest::newRow("only dots ask for nothing")
+            << A << persons({{"name", u".."}, {"phone", u"111111"}}) << Indexes {5} << u"1"_qs;
+        QTest::newRow("B repeated dots") << B << persons({{"name", u"..кузн..куз.."}}) << Indexes {9} << u"1"_qs;
+        QTest::newRow("inner dot") << A << persons({{"name", u"ив.петровна"}}) << Indexes {1} << u"1"_qs;
     }
 
     void personsSearch()
@@ -244,19 +273,28 @@ private Q_SLOTS:
         const auto A = EditionId::A;
         const auto B = EditionId::B;
         // The whole organisation, listed once per distinct row; duplicates counted, absent phones not.
-        QTest::newRow("phone lookup stands on the number") << A << enterprises({{"phone", u"111001"}, {"name", u"школа"}}) << Indexes{3, 0, 9, 1} << u"4"_qs << 4;
-        QTest::newRow("phone lookup, first of two equal") << A << enterprises({{"phone", u"111000"}}) << Indexes{3, 0, 9, 1} << u"4"_qs << 2;
+        QTest::newRow("phone lookup stands on the number")
+            << A << enterprises({{"phone", u"111001"}, {"name", u"школа"}}) << Indexes {3, 0, 9, 1} << u"4"_qs << 4;
+        QTest::newRow("phone lookup, first of two equal")
+            << A << enterprises({{"phone", u"111000"}}) << Indexes {3, 0, 9, 1} << u"4"_qs << 2;
         // The blanks around a typed or pasted number are no part of it: the cursor stands on the number, not on
         // the last row, where the operator would read out another one.
-        QTest::newRow("phone with a blank before stands on the number") << B << enterprises({{"phone", u" 111000"}}) << Indexes{3, 0, 9, 1} << u"4"_qs << 2;
-        QTest::newRow("phone with a blank and a tab after stands on the number") << A << enterprises({{"phone", u"111000 \t"}}) << Indexes{3, 0, 9, 1} << u"4"_qs << 2;
-        QTest::newRow("phone unknown") << A << enterprises({{"phone", u"999999"}}) << Indexes{} << u"0"_qs << 0;
-        QTest::newRow("department contains, any case") << A << enterprises({{"department", u"бухгалтерия"}}) << Indexes{5, 9, 1} << u"3"_qs << 1;
-        QTest::newRow("name contains") << A << enterprises({{"name", u".завод"}}) << Indexes{5, 4} << u"2"_qs << 1;
-        QTest::newRow("A enterprise settlement shortcut") << A << enterprises({{"settlement", u"Комета"}}) << Indexes{6} << u"1"_qs << 1;
-        QTest::newRow("all empty A, duplicates once") << A << enterprises({}) << Indexes{7, 8, 5, 4, 3, 0, 9, 1, 6} << u"9"_qs << 1;
-        QTest::newRow("all empty B skips absent settlements") << B << enterprises({}) << Indexes{7, 5, 4, 3, 0, 9, 1, 6} << u"8"_qs << 1;
-        QTest::newRow("criteria order") << A << enterprises({{"house", u"1"}, {"flat", u"10"}, {"street", u"мира"}}) << Indexes{0, 9} << u"3"_qs << 1;
+        QTest::newRow("phone with a blank before stands on the number")
+            << B << enterprises({{"phone", u" 111000"}}) << Indexes {3, 0, 9, 1} << u"4"_qs << 2;
+        QTest::newRow("phone with a blank and a tab after stands on the number")
+            << A << enterprises({{"phone", u"111000 \t"}}) << Indexes {3, 0, 9, 1} << u"4"_qs << 2;
+        QTest::newRow("phone unknown") << A << enterprises({{"phone", u"999999"}}) << Indexes {} << u"0"_qs << 0;
+        QTest::newRow("department contains, any case")
+            << A << enterprises({{"department", u"бухгалтерия"}}) << Indexes {5, 9, 1} << u"3"_qs << 1;
+        QTest::newRow("name contains") << A << enterprises({{"name", u".завод"}}) << Indexes {5, 4} << u"2"_qs << 1;
+        QTest::newRow("A enterprise settlement shortcut")
+            << A << enterprises({{"settlement", u"Комета"}}) << Indexes {6} << u"1"_qs << 1;
+        QTest::newRow("all empty A, duplicates once")
+            << A << enterprises({}) << Indexes {7, 8, 5, 4, 3, 0, 9, 1, 6} << u"9"_qs << 1;
+        QTest::newRow("all empty B skips absent settlements")
+            << B << enterprises({}) << Indexes {7, 5, 4, 3, 0, 9, 1, 6} << u"8"_qs << 1;
+        QTest::newRow("criteria order") << A << enterprises({{"house", u"1"}, {"flat", u"10"}, {"street", u"мира"}})
+                                        << Indexes {0, 9} << u"3"_qs << 1;
     }
 
     void enterpriseSearch()
@@ -335,14 +373,15 @@ private Q_SLOTS:
     {
         ConditionBuilder conditions(PatternVariant::SingleDot);
         RowQuery rows(*m_directory);
-        const EnterpriseSearch search = buildEnterpriseSearch(enterprises({{"phone", u"444000"}}), Edition::a(), conditions);
+        const EnterpriseSearch search
+            = buildEnterpriseSearch(enterprises({{"phone", u"444000"}}), Edition::a(), conditions);
         rows.setStatement(search.statements.rows);
         try {
             rows.open();
             QFAIL("a phone listed under two names must not open");
         } catch (const Error& error) {
             QVERIFY2(error.text().contains(u"444000"_qs) && error.text().contains(u"нескольких абонентов"_qs),
-                     qPrintable(error.text()));
+                qPrintable(error.text()));
         }
         QVERIFY(!rows.isOpen());
     }
@@ -393,10 +432,9 @@ private Q_SLOTS:
     {
         DirectoryRows rows;
         for (int i = 0; i < 700; ++i) {
-            rows.persons.push_back(Row{null(), QVariant(u"Фамилия %1"_qs.arg(i, 4, 10, QLatin1Char('0'))),
-                                       QVariant(u"ул. Длинная"_qs), QVariant(u"1"_qs), QVariant(u"0"_qs),
-                                       QVariant(QString::number(i)), QVariant(QString::number(100000 + i)),
-                                       QVariant(u"Лесной"_qs)});
+            rows.persons.push_back(Row {null(), QVariant(u"Фамилия %1"_qs.arg(i, 4, 10, QLatin1Char('0'))),
+                QVariant(u"ул. Длинная"_qs), QVariant(u"1"_qs), QVariant(u"0"_qs), QVariant(QString::number(i)),
+                QVariant(QString::number(100000 + i)), QVariant(u"Лесной"_qs)});
         }
         QTemporaryDir dir;
 #ifdef DIRDESK_TEST_POSTGRES
@@ -431,7 +469,7 @@ private Q_SLOTS:
         QVERIFY(server);
         Directory directory(m_alias);
         RowQuery probe(directory);
-        probe.setStatement(Statement{}); // opens the connection
+        probe.setStatement(Statement {}); // opens the connection
         probe.open();
         QSqlDatabase db;
         for (const QString& name : QSqlDatabase::connectionNames()) {
@@ -441,7 +479,7 @@ private Q_SLOTS:
 #else
         Directory directory(m_alias);
         RowQuery probe(directory);
-        probe.setStatement(Statement{});
+        probe.setStatement(Statement {});
         probe.open();
         QSqlDatabase db;
         for (const QString& name : QSqlDatabase::connectionNames()) {

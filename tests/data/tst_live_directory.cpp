@@ -25,12 +25,12 @@ DirectoryRows generation(int g, int n)
 {
     DirectoryRows rows;
     for (int i = 0; i < n; ++i) {
-        rows.persons.push_back(Row{null(), QVariant(u"Иванов %1-%2"_qs.arg(g).arg(i, 4, 10, QLatin1Char('0'))),
-                                   QVariant(u"ул. Мира"_qs), QVariant(u"1"_qs), null(), QVariant(u"1"_qs),
-                                   QVariant(QString::number(g * 100000 + i)), QVariant(u"Лесной"_qs)});
+        rows.persons.push_back(Row {null(), QVariant(u"Иванов %1-%2"_qs.arg(g).arg(i, 4, 10, QLatin1Char('0'))),
+            QVariant(u"ул. Мира"_qs), QVariant(u"1"_qs), null(), QVariant(u"1"_qs),
+            QVariant(QString::number(g * 100000 + i)), QVariant(u"Лесной"_qs)});
     }
-    rows.enterprises.push_back(Row{null(), QVariant(u"Завод"_qs), null(), null(), null(), null(),
-                                   QVariant(QString::number(g)), null(), null()});
+    rows.enterprises.push_back(Row {
+        null(), QVariant(u"Завод"_qs), null(), null(), null(), null(), QVariant(QString::number(g)), null(), null()});
     return rows;
 }
 

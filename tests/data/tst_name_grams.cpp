@@ -75,7 +75,8 @@ LengthSource lengthsOf(const QStringList& names, qsizetype missing = 0)
     return [lengths]() -> std::optional<ListStream> {
         ListStream stream;
         stream.size = lengths.size();
-        stream.read = [lengths](qsizetype offset, char* to, qsizetype n) { std::copy_n(lengths.constData() + offset, n, to); };
+        stream.read
+            = [lengths](qsizetype offset, char* to, qsizetype n) { std::copy_n(lengths.constData() + offset, n, to); };
         return stream;
     };
 }
@@ -116,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(read.size(), size_t(3));
         QCOMPARE(read.ranks[2], qint64(70'000));
         QCOMPARE(read.phones[2], qint64(5));
-        QCOMPARE(std::vector<int>(read.beginStarts(1), read.endStarts(1)), (std::vector<int>{3, 9}));
+        QCOMPARE(std::vector<int>(read.beginStarts(1), read.endStarts(1)), (std::vector<int> {3, 9}));
         QCOMPARE(matched(u"%ab%"_qs, pieces), u"1 300 70000 phones 8"_qs);
 
         QByteArray trigrams;
@@ -179,7 +180,7 @@ private Q_SLOTS:
         QFETCH(QString, pattern);
         QFETCH(QString, rows);
         QFETCH(bool, exact);
-        const QStringList names{u"петрова анна"_qs, u"нано овн"_qs, u"попова вна"_qs};
+        const QStringList names {u"петрова анна"_qs, u"нано овн"_qs, u"попова вна"_qs};
         const auto source = [&](const QString& gram, bool) { return listOf(names, gram, 3); };
         const std::optional<NameMatch> match = matchNames(pattern, source);
         QVERIFY(match);
@@ -212,11 +213,12 @@ private Q_SLOTS:
         QFETCH(bool, longName);
         QFETCH(QString, rows);
         QFETCH(bool, exact);
-        QStringList names{u"петрова анна"_qs, u"нано овн"_qs, u"попова вна"_qs};
+        QStringList names {u"петрова анна"_qs, u"нано овн"_qs, u"попова вна"_qs};
         if (longName)
             names << QString(280, u'к') + u"овк"_qs;
         const auto source = [&](const QString& gram, bool) { return listOf(names, gram, 2); };
-        const std::optional<NameMatch> match = matchNames(pattern, source, std::numeric_limits<size_t>::max(), lengthsOf(names));
+        const std::optional<NameMatch> match
+            = matchNames(pattern, source, std::numeric_limits<size_t>::max(), lengthsOf(names));
         QVERIFY(match);
         QCOMPARE(ranksOf(*match), rows);
         QCOMPARE(match->exact, exact);
@@ -261,8 +263,8 @@ private Q_SLOTS:
         QCOMPARE(parsed.prefixOnly(), prefixOnly);
         QStringList read;
         for (const PatternRun& run : parsed.runs) {
-            read << (run.anyBefore ? u"%"_qs : QString()) + QString(run.skipBefore, u'_') +
-                        QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size());
+            read << (run.anyBefore ? u"%"_qs : QString()) + QString(run.skipBefore, u'_')
+                    + QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size());
         }
         QCOMPARE(read.join(u' '), runs);
         QCOMPARE(parsed.openEnd(), openEnd);
@@ -371,8 +373,10 @@ private Q_SLOTS:
             }
         }
 
-        const std::optional<NameMatch> one = matchNames(pattern, source(false), std::numeric_limits<size_t>::max(), lengthSource);
-        const std::optional<NameMatch> two = matchNames(pattern, source(true), std::numeric_limits<size_t>::max(), lengthSource);
+        const std::optional<NameMatch> one
+            = matchNames(pattern, source(false), std::numeric_limits<size_t>::max(), lengthSource);
+        const std::optional<NameMatch> two
+            = matchNames(pattern, source(true), std::numeric_limits<size_t>::max(), lengthSource);
         QVERIFY(one && two);
         QCOMPARE(one->walks, 1);
         QCOMPARE(two->walks, walks);

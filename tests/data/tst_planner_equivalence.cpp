@@ -11,8 +11,8 @@
 #include "tools/dirdesk-data/IndexCommand.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -35,35 +35,36 @@ QVariant maybe(QRandomGenerator& rng, const QString& value, int nullPercent)
 DirectoryRows generate()
 {
     QRandomGenerator rng(20261217);
-    const QStringList surnames{u"Иванов"_qs, u"ИВАНОВ"_qs, u"иванов"_qs, u"Иванова"_qs, u"Петров"_qs, u"Ёлкин"_qs,
-                               u"Ян"_qs, u"Щукин"_qs, u"Зарецкий"_qs, u"Back\\slash"_qs, u"О'Нил"_qs, u"Иваненко"_qs};
-    const QStringList given{u"Иван"_qs, u"Пётр"_qs, u"Анна"_qs, u"Яна"_qs, u"Ирина"_qs, u"Ян"_qs};
-    const QStringList streets{u"ул. Ленина"_qs, u"пер. Ленина"_qs, u"ул. Мира"_qs, u"пр-т Мира"_qs, u"ул. 50% скидки"_qs,
-                              u"ул. Ёлочная"_qs};
-    const QStringList settlements{u"Комсомольск"_qs, u"Амурск"_qs, u"Амгунь"_qs, u"Осиновая Речка"_qs,
-                                  u"с. Комсомольское"_qs, u"Лесной"_qs};
-    const QStringList bodies{u"0"_qs, u"0"_qs, u"0"_qs, u"1"_qs, u"а"_qs, u"А"_qs};
+    const QStringList surnames {u"Иванов"_qs, u"ИВАНОВ"_qs, u"иванов"_qs, u"Иванова"_qs, u"Петров"_qs, u"Ёлкин"_qs,
+        u"Ян"_qs, u"Щукин"_qs, u"Зарецкий"_qs, u"Back\\slash"_qs, u"О'Нил"_qs, u"Иваненко"_qs};
+    const QStringList given {u"Иван"_qs, u"Пётр"_qs, u"Анна"_qs, u"Яна"_qs, u"Ирина"_qs, u"Ян"_qs};
+    const QStringList streets {
+        u"ул. Ленина"_qs, u"пер. Ленина"_qs, u"ул. Мира"_qs, u"пр-т Мира"_qs, u"ул. 50% скидки"_qs, u"ул. Ёлочная"_qs};
+    const QStringList settlements {
+        u"Комсомольск"_qs, u"Амурск"_qs, u"Амгунь"_qs, u"Осиновая Речка"_qs, u"с. Комсомольское"_qs, u"Лесной"_qs};
+    const QStringList bodies {u"0"_qs, u"0"_qs, u"0"_qs, u"1"_qs, u"а"_qs, u"А"_qs};
     DirectoryRows rows;
     for (int i = 0; i < 6000; ++i) {
         const QString name = surnames[rng.bounded(int(surnames.size()))] + u' ' + given[rng.bounded(int(given.size()))];
         // A rare street and a rare house, few enough to be looked up through their indexes.
         const QString street = rng.bounded(100) == 0 ? u"ул. Тихая"_qs : streets[rng.bounded(int(streets.size()))];
         const QString house = rng.bounded(100) == 0 ? u"99"_qs : QString::number(rng.bounded(1, 15));
-        rows.persons.push_back(Row{
-            maybe(rng, u"!"_qs, 95), maybe(rng, name, 1), maybe(rng, street, 1),
+        rows.persons.push_back(Row {maybe(rng, u"!"_qs, 95), maybe(rng, name, 1), maybe(rng, street, 1),
             maybe(rng, house, 1), maybe(rng, bodies[rng.bounded(int(bodies.size()))], 2),
-            maybe(rng, QString::number(rng.bounded(0, 20)), 1), maybe(rng, QString::number(rng.bounded(100000, 100400)), 2),
+            maybe(rng, QString::number(rng.bounded(0, 20)), 1),
+            maybe(rng, QString::number(rng.bounded(100000, 100400)), 2),
             maybe(rng, settlements[rng.bounded(int(settlements.size()))], 2)});
     }
-    const QStringList firms{u"ООО «Ромашка»"_qs, u"Завод «Прогресс»"_qs, u"Школа №1"_qs, u"Аптека"_qs, u"ЯН и К"_qs};
-    const QStringList departments{u"приёмная"_qs, u"бухгалтерия"_qs, u"Бухгалтерия"_qs, u"склад"_qs};
+    const QStringList firms {u"ООО «Ромашка»"_qs, u"Завод «Прогресс»"_qs, u"Школа №1"_qs, u"Аптека"_qs, u"ЯН и К"_qs};
+    const QStringList departments {u"приёмная"_qs, u"бухгалтерия"_qs, u"Бухгалтерия"_qs, u"склад"_qs};
     for (int i = 0; i < 1500; ++i) {
         const int firm = int(rng.bounded(int(firms.size())));
-        rows.enterprises.push_back(Row{
-            maybe(rng, u"!"_qs, 90), QVariant(firms[firm]), QVariant(streets[firm % streets.size()]),
-            QVariant(QString::number(firm + 1)), QVariant(u"0"_qs), QVariant(QString::number(rng.bounded(0, 4))),
-            maybe(rng, QString::number(200000 + firm * 10 + int(rng.bounded(3))), 5),
-            maybe(rng, settlements[firm % settlements.size()], 3), maybe(rng, departments[rng.bounded(int(departments.size()))], 5)});
+        rows.enterprises.push_back(
+            Row {maybe(rng, u"!"_qs, 90), QVariant(firms[firm]), QVariant(streets[firm % streets.size()]),
+                QVariant(QString::number(firm + 1)), QVariant(u"0"_qs), QVariant(QString::number(rng.bounded(0, 4))),
+                maybe(rng, QString::number(200000 + firm * 10 + int(rng.bounded(3))), 5),
+                maybe(rng, settlements[firm % settlements.size()], 3),
+                maybe(rng, departments[rng.bounded(int(departments.size()))], 5)});
     }
     return rows;
 }
@@ -74,17 +75,17 @@ DirectoryRows generate()
 DirectoryRows generateCrowded(int persons)
 {
     QRandomGenerator rng(20261218);
-    const QStringList surnames{u"Сидоров"_qs, u"СИДОРОВ"_qs, u"сидоров"_qs, u"Сидорова"_qs, u"Cидоров"_qs /* Latin C */,
-                               u"Семёнов"_qs, u"Семенов"_qs, u"СЕМЁНОВ"_qs, u"семенова"_qs, u"Зайцев"_qs, u"ЗАХАРОВ"_qs,
-                               u"Захаров"_qs, u"Яковлев"_qs, u"ЯКОВЛЕВ"_qs, u"Петров"_qs, u"ПЕТРОВ"_qs, u"Пестов"_qs,
-                               u"Ёлкин"_qs, u"Елкин"_qs, u"Ивaнов"_qs /* Latin a */, u"Иванов"_qs, u"ИВАНОВ"_qs};
-    const QStringList given{u"Алексей Сергеевич"_qs, u"Фёдор Сергеевич"_qs, u"Анна Ивановна"_qs, u"Яна"_qs, u"Ёжик"_qs,
-                            u"елена"_qs, u"Olga"_qs};
-    const QStringList streets{u"ул. Ленина"_qs, u"пер. Ленина"_qs, u"ул. Мира"_qs, u"пр-т Мира"_qs, u"ул. Ёлочная"_qs,
-                              u"ул. Елочная"_qs, u"Lenina"_qs};
-    const QStringList settlements{u"Комсомольск"_qs, u"КОМСОМОЛЬСК"_qs, u"Амурск"_qs, u"Амгунь"_qs, u"Осиновая Речка"_qs,
-                                  u"Лесной"_qs, u"Сёлы"_qs, u"Селы"_qs};
-    const QStringList bodies{u"0"_qs, u"0"_qs, u"0"_qs, u"1"_qs, u"а"_qs, u"А"_qs};
+    const QStringList surnames {u"Сидоров"_qs, u"СИДОРОВ"_qs, u"сидоров"_qs, u"Сидорова"_qs,
+        u"Cидоров"_qs /* Latin C */, u"Семёнов"_qs, u"Семенов"_qs, u"СЕМЁНОВ"_qs, u"семенова"_qs, u"Зайцев"_qs,
+        u"ЗАХАРОВ"_qs, u"Захаров"_qs, u"Яковлев"_qs, u"ЯКОВЛЕВ"_qs, u"Петров"_qs, u"ПЕТРОВ"_qs, u"Пестов"_qs,
+        u"Ёлкин"_qs, u"Елкин"_qs, u"Ивaнов"_qs /* Latin a */, u"Иванов"_qs, u"ИВАНОВ"_qs};
+    const QStringList given {u"Алексей Сергеевич"_qs, u"Фёдор Сергеевич"_qs, u"Анна Ивановна"_qs, u"Яна"_qs, u"Ёжик"_qs,
+        u"елена"_qs, u"Olga"_qs};
+    const QStringList streets {u"ул. Ленина"_qs, u"пер. Ленина"_qs, u"ул. Мира"_qs, u"пр-т Мира"_qs, u"ул. Ёлочная"_qs,
+        u"ул. Елочная"_qs, u"Lenina"_qs};
+    const QStringList settlements {u"Комсомольск"_qs, u"КОМСОМОЛЬСК"_qs, u"Амурск"_qs, u"Амгунь"_qs,
+        u"Осиновая Речка"_qs, u"Лесной"_qs, u"Сёлы"_qs, u"Селы"_qs};
+    const QStringList bodies {u"0"_qs, u"0"_qs, u"0"_qs, u"1"_qs, u"а"_qs, u"А"_qs};
     // Houses 1 and 12 are common, the others rare: an engine that judges a house by its average count takes it
     // for selective where it is not.
     const auto house = [](QRandomGenerator& r) {
@@ -95,10 +96,9 @@ DirectoryRows generateCrowded(int persons)
     for (int i = 0; i < persons; ++i) {
         const QString surname = surnames[rng.bounded(int(surnames.size()))];
         const QString name = rng.bounded(8) == 0 ? surname : surname + u' ' + given[rng.bounded(int(given.size()))];
-        rows.persons.push_back(Row{
-            maybe(rng, u"!"_qs, 95), maybe(rng, name, 1), maybe(rng, streets[rng.bounded(int(streets.size()))], 1),
-            maybe(rng, house(rng), 1), maybe(rng, bodies[rng.bounded(int(bodies.size()))], 2),
-            maybe(rng, QString::number(rng.bounded(0, 40)), 1),
+        rows.persons.push_back(Row {maybe(rng, u"!"_qs, 95), maybe(rng, name, 1),
+            maybe(rng, streets[rng.bounded(int(streets.size()))], 1), maybe(rng, house(rng), 1),
+            maybe(rng, bodies[rng.bounded(int(bodies.size()))], 2), maybe(rng, QString::number(rng.bounded(0, 40)), 1),
             maybe(rng, QString::number(rng.bounded(100000, 400000)), 2),
             maybe(rng, settlements[rng.bounded(int(settlements.size()))], 2)});
     }
@@ -106,17 +106,16 @@ DirectoryRows generateCrowded(int persons)
     // of the prefix's thousands of rows.
     for (int i = 0; i < 12; ++i) {
         const QString name = i % 2 ? u"Семёнов Аристарх Ильич"_qs : u"СЕМЕНОВ АРИСТАРХ"_qs;
-        rows.persons.push_back(Row{QVariant(), QVariant(name), QVariant(streets[i % streets.size()]),
-                                   QVariant(QString::number(i + 1)), QVariant(u"0"_qs), QVariant(QString::number(i % 3)),
-                                   QVariant(QString::number(450000 + i)), QVariant(settlements[i % settlements.size()])});
+        rows.persons.push_back(Row {QVariant(), QVariant(name), QVariant(streets[i % streets.size()]),
+            QVariant(QString::number(i + 1)), QVariant(u"0"_qs), QVariant(QString::number(i % 3)),
+            QVariant(QString::number(450000 + i)), QVariant(settlements[i % settlements.size()])});
     }
     // One organisation of many rows, so that the phone lookup reads past the first batches.
     for (int i = 0; i < 700; ++i) {
-        rows.enterprises.push_back(Row{
-            maybe(rng, u"!"_qs, 90), QVariant(u"Администрация"_qs), QVariant(streets[i % streets.size()]),
-            QVariant(QString::number(i % 40)), QVariant(u"0"_qs), QVariant(QString::number(i % 7)),
-            maybe(rng, QString::number(500000 + i), 3), maybe(rng, settlements[i % settlements.size()], 3),
-            QVariant(u"отдел %1"_qs.arg(i % 11))});
+        rows.enterprises.push_back(Row {maybe(rng, u"!"_qs, 90), QVariant(u"Администрация"_qs),
+            QVariant(streets[i % streets.size()]), QVariant(QString::number(i % 40)), QVariant(u"0"_qs),
+            QVariant(QString::number(i % 7)), maybe(rng, QString::number(500000 + i), 3),
+            maybe(rng, settlements[i % settlements.size()], 3), QVariant(u"отдел %1"_qs.arg(i % 11))});
     }
     return rows;
 }
@@ -190,7 +189,7 @@ class PlannerEquivalenceTest : public QObject {
     std::unique_ptr<Directory> m_crowdedIndexed;
 
     void compare(Directory& plain, Directory& indexed, const SearchStatements& statements,
-                 const std::optional<QString>& phone = std::nullopt)
+        const std::optional<QString>& phone = std::nullopt)
     {
         const Result expected = run(plain, statements, phone);
         const Result planned = run(indexed, statements, phone);
@@ -239,21 +238,21 @@ private Q_SLOTS:
         f.name = u"иван"_qs;
         const QString explained = m_indexed->explain(buildPersonsSearch(f, Edition::a(), conditions).rows);
         QVERIFY2(explained.contains(u"result-order ranges"_qs), qPrintable(explained));
-        QVERIFY(m_plain->explain(buildPersonsSearch(f, Edition::a(), conditions).rows).contains(u"no search structures"_qs));
+        QVERIFY(m_plain->explain(buildPersonsSearch(f, Edition::a(), conditions).rows)
+                    .contains(u"no search structures"_qs));
     }
 
     void persons_data()
     {
         QTest::addColumn<EditionId>("edition");
         QTest::addColumn<PersonsSearchFields>("fields");
-        const QStringList names{u"иванов"_qs, u"ИВАН"_qs, u"и"_qs, u"ив"_qs, u"иванова я"_qs, u"иванов "_qs, u"зар"_qs,
-                                u".ян"_qs, u".я"_qs, u".ва"_qs, u".петр"_qs, u".ов ян"_qs, u"ив.ян"_qs, u"ив.ова"_qs,
-                                u".и.а"_qs, u"и_а"_qs, u".%"_qs, u"%"_qs, u"_"_qs, u"back\\"_qs, u".o'н"_qs, u"о'н"_qs,
-                                u"ёлк"_qs, u".щукин ян"_qs, u"ж"_qs, u".жж"_qs, u"..ив..ан.."_qs, u"ив.."_qs,
-                                u".ива.ова"_qs, u"иванов.иван"_qs, u".ан.ан"_qs, u".нов.нов"_qs, u"ива.ива"_qs, u".ова.ова"_qs,
-                                u".ван иван"_qs, u"щук.ян"_qs, u".щукин ян.а"_qs, u".петр.а"_qs, u".ив.ов"_qs, u".о_а"_qs,
-                                u".а.а.а"_qs, u".о.а"_qs, u".ов_"_qs, u"ив_"_qs, u".а__"_qs, u"иванов_"_qs, u".ан.ов_"_qs,
-                                u".я_"_qs, u".ва___"_qs, u"__"_qs, u"____________"_qs};
+        const QStringList names {u"иванов"_qs, u"ИВАН"_qs, u"и"_qs, u"ив"_qs, u"иванова я"_qs, u"иванов "_qs, u"зар"_qs,
+            u".ян"_qs, u".я"_qs, u".ва"_qs, u".петр"_qs, u".ов ян"_qs, u"ив.ян"_qs, u"ив.ова"_qs, u".и.а"_qs, u"и_а"_qs,
+            u".%"_qs, u"%"_qs, u"_"_qs, u"back\\"_qs, u".o'н"_qs, u"о'н"_qs, u"ёлк"_qs, u".щукин ян"_qs, u"ж"_qs,
+            u".жж"_qs, u"..ив..ан.."_qs, u"ив.."_qs, u".ива.ова"_qs, u"иванов.иван"_qs, u".ан.ан"_qs, u".нов.нов"_qs,
+            u"ива.ива"_qs, u".ова.ова"_qs, u".ван иван"_qs, u"щук.ян"_qs, u".щукин ян.а"_qs, u".петр.а"_qs,
+            u".ив.ов"_qs, u".о_а"_qs, u".а.а.а"_qs, u".о.а"_qs, u".ов_"_qs, u"ив_"_qs, u".а__"_qs, u"иванов_"_qs,
+            u".ан.ов_"_qs, u".я_"_qs, u".ва___"_qs, u"__"_qs, u"____________"_qs};
         for (const QString& name : names) {
             for (EditionId e : {EditionId::A, EditionId::B}) {
                 PersonsSearchFields f;
@@ -264,27 +263,28 @@ private Q_SLOTS:
         const auto add = [](const char* label, PersonsSearchFields f, EditionId e = EditionId::A) {
             QTest::newRow(label) << e << f;
         };
-        add("street", PersonsSearchFields{.street = u"ленина"_qs});
-        add("street 50%", PersonsSearchFields{.street = u"50%"_qs});
-        add("street none", PersonsSearchFields{.street = u"тверская"_qs});
-        add("settlement", PersonsSearchFields{.settlement = u"ком"_qs});
-        add("settlement B", PersonsSearchFields{.settlement = u"ам"_qs}, EditionId::B);
-        add("empty B", PersonsSearchFields{}, EditionId::B);
-        add("empty A", PersonsSearchFields{});
-        add("house flat", PersonsSearchFields{.house = u"7"_qs, .flat = u"3"_qs});
-        add("house flat street", PersonsSearchFields{.house = u"7"_qs, .flat = u"3"_qs, .street = u"мира"_qs});
-        add("flat only", PersonsSearchFields{.flat = u"3"_qs});
-        add("body А", PersonsSearchFields{.body = u"А"_qs});
-        add("body and name", PersonsSearchFields{.body = u"а"_qs, .name = u"иван"_qs});
-        add("phone", PersonsSearchFields{.phone = u"100123"_qs});
-        add("phone and street", PersonsSearchFields{.phone = u"100123"_qs, .street = u"мира"_qs});
-        add("name, street, settlement", PersonsSearchFields{.settlement = u"амур"_qs, .street = u"мира"_qs, .name = u"петров"_qs});
-        add("two-letter contains and street", PersonsSearchFields{.street = u"ленина"_qs, .name = u".ян"_qs});
-        add("prefix and contains with settlement", PersonsSearchFields{.settlement = u"ле"_qs, .name = u"ив.на"_qs});
-        add("rare street", PersonsSearchFields{.street = u"тих"_qs});
-        add("rare house and flat", PersonsSearchFields{.house = u"99"_qs, .flat = u"3"_qs});
-        add("rare house, flat, name", PersonsSearchFields{.house = u"99"_qs, .flat = u"3"_qs, .name = u"и"_qs});
-        add("no such house", PersonsSearchFields{.house = u"999"_qs});
+        add("street", PersonsSearchFields {.street = u"ленина"_qs});
+        add("street 50%", PersonsSearchFields {.street = u"50%"_qs});
+        add("street none", PersonsSearchFields {.street = u"тверская"_qs});
+        add("settlement", PersonsSearchFields {.settlement = u"ком"_qs});
+        add("settlement B", PersonsSearchFields {.settlement = u"ам"_qs}, EditionId::B);
+        add("empty B", PersonsSearchFields {}, EditionId::B);
+        add("empty A", PersonsSearchFields {});
+        add("house flat", PersonsSearchFields {.house = u"7"_qs, .flat = u"3"_qs});
+        add("house flat street", PersonsSearchFields {.house = u"7"_qs, .flat = u"3"_qs, .street = u"мира"_qs});
+        add("flat only", PersonsSearchFields {.flat = u"3"_qs});
+        add("body А", PersonsSearchFields {.body = u"А"_qs});
+        add("body and name", PersonsSearchFields {.body = u"а"_qs, .name = u"иван"_qs});
+        add("phone", PersonsSearchFields {.phone = u"100123"_qs});
+        add("phone and street", PersonsSearchFields {.phone = u"100123"_qs, .street = u"мира"_qs});
+        add("name, street, settlement",
+            PersonsSearchFields {.settlement = u"амур"_qs, .street = u"мира"_qs, .name = u"петров"_qs});
+        add("two-letter contains and street", PersonsSearchFields {.street = u"ленина"_qs, .name = u".ян"_qs});
+        add("prefix and contains with settlement", PersonsSearchFields {.settlement = u"ле"_qs, .name = u"ив.на"_qs});
+        add("rare street", PersonsSearchFields {.street = u"тих"_qs});
+        add("rare house and flat", PersonsSearchFields {.house = u"99"_qs, .flat = u"3"_qs});
+        add("rare house, flat, name", PersonsSearchFields {.house = u"99"_qs, .flat = u"3"_qs, .name = u"и"_qs});
+        add("no such house", PersonsSearchFields {.house = u"999"_qs});
     }
 
     void persons()
@@ -302,15 +302,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<EditionId>("edition");
         QTest::addColumn<PersonsSearchFields>("fields");
-        const QStringList names{u"с"_qs, u"С"_qs, u"си"_qs, u"СИДОРОВ"_qs, u"c"_qs /* Latin */, u"се"_qs, u"сё"_qs,
-                                u"за"_qs, u"ЯКОВЛЕВ"_qs, u"Пе"_qs, u"ё"_qs, u"е"_qs, u"ив"_qs, u".ов"_qs, u".ов.на"_qs,
-                                u"с.ов"_qs, u"сидоров.с"_qs, u"_е"_qs, u".сид.ов"_qs, u".вич.о"_qs, u".о_а"_qs,
-                                u"се.аристарх_"_qs, u".ов_"_qs, u"с.ов__"_qs};
+        const QStringList names {u"с"_qs, u"С"_qs, u"си"_qs, u"СИДОРОВ"_qs, u"c"_qs /* Latin */, u"се"_qs, u"сё"_qs,
+            u"за"_qs, u"ЯКОВЛЕВ"_qs, u"Пе"_qs, u"ё"_qs, u"е"_qs, u"ив"_qs, u".ов"_qs, u".ов.на"_qs, u"с.ов"_qs,
+            u"сидоров.с"_qs, u"_е"_qs, u".сид.ов"_qs, u".вич.о"_qs, u".о_а"_qs, u"се.аристарх_"_qs, u".ов_"_qs,
+            u"с.ов__"_qs};
         struct Other {
             const char* label;
             PersonsSearchFields fields;
         };
-        const std::vector<Other> others{
+        const std::vector<Other> others {
             {"house", {.house = u"1"_qs}},
             {"house body", {.body = u"0"_qs, .house = u"12"_qs}},
             {"flat", {.flat = u"3"_qs}},
@@ -383,16 +383,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<EnterpriseSearchFields>("fields");
         const auto add = [](const char* label, EnterpriseSearchFields f) { QTest::newRow(label) << f; };
-        add("all", EnterpriseSearchFields{});
-        add("phone", EnterpriseSearchFields{.phone = u"200011"_qs});
-        add("phone with blank", EnterpriseSearchFields{.phone = u" 200011"_qs});
-        add("phone unknown", EnterpriseSearchFields{.phone = u"999999"_qs});
-        add("department", EnterpriseSearchFields{.department = u"бухгалтерия"_qs});
-        add("name contains", EnterpriseSearchFields{.name = u".ромаш"_qs});
-        add("name two letters", EnterpriseSearchFields{.name = u".ян"_qs});
-        add("name prefix", EnterpriseSearchFields{.name = u"оо"_qs});
-        add("flat and department", EnterpriseSearchFields{.flat = u"2"_qs, .department = u"склад"_qs});
-        add("settlement shortcut", EnterpriseSearchFields{.settlement = u"Комета"_qs});
+        add("all", EnterpriseSearchFields {});
+        add("phone", EnterpriseSearchFields {.phone = u"200011"_qs});
+        add("phone with blank", EnterpriseSearchFields {.phone = u" 200011"_qs});
+        add("phone unknown", EnterpriseSearchFields {.phone = u"999999"_qs});
+        add("department", EnterpriseSearchFields {.department = u"бухгалтерия"_qs});
+        add("name contains", EnterpriseSearchFields {.name = u".ромаш"_qs});
+        add("name two letters", EnterpriseSearchFields {.name = u".ян"_qs});
+        add("name prefix", EnterpriseSearchFields {.name = u"оо"_qs});
+        add("flat and department", EnterpriseSearchFields {.flat = u"2"_qs, .department = u"склад"_qs});
+        add("settlement shortcut", EnterpriseSearchFields {.settlement = u"Комета"_qs});
     }
 
     void enterprises()
@@ -402,11 +402,13 @@ private Q_SLOTS:
             const Edition& e = Edition::byId(edition);
             ConditionBuilder conditions(e.enterprisePatterns);
             const EnterpriseSearch search = buildEnterpriseSearch(fields, e, conditions);
-            const std::optional<QString> phone = search.phonePath ? std::optional<QString>(search.typedPhone) : std::nullopt;
+            const std::optional<QString> phone
+                = search.phonePath ? std::optional<QString>(search.typedPhone) : std::nullopt;
             const Result expected = run(*m_plain, search.statements, phone);
             const Result planned = run(*m_indexed, search.statements, phone);
             QString why;
-            QVERIFY2(same(planned, expected, why), qPrintable(why + u"\n"_qs + m_indexed->explain(search.statements.rows)));
+            QVERIFY2(
+                same(planned, expected, why), qPrintable(why + u"\n"_qs + m_indexed->explain(search.statements.rows)));
         }
     }
 
@@ -424,8 +426,8 @@ private Q_SLOTS:
                "DROP TABLE chast_am; ALTER TABLE t RENAME TO chast_am"_qs
             << u"CREATE TABLE t AS SELECT * FROM chast_am; UPDATE t SET name = 'Zzz' WHERE id = 1; "
                "DROP TABLE chast_am CASCADE; ALTER TABLE t RENAME TO chast_am"_qs;
-        QTest::newRow("rows deleted from the search table")
-            << u"DELETE FROM chast_am_search WHERE rank % 7 = 3"_qs << u"DELETE FROM chast_am_search WHERE rank % 7 = 3"_qs;
+        QTest::newRow("rows deleted from the search table") << u"DELETE FROM chast_am_search WHERE rank % 7 = 3"_qs
+                                                            << u"DELETE FROM chast_am_search WHERE rank % 7 = 3"_qs;
         QTest::newRow("an index of the structures dropped")
             << u"DROP INDEX chast_am_search_name"_qs << u"DROP INDEX chast_am_search_name"_qs;
         QTest::newRow("posting lists damaged")
@@ -468,7 +470,8 @@ private Q_SLOTS:
         };
         QVERIFY(exec(damaged, postgres));
         // The reference is the damaged database without its catalogue of structures: the plain statements.
-        QVERIFY(exec(u"postgres"_qs, u"DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 TEMPLATE %2"_qs.arg(reference, damaged)));
+        QVERIFY(exec(
+            u"postgres"_qs, u"DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 TEMPLATE %2"_qs.arg(reference, damaged)));
         QVERIFY(exec(reference, u"DROP TABLE dirdesk_search_meta"_qs));
         Directory indexed(postgresAlias(*server, damaged));
         Directory plain(postgresAlias(*server, reference));
@@ -487,7 +490,8 @@ private Q_SLOTS:
                 QVERIFY(QFile::copy(QDir(m_dir.filePath(u"indexed"_qs)).filePath(file), QDir(dir).filePath(file)));
             QVERIFY(sqlite3(QDir(dir).filePath(SqliteEngine::personsFileName()), sqlite));
         }
-        QVERIFY(sqlite3(QDir(reference).filePath(SqliteEngine::personsFileName()), u"DROP TABLE dirdesk_search_meta"_qs));
+        QVERIFY(
+            sqlite3(QDir(reference).filePath(SqliteEngine::personsFileName()), u"DROP TABLE dirdesk_search_meta"_qs));
         Directory indexed(sqliteAlias(damaged));
         Directory plain(sqliteAlias(reference));
 #endif

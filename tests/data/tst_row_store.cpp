@@ -17,17 +17,19 @@ private Q_SLOTS:
     void roundTrip_data()
     {
         QTest::addColumn<Row>("row");
-        QTest::newRow("a directory row") << Row{u"Иванов Иван Иванович"_qs, u"ул. Ленина"_qs, u"12"_qs, u"0"_qs,
-                                                u"5а"_qs, u"4212345678"_qs, u"Хабаровск"_qs, u"!"_qs};
+        QTest::newRow("a directory row") << Row {u"Иванов Иван Иванович"_qs, u"ул. Ленина"_qs, u"12"_qs, u"0"_qs,
+            u"5а"_qs, u"4212345678"_qs, u"Хабаровск"_qs, u"!"_qs};
         QTest::newRow("null text is not empty text")
-            << Row{QVariant(QMetaType(QMetaType::QString)), QVariant(u""_qs), QVariant(QMetaType(QMetaType::Int))};
-        QTest::newRow("numbers keep their type")
-            << Row{QVariant(qlonglong(-9007199254740993LL)), QVariant(int(42)), QVariant(uint(7)), QVariant(qulonglong(1))};
-        QTest::newRow("other types") << Row{QVariant(2.5), QVariant(QDate(2026, 12, 17)), QVariant(QByteArray("\0x", 2))};
-        QTest::newRow("a lone surrogate") << Row{QVariant(QString(QChar(0xD800)) + u"ё"_qs)};
-        QTest::newRow("text longer than a short length") << Row{QVariant(QString(70000, QChar(0x416))), QVariant(u"after"_qs)};
-        QTest::newRow("no values") << Row{};
-        QTest::newRow("an invalid variant") << Row{QVariant(), QVariant(u"x"_qs)};
+            << Row {QVariant(QMetaType(QMetaType::QString)), QVariant(u""_qs), QVariant(QMetaType(QMetaType::Int))};
+        QTest::newRow("numbers keep their type") << Row {
+            QVariant(qlonglong(-9007199254740993LL)), QVariant(int(42)), QVariant(uint(7)), QVariant(qulonglong(1))};
+        QTest::newRow("other types") << Row {
+            QVariant(2.5), QVariant(QDate(2026, 12, 17)), QVariant(QByteArray("\0x", 2))};
+        QTest::newRow("a lone surrogate") << Row {QVariant(QString(QChar(0xD800)) + u"ё"_qs)};
+        QTest::newRow("text longer than a short length")
+            << Row {QVariant(QString(70000, QChar(0x416))), QVariant(u"after"_qs)};
+        QTest::newRow("no values") << Row {};
+        QTest::newRow("an invalid variant") << Row {QVariant(), QVariant(u"x"_qs)};
     }
 
     void roundTrip()
@@ -35,9 +37,9 @@ private Q_SLOTS:
         QFETCH(Row, row);
         RowStore store;
         // Neighbours on both sides, so that a value read past its end shows.
-        store.append(Row{u"before"_qs});
+        store.append(Row {u"before"_qs});
         store.append(row);
-        store.append(Row{QVariant(u"after"_qs), QVariant(1)});
+        store.append(Row {QVariant(u"after"_qs), QVariant(1)});
         QCOMPARE(store.size(), 3);
         const Row back = store.row(1);
         QCOMPARE(back.size(), row.size());
@@ -49,8 +51,8 @@ private Q_SLOTS:
         }
         QCOMPARE(store.width(1), int(row.size()));
         QVERIFY(!store.value(1, int(row.size())).isValid());
-        QCOMPARE(store.row(2), (Row{QVariant(u"after"_qs), QVariant(1)}));
-        QCOMPARE(store.row(0), Row{u"before"_qs});
+        QCOMPARE(store.row(2), (Row {QVariant(u"after"_qs), QVariant(1)}));
+        QCOMPARE(store.row(0), Row {u"before"_qs});
     }
 
     // Many rows fill several blocks; every row stays where it was written.
@@ -58,7 +60,7 @@ private Q_SLOTS:
     {
         RowStore store;
         for (int i = 0; i < 60000; ++i)
-            store.append(Row{QVariant(QString::number(i).repeated(i % 7 + 1)), QVariant(i)});
+            store.append(Row {QVariant(QString::number(i).repeated(i % 7 + 1)), QVariant(i)});
         for (int i : {0, 1, 12345, 40000, 59999}) {
             QCOMPARE(store.value(i, 0).toString(), QString::number(i).repeated(i % 7 + 1));
             QCOMPARE(store.value(i, 1).toInt(), i);

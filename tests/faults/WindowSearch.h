@@ -12,7 +12,7 @@
 namespace dirdesk::test {
 
 // rowsOpened runs between the rows and the count.
-QString windowSearch(Directory& directory, QString* count = nullptr,
-                     const std::function<void(RowQuery&)>& rowsOpened = {});
+QString windowSearch(
+    Directory& directory, QString* count = nullptr, const std::function<void(RowQuery&)>& rowsOpened = {});
 
 } // namespace dirdesk::test

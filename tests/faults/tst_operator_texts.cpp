@@ -75,9 +75,9 @@ const DirectoryRows& rowsOfTexts()
         DirectoryRows rows;
         for (const OperatorText& t : operatorTexts()) {
             const QVariant v(t.text);
-            rows.persons.push_back(Row{v, v, v, v, v, v, v, v});
+            rows.persons.push_back(Row {v, v, v, v, v, v, v, v});
             // The phone lookup looks for the trimmed phone.
-            rows.enterprises.push_back(Row{v, v, v, v, v, v, QVariant(trimmed(t.text)), v, v});
+            rows.enterprises.push_back(Row {v, v, v, v, v, v, QVariant(trimmed(t.text)), v, v});
         }
         return rows;
     }();
@@ -116,10 +116,10 @@ private:
     {
         ConditionBuilder conditions(edition.patternsFor(window));
         if (window == DirectoryWindow::Persons)
-            return buildPersonsSearch(PersonsSearchFields{text, text, text, text, text, text, text}, edition,
-                                      conditions);
-        return buildEnterpriseSearch(EnterpriseSearchFields{text, text, text, text, text, text, text, text}, edition,
-                                     conditions)
+            return buildPersonsSearch(
+                PersonsSearchFields {text, text, text, text, text, text, text}, edition, conditions);
+        return buildEnterpriseSearch(
+            EnterpriseSearchFields {text, text, text, text, text, text, text, text}, edition, conditions)
             .statements;
     }
 
@@ -133,7 +133,8 @@ private Q_SLOTS:
         writeSqliteDirectory(plain, rows);
         writeSqliteDirectory(structured, rows, Structures::Built);
         m_engines.push_back({u"sqlite"_qs, std::make_unique<Directory>(sqliteAlias(plain))});
-        m_engines.push_back({u"sqlite with search structures"_qs, std::make_unique<Directory>(sqliteAlias(structured))});
+        m_engines.push_back(
+            {u"sqlite with search structures"_qs, std::make_unique<Directory>(sqliteAlias(structured))});
         const std::optional<PostgresServer> server = postgresServer();
         QVERIFY2(server, "the PostgreSQL fixture of the test run is not available");
         createPostgresDatabase(*server, u"dirdesk_texts"_qs);
@@ -156,18 +157,17 @@ private Q_SLOTS:
             for (DirectoryWindow window : {DirectoryWindow::Persons, DirectoryWindow::Enterprise}) {
                 const SearchStatements statements = search(t.text, *edition, window);
                 const SearchStatements plain = search(u"x"_qs, *edition, window);
-                const DirectoryTable table =
-                    window == DirectoryWindow::Persons ? DirectoryTable::Persons : DirectoryTable::Enterprises;
+                const DirectoryTable table
+                    = window == DirectoryWindow::Persons ? DirectoryTable::Persons : DirectoryTable::Enterprises;
                 const Row expected = window == DirectoryWindow::Persons ? rowsOfTexts().persons[size_t(index)]
                                                                         : rowsOfTexts().enterprises[size_t(index)];
                 for (Engine& engine : m_engines) {
-                    const QString where = u"%1, edition %2, %3 window"_qs.arg(
-                        engine.name, edition->name,
+                    const QString where = u"%1, edition %2, %3 window"_qs.arg(engine.name, edition->name,
                         window == DirectoryWindow::Persons ? u"persons"_qs : u"enterprise"_qs);
-                    for (const auto& [mine, reference] : {std::pair{&statements.rows, &plain.rows},
-                                                          std::pair{&statements.count, &plain.count}}) {
+                    for (const auto& [mine, reference] :
+                        {std::pair {&statements.rows, &plain.rows}, std::pair {&statements.count, &plain.count}}) {
                         QCOMPARE(statementLine(engine.directory->explain(*mine)),
-                                 statementLine(engine.directory->explain(*reference)));
+                            statementLine(engine.directory->explain(*reference)));
                     }
                     RowQuery rows(*engine.directory);
                     RowQuery count(*engine.directory);
@@ -184,12 +184,12 @@ private Q_SLOTS:
                     if (!t.storable)
                         continue;
                     QVERIFY2(rows.fetchedRowCount() == 1,
-                             qPrintable(where + u": rows "_qs + QString::number(rows.fetchedRowCount())));
+                        qPrintable(where + u": rows "_qs + QString::number(rows.fetchedRowCount())));
                     QCOMPARE(rows.columns(), directoryColumns(table));
                     for (qsizetype c = 0; c < expected.size(); ++c)
                         QVERIFY2(shown(rows.row(0)[c].toString()) == shown(expected[c].toString()),
-                                 qPrintable(where + u": column "_qs + rows.columns()[c] + u" reads "_qs +
-                                            QString::fromLatin1(rows.row(0)[c].toString().toUtf8().toHex(' '))));
+                            qPrintable(where + u": column "_qs + rows.columns()[c] + u" reads "_qs
+                                + QString::fromLatin1(rows.row(0)[c].toString().toUtf8().toHex(' '))));
                     QCOMPARE(countBoxText(count), u"1"_qs);
                 }
             }

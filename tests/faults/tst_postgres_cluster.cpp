@@ -8,8 +8,8 @@
 #include "data/IniFile.h"
 #include "data/RowQuery.h"
 #include "search/DirectorySearch.h"
-#include "tests/support/TestSupport.h"
 #include "tests/faults/WindowSearch.h"
+#include "tests/support/TestSupport.h"
 #include "tests/tools/ToolProcess.h"
 
 #include <QDir>
@@ -35,21 +35,21 @@ using namespace dirdesk::test;
 namespace {
 
 enum class When {
-    Between,   // between two searches
+    Between, // between two searches
     BeforeCount, // within a search: after its rows, before its count
     Scrolling, // while the next rows of a result are read
 };
 
 enum class Fault {
-    Killed,  // SIGKILL of the server and its processes: connections reset
+    Killed, // SIGKILL of the server and its processes: connections reset
     Stopped, // a fast shutdown: the server ends its sessions
-    Frozen,  // SIGSTOP: connections stay open and nothing answers
+    Frozen, // SIGSTOP: connections stay open and nothing answers
 };
 
 const QString kDatabase = u"dirdesk_cluster"_qs;
 const int kConnectTimeout = 2;
 // Two generations of the directory, told apart by their settlement and their size.
-const std::map<QString, int> kGenerations{{u"Альфа"_qs, 700}, {u"Бета"_qs, 900}};
+const std::map<QString, int> kGenerations {{u"Альфа"_qs, 700}, {u"Бета"_qs, 900}};
 
 struct Cluster {
     QString dir;
@@ -82,10 +82,10 @@ bool clusterScript(const QString& action, const QString& member)
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(u"bash"_qs,
-                 {qEnvironmentVariable("DIRDESK_SOURCE_DIR") + u"/scripts/pg-cluster.sh"_qs, action, member});
-    const bool ok = script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit &&
-                    script.exitCode() == 0;
+    script.start(
+        u"bash"_qs, {qEnvironmentVariable("DIRDESK_SOURCE_DIR") + u"/scripts/pg-cluster.sh"_qs, action, member});
+    const bool ok
+        = script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
     if (!ok)
         qWarning("pg-cluster.sh %s %s: %s", qPrintable(action), qPrintable(member), script.readAll().constData());
     return ok;
@@ -98,8 +98,7 @@ std::optional<QString> ask(const QString& port, const QString& statement, const 
     std::optional<QString> value;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, name);
-        db.setConnectOptions(
-            u"host=127.0.0.1 port=%1 user=postgres dbname=%2 connect_timeout=2"_qs.arg(port, dbname));
+        db.setConnectOptions(u"host=127.0.0.1 port=%1 user=postgres dbname=%2 connect_timeout=2"_qs.arg(port, dbname));
         if (db.open()) {
             QSqlQuery query(db);
             if (query.exec(statement))
@@ -135,8 +134,8 @@ QByteArray personsCsv(const QString& settlement, int rows)
 {
     QByteArray csv = "hidden,name,street,house,body,flat,phone,settlement\n";
     for (int i = 0; i < rows; ++i) {
-        csv += ",Иванов " + QByteArray::number(i) + ",ул. Мира," + QByteArray::number(i % 50 + 1) + ",,," +
-               QByteArray::number(100000 + i) + "," + settlement.toUtf8() + "\n";
+        csv += ",Иванов " + QByteArray::number(i) + ",ул. Мира," + QByteArray::number(i % 50 + 1) + ",,,"
+            + QByteArray::number(100000 + i) + "," + settlement.toUtf8() + "\n";
     }
     return csv;
 }
@@ -177,13 +176,12 @@ private:
     {
         const QString csv = writePersons(settlement);
         const ToolRun run = runTool({u"import"_qs, u"--pg"_qs, allHosts() + u" target_session_attrs=read-write"_qs,
-                                     u"--persons"_qs, csv, u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
+            u"--persons"_qs, csv, u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         if (wait) {
             for (const QString& port : {m_cluster.standby1, m_cluster.standby2}) {
-                QVERIFY(waitFor([&] {
-                    return ask(port, u"SELECT min(settlement) FROM chast_am"_qs, kDatabase) == settlement;
-                }));
+                QVERIFY(waitFor(
+                    [&] { return ask(port, u"SELECT min(settlement) FROM chast_am"_qs, kDatabase) == settlement; }));
             }
         }
     }
@@ -194,15 +192,15 @@ private:
         QFile log(QDir(m_cluster.dir).filePath(u"primary.log"_qs));
         if (!log.open(QIODevice::ReadOnly))
             return true;
-        static const QRegularExpression desk(u"connection authorized: .*application_name=dirdesk$"_qs,
-                                             QRegularExpression::MultilineOption);
+        static const QRegularExpression desk(
+            u"connection authorized: .*application_name=dirdesk$"_qs, QRegularExpression::MultilineOption);
         return QString::fromUtf8(log.readAll()).contains(desk);
     }
 
     bool bothStreaming() const
     {
-        return ask(m_cluster.primary, u"SELECT count(*) FROM pg_stat_replication WHERE state = 'streaming'"_qs) ==
-               u"2"_qs;
+        return ask(m_cluster.primary, u"SELECT count(*) FROM pg_stat_replication WHERE state = 'streaming'"_qs)
+            == u"2"_qs;
     }
 
 private Q_SLOTS:
@@ -212,7 +210,7 @@ private Q_SLOTS:
         const std::optional<Cluster> cluster = readCluster();
         QVERIFY2(cluster, "run through ctest: the cluster fixture writes cluster.env");
         m_cluster = *cluster;
-        createPostgresDatabase(PostgresServer{u"127.0.0.1"_qs, m_cluster.primary, u"postgres"_qs}, kDatabase);
+        createPostgresDatabase(PostgresServer {u"127.0.0.1"_qs, m_cluster.primary, u"postgres"_qs}, kDatabase);
         // libpq gives up on a list when a server refuses the database, which a standby does until it has it.
         for (const QString& port : {m_cluster.standby1, m_cluster.standby2})
             QVERIFY(waitFor([&] { return ask(port, u"SELECT 1"_qs, kDatabase).has_value(); }));
@@ -291,7 +289,9 @@ private Q_SLOTS:
         const QString other = onFirst ? m_cluster.standby2 : m_cluster.standby1;
 
         const auto breakServer = [&] {
-            const QString action = fault == Fault::Killed ? u"kill"_qs : fault == Fault::Stopped ? u"stop"_qs : u"freeze"_qs;
+            const QString action = fault == Fault::Killed ? u"kill"_qs
+                : fault == Fault::Stopped                 ? u"stop"_qs
+                                                          : u"freeze"_qs;
             QVERIFY(clusterScript(action, used));
         };
         QElapsedTimer clock;
@@ -363,7 +363,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         const ToolRun run = runTool({u"search"_qs, u"--config"_qs, m_deskConfig, u"--window"_qs, u"persons"_qs,
-                                     u"--edition"_qs, u"a"_qs, u"--name"_qs, u"иванов"_qs, u"--limit"_qs, u"1"_qs});
+            u"--edition"_qs, u"a"_qs, u"--name"_qs, u"иванов"_qs, u"--limit"_qs, u"1"_qs});
         const qint64 took = clock.elapsed();
         QVERIFY(clusterScript(u"thaw"_qs, u"standby1"_qs));
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
@@ -389,7 +389,7 @@ private Q_SLOTS:
                 } else {
                     QSqlQuery query(db);
                     failure = query.exec(u"SELECT pg_sleep(4), count(*) FROM chast_am"_qs) ? QString()
-                                                                                                : query.lastError().text();
+                                                                                           : query.lastError().text();
                 }
                 db.close();
             }
@@ -397,21 +397,21 @@ private Q_SLOTS:
         });
         const bool reading = waitFor([&] {
             return ask(m_cluster.standby1,
-                       u"SELECT count(*) FROM pg_stat_activity WHERE application_name = 'reader' AND state = 'active'"_qs) ==
-                   u"1"_qs;
+                       u"SELECT count(*) FROM pg_stat_activity WHERE application_name = 'reader' AND state = 'active'"_qs)
+                == u"1"_qs;
         });
-        const QString next = ask(m_cluster.standby1, u"SELECT min(settlement) FROM chast_am"_qs, kDatabase) == u"Альфа"_qs
-                                 ? u"Бета"_qs
-                                 : u"Альфа"_qs;
+        const QString next
+            = ask(m_cluster.standby1, u"SELECT min(settlement) FROM chast_am"_qs, kDatabase) == u"Альфа"_qs
+            ? u"Бета"_qs
+            : u"Альфа"_qs;
         if (reading)
             load(next, false);
         reader.join();
         QVERIFY(reading);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         // The refresh arrives once the reader is done.
-        QVERIFY(waitFor([&] {
-            return ask(m_cluster.standby1, u"SELECT min(settlement) FROM chast_am"_qs, kDatabase) == next;
-        }));
+        QVERIFY(waitFor(
+            [&] { return ask(m_cluster.standby1, u"SELECT min(settlement) FROM chast_am"_qs, kDatabase) == next; }));
     }
 
     // Desks search the standbys through the support tool while the directory is loaded again and again on the
@@ -421,9 +421,8 @@ private Q_SLOTS:
         constexpr int kDesks = 4;
         for (const auto& [settlement, rows] : kGenerations)
             writePersons(settlement);
-        const QStringList searchArgs{u"search"_qs,   u"--config"_qs, m_deskConfig, u"--window"_qs, u"persons"_qs,
-                                     u"--edition"_qs, u"a"_qs,        u"--name"_qs,  u"иванов"_qs, u"--limit"_qs,
-                                     u"300"_qs};
+        const QStringList searchArgs {u"search"_qs, u"--config"_qs, m_deskConfig, u"--window"_qs, u"persons"_qs,
+            u"--edition"_qs, u"a"_qs, u"--name"_qs, u"иванов"_qs, u"--limit"_qs, u"300"_qs};
         std::vector<std::unique_ptr<QProcess>> desks;
         const auto startDesk = [&](QProcess& desk) { desk.start(QStringLiteral(DIRDESK_DATA_EXE), searchArgs); };
         for (int i = 0; i < kDesks; ++i) {
@@ -449,22 +448,23 @@ private Q_SLOTS:
                 settlements << line.section(u'\t', 7, 7);
             const QString settlement = settlements.size() == 1 ? *settlements.begin() : QString();
             const auto generation = kGenerations.find(settlement);
-            if (generation == kGenerations.end() || lines.size() != 300 ||
-                countLine != u"COUNT OF phone\t%1"_qs.arg(generation->second)) {
-                failures << u"mixed: %1 rows of %2, %3"_qs.arg(lines.size()).arg(QStringList(settlements.values()).join(u',')).arg(countLine);
+            if (generation == kGenerations.end() || lines.size() != 300
+                || countLine != u"COUNT OF phone\t%1"_qs.arg(generation->second)) {
+                failures << u"mixed: %1 rows of %2, %3"_qs.arg(lines.size())
+                                .arg(QStringList(settlements.values()).join(u','))
+                                .arg(countLine);
                 return;
             }
             ++seenGenerations[settlement];
         };
 
         // The loads run beside the desks, each while the desks keep searching.
-        const QStringList order{u"Бета"_qs, u"Альфа"_qs, u"Бета"_qs, u"Альфа"_qs};
+        const QStringList order {u"Бета"_qs, u"Альфа"_qs, u"Бета"_qs, u"Альфа"_qs};
         for (const QString& settlement : order) {
             QProcess loader;
             const QString csv = path(u"persons-%1.csv"_qs.arg(settlement));
             loader.start(QStringLiteral(DIRDESK_DATA_EXE),
-                         {u"import"_qs, u"--pg"_qs, allHosts() + u" target_session_attrs=read-write"_qs,
-                          u"--persons"_qs, csv});
+                {u"import"_qs, u"--pg"_qs, allHosts() + u" target_session_attrs=read-write"_qs, u"--persons"_qs, csv});
             QElapsedTimer clock;
             clock.start();
             while (loader.state() != QProcess::NotRunning || clock.elapsed() < 1500) {
@@ -482,7 +482,8 @@ private Q_SLOTS:
             QVERIFY(desk->waitForFinished(30000));
             collect(*desk);
         }
-        qInfo("%d searches: %d of Альфа, %d of Бета", searches, seenGenerations[u"Альфа"_qs], seenGenerations[u"Бета"_qs]);
+        qInfo("%d searches: %d of Альфа, %d of Бета", searches, seenGenerations[u"Альфа"_qs],
+            seenGenerations[u"Бета"_qs]);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
         QVERIFY(seenGenerations[u"Альфа"_qs] > 0 && seenGenerations[u"Бета"_qs] > 0);
         QVERIFY(!primarySawDesk());

@@ -30,14 +30,14 @@ using namespace dirdesk::test;
 namespace {
 
 enum class Fault {
-    DownAtStart,       // nothing listens on the port at the first search
-    SilentAtStart,     // something accepts the connection and never answers
-    RestartedBetween,  // the server restarts between two searches
-    StoppedBetween,    // the server is down at the second search and back for the third
+    DownAtStart, // nothing listens on the port at the first search
+    SilentAtStart, // something accepts the connection and never answers
+    RestartedBetween, // the server restarts between two searches
+    StoppedBetween, // the server is down at the second search and back for the third
     CancelledByServer, // pg_cancel_backend while the search waits
-    StatementTimeout,  // the session's statement_timeout ends the waiting search
-    FrozenInSearch,    // the server's processes are stopped (SIGSTOP) under a search: connected, silent
-    FrozenBetween,     // the same between two searches, and thawed for the third
+    StatementTimeout, // the session's statement_timeout ends the waiting search
+    FrozenInSearch, // the server's processes are stopped (SIGSTOP) under a search: connected, silent
+    FrozenBetween, // the same between two searches, and thawed for the third
 };
 
 const QString kDatabase = u"dirdesk_faults"_qs;
@@ -96,10 +96,10 @@ private:
     {
         QProcess script;
         script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(u"bash"_qs, {qEnvironmentVariable("DIRDESK_SOURCE_DIR") + u"/tests/servers/postgres.sh"_qs,
-                                  action, m_state});
-        const bool ok = script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit &&
-                        script.exitCode() == 0;
+        script.start(u"bash"_qs,
+            {qEnvironmentVariable("DIRDESK_SOURCE_DIR") + u"/tests/servers/postgres.sh"_qs, action, m_state});
+        const bool ok
+            = script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
         if (!ok)
             qWarning("postgres.sh %s: %s", qPrintable(action), script.readAll().constData());
         return ok;
@@ -125,11 +125,10 @@ private:
     struct TableLock {
         AdminSession session;
         QString pid;
-        TableLock(const PostgresServer& server)
-            : session(server, u"faults-lock"_qs)
+        TableLock(const PostgresServer& server) : session(server, u"faults-lock"_qs)
         {
-            if (session.isOpen() && session.value(u"BEGIN"_qs) &&
-                session.value(u"LOCK TABLE chast_am IN ACCESS EXCLUSIVE MODE"_qs))
+            if (session.isOpen() && session.value(u"BEGIN"_qs)
+                && session.value(u"LOCK TABLE chast_am IN ACCESS EXCLUSIVE MODE"_qs))
                 pid = session.value(u"SELECT pg_backend_pid()"_qs).value_or(QString());
         }
         void release() { session.value(u"ROLLBACK"_qs); }
@@ -143,9 +142,9 @@ private:
         QElapsedTimer waited;
         waited.start();
         while (admin.isOpen() && waited.elapsed() < 20000) {
-            const std::optional<QString> done = admin.value(
-                u"SELECT count(pg_cancel_backend(pid)) FROM pg_stat_activity "
-                "WHERE application_name = 'dirdesk' AND wait_event_type = 'Lock'"_qs);
+            const std::optional<QString> done
+                = admin.value(u"SELECT count(pg_cancel_backend(pid)) FROM pg_stat_activity "
+                              "WHERE application_name = 'dirdesk' AND wait_event_type = 'Lock'"_qs);
             if (done && done->toInt() > 0) {
                 *cancelled = true;
                 return;
@@ -167,10 +166,10 @@ private Q_SLOTS:
         m_server = *server;
         createPostgresDatabase(m_server, kDatabase);
         DirectoryRows rows;
-        rows.persons.push_back(Row{null(), QVariant(u"Иванов Иван"_qs), QVariant(u"ул. Ленина"_qs), QVariant(u"1"_qs),
-                                   null(), QVariant(u"2"_qs), QVariant(u"123456"_qs), QVariant(u"Лесной"_qs)});
-        rows.enterprises.push_back(Row{null(), QVariant(u"Завод"_qs), null(), null(), null(), null(),
-                                       QVariant(u"1"_qs), null(), null()});
+        rows.persons.push_back(Row {null(), QVariant(u"Иванов Иван"_qs), QVariant(u"ул. Ленина"_qs), QVariant(u"1"_qs),
+            null(), QVariant(u"2"_qs), QVariant(u"123456"_qs), QVariant(u"Лесной"_qs)});
+        rows.enterprises.push_back(
+            Row {null(), QVariant(u"Завод"_qs), null(), null(), null(), null(), QVariant(u"1"_qs), null(), null()});
         writePostgresDirectory(m_server.conninfo(kDatabase), rows);
     }
 
@@ -210,8 +209,8 @@ private Q_SLOTS:
             << u"Сервер базы данных прервал поиск (запрос отменён или превысил отведённое время); повторите поиск. "
                "Ответ сервера: ERROR:  canceling statement due to statement timeout\n(57014) (QPSQL: Unable to "
                "prepare statement)"_qs;
-        const QString silent =
-            u"Сервер базы данных 127.0.0.1 не ответил за 5 с; соединение прервано. Проверьте сервер и повторите поиск"_qs;
+        const QString silent
+            = u"Сервер базы данных 127.0.0.1 не ответил за 5 с; соединение прервано. Проверьте сервер и повторите поиск"_qs;
         QTest::newRow("frozen under a search") << Fault::FrozenInSearch << silent;
         QTest::newRow("frozen between two searches") << Fault::FrozenBetween << silent;
     }
@@ -223,7 +222,7 @@ private Q_SLOTS:
         // The timeout is long enough for the session's own first statements on a busy machine.
         const bool frozen = fault == Fault::FrozenInSearch || fault == Fault::FrozenBetween;
         configure(fault == Fault::StatementTimeout ? u"options='-c statement_timeout=3000'"_qs : QString(),
-                  frozen ? 3 : AliasSettings().timeoutSeconds);
+            frozen ? 3 : AliasSettings().timeoutSeconds);
         Directory directory;
         QString seen;
         // A fault never hangs the desk: the failing search is timed (a silent server is given up after the

@@ -16,7 +16,7 @@ namespace {
 
 const QString kSecret = u"Sekret-4711"_qs;
 // Pieces of a password with a blank in it, which libpq would quote back one at a time.
-const QStringList kPieces{u"Sekret"_qs, u"4711"_qs};
+const QStringList kPieces {u"Sekret"_qs, u"4711"_qs};
 
 // A port on loopback that nobody listens on.
 QString closedPort()
@@ -66,7 +66,8 @@ private Q_SLOTS:
         m_server = *server;
         createPostgresDatabase(m_server, u"dirdesk_secrets"_qs);
         DirectoryRows rows;
-        rows.persons.push_back(Row{null(), QVariant(u"Иванов"_qs), null(), null(), null(), null(), QVariant(u"1"_qs), null()});
+        rows.persons.push_back(
+            Row {null(), QVariant(u"Иванов"_qs), null(), null(), null(), null(), QVariant(u"1"_qs), null()});
         writePostgresDirectory(m_server.conninfo(u"dirdesk_secrets"_qs), rows);
     }
 
@@ -76,7 +77,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pieces"); // the password has a blank: no piece of it may show either
 
         QTest::newRow("bare") << u"password="_qs + kSecret << false;
-        QTest::newRow("quoted, with blanks around =") << u"sslmode=disable password = '"_qs + kSecret + u"'"_qs << false;
+        QTest::newRow("quoted, with blanks around =")
+            << u"sslmode=disable password = '"_qs + kSecret + u"'"_qs << false;
         QTest::newRow("unquoted blank in it") << u"password=Sekret 4711"_qs << true;
         QTest::newRow("unterminated quote") << u"password='Sekret 4711"_qs << true;
         QTest::newRow("bad option after it") << u"password="_qs + kSecret + u" sslmode=bogus"_qs << false;
@@ -90,8 +92,8 @@ private Q_SLOTS:
         QFETCH(bool, pieces);
         const QString path = config(m_server.port, u"dirdesk_secrets"_qs, options);
         QVERIFY(!path.isEmpty());
-        const ToolRun run = runTool({u"search"_qs, u"--config"_qs, path, u"--window"_qs, u"persons"_qs,
-                                     u"--edition"_qs, u"a"_qs, u"--name"_qs, u"иванов"_qs, u"--explain"_qs});
+        const ToolRun run = runTool({u"search"_qs, u"--config"_qs, path, u"--window"_qs, u"persons"_qs, u"--edition"_qs,
+            u"a"_qs, u"--name"_qs, u"иванов"_qs, u"--explain"_qs});
         QVERIFY2(run.exitCode == 1, qPrintable(run.err));
         QVERIFY2(run.err.contains(u"~/.pgpass"_qs) && run.err.contains(path), qPrintable(run.err));
         verifyNoSecret(run, pieces);

@@ -50,23 +50,24 @@ private Q_SLOTS:
     void shows_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("shown");      // the text the operator reads, whole
+        QTest::addColumn<QString>("shown"); // the text the operator reads, whole
         QTest::addColumn<QStringList>("absent"); // what must not appear (markup)
 
-        QTest::newRow("html document")
-            << QByteArray("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Справка</title></head>"
-                          "<body><h1>Клавиши</h1><p>F1 &mdash; поле «Ф.И.О»</p></body></html>")
-            << u"Клавиши\nF1 — поле «Ф.И.О»"_qs << QStringList{u"<h1>"_qs, u"&mdash;"_qs, u"Справка"_qs};
+        QTest::newRow("html document") << QByteArray(
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Справка</title></head>"
+            "<body><h1>Клавиши</h1><p>F1 &mdash; поле «Ф.И.О»</p></body></html>")
+                                       << u"Клавиши\nF1 — поле «Ф.И.О»"_qs
+                                       << QStringList {u"<h1>"_qs, u"&mdash;"_qs, u"Справка"_qs};
         QTest::newRow("html fragment") << QByteArray("<h2>Поиск</h2><p>Enter — <b>поиск</b></p>")
-                                       << u"Поиск\nEnter — поиск"_qs << QStringList{u"<b>"_qs};
+                                       << u"Поиск\nEnter — поиск"_qs << QStringList {u"<b>"_qs};
         QTest::newRow("html in windows-1251")
             << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
                           "</head><body><p>\xcf\xee\xe8\xf1\xea</p></body></html>")
-            << u"Поиск"_qs << QStringList{u"<p>"_qs};
+            << u"Поиск"_qs << QStringList {u"<p>"_qs};
         QTest::newRow("plain text") << QByteArray("Клавиши:\n  F1 < F2 & F3 > F4\n  <не тег>\n")
                                     << u"Клавиши:\n  F1 < F2 & F3 > F4\n  <не тег>\n"_qs << QStringList();
-        QTest::newRow("plain text with a byte order mark") << QByteArray("\xef\xbb\xbfЁлка") << u"Ёлка"_qs
-                                                            << QStringList();
+        QTest::newRow("plain text with a byte order mark")
+            << QByteArray("\xef\xbb\xbfЁлка") << u"Ёлка"_qs << QStringList();
         QTest::newRow("empty file") << QByteArray() << QString() << QStringList();
     }
 
@@ -195,9 +196,9 @@ private Q_SLOTS:
 
     void linksStayInsideTheHelp()
     {
-        writeFile(u"09_help.HLP"_qs, "<html><body><p><a href=\"#end\">вниз</a></p>"
-                                     + QByteArray("<p>текст</p>").repeated(300)
-                                     + "<h2 id=\"end\"><a name=\"end\"></a>Конец</h2></body></html>");
+        writeFile(u"09_help.HLP"_qs,
+            "<html><body><p><a href=\"#end\">вниз</a></p>" + QByteArray("<p>текст</p>").repeated(300)
+                + "<h2 id=\"end\"><a name=\"end\"></a>Конец</h2></body></html>");
         HelpViewer viewer(HelpViewer::applicationHelpFile());
         viewer.showContents();
         QVERIFY(QTest::qWaitForWindowActive(&viewer));
@@ -205,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(browser->verticalScrollBar()->value(), 0);
 
         browser->setFocus();
-        QTest::keyClick(browser, Qt::Key_Tab);  // to the first link
+        QTest::keyClick(browser, Qt::Key_Tab); // to the first link
         QTest::keyClick(browser, Qt::Key_Return); // follow it
         QTRY_VERIFY(browser->verticalScrollBar()->value() > 0);
         QVERIFY(browser->toPlainText().startsWith(u"вниз"_qs)); // still the same document
@@ -219,8 +220,8 @@ private Q_SLOTS:
         viewer.showContents();
         const QString text = browserOf(viewer)->toPlainText();
         QVERIFY2(!text.startsWith(u"Справка недоступна."_qs), qPrintable(text.left(200)));
-        for (const QString& must : {u"Ctrl+F1"_qs, u"F11"_qs, u"Не давать"_qs, u"Информации нет"_qs,
-                                    u"Завершение работы"_qs, u"Амурск"_qs})
+        for (const QString& must :
+            {u"Ctrl+F1"_qs, u"F11"_qs, u"Не давать"_qs, u"Информации нет"_qs, u"Завершение работы"_qs, u"Амурск"_qs})
             QVERIFY2(text.contains(must), qPrintable(must));
         QVERIFY2(!text.contains(u"<p>"_qs) && !text.contains(u"</"_qs), "shown as markup, not as HTML");
         QVERIFY2(!text.contains(QChar::ReplacementCharacter), "not valid UTF-8");

@@ -51,7 +51,7 @@ private Q_SLOTS:
         QFETCH(int, groupAfterRule);
         QFETCH(int, groupAfterActivate);
 
-        QStringList args{u"-layout"_qs, layouts};
+        QStringList args {u"-layout"_qs, layouts};
         if (!variants.isEmpty())
             args << u"-variant"_qs << variants;
         QCOMPARE(QProcess::execute(u"setxkbmap"_qs, args), 0);

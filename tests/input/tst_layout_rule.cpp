@@ -12,7 +12,7 @@ namespace {
 // A layout whose name the test sets; it remembers what it was asked to activate.
 class ScriptedLayout final : public KeyboardLayout {
 public:
-    explicit ScriptedLayout(QString name) : m_name(std::move(name)) {}
+    explicit ScriptedLayout(QString name) : m_name(std::move(name)) { }
     QString activeLayoutName() const override { return m_name; }
     void activate(const QString& name) override { activated.append(name); }
     QStringList activated;
@@ -52,7 +52,7 @@ private Q_SLOTS:
 
         ScriptedLayout layout(active);
         applyLayoutRule(layout);
-        QCOMPARE(layout.activated, switches ? QStringList{u"00000419"_qs} : QStringList());
+        QCOMPARE(layout.activated, switches ? QStringList {u"00000419"_qs} : QStringList());
     }
 
     void names_data()
@@ -93,12 +93,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<XkbLayout>>("groups");
 
         using L = QList<XkbLayout>;
-        QTest::newRow("two") << u"us,ru"_qs << u","_qs << L{{u"us"_qs, {}}, {u"ru"_qs, {}}};
-        QTest::newRow("no variants") << u"us,ru"_qs << QString() << L{{u"us"_qs, {}}, {u"ru"_qs, {}}};
-        QTest::newRow("variant list") << u"us,ru"_qs << u"dvorak,"_qs << L{{u"us"_qs, u"dvorak"_qs}, {u"ru"_qs, {}}};
+        QTest::newRow("two") << u"us,ru"_qs << u","_qs << L {{u"us"_qs, {}}, {u"ru"_qs, {}}};
+        QTest::newRow("no variants") << u"us,ru"_qs << QString() << L {{u"us"_qs, {}}, {u"ru"_qs, {}}};
+        QTest::newRow("variant list") << u"us,ru"_qs << u"dvorak,"_qs << L {{u"us"_qs, u"dvorak"_qs}, {u"ru"_qs, {}}};
         QTest::newRow("inline variant") << u"us(dvorak),ru"_qs << QString()
-                                        << L{{u"us"_qs, u"dvorak"_qs}, {u"ru"_qs, {}}};
-        QTest::newRow("empty") << QString() << QString() << L{};
+                                        << L {{u"us"_qs, u"dvorak"_qs}, {u"ru"_qs, {}}};
+        QTest::newRow("empty") << QString() << QString() << L {};
     }
 
     void parse()

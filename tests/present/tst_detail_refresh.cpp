@@ -61,42 +61,40 @@ private Q_SLOTS:
         const int persons = int(DirectoryWindow::Persons);
         const int enterprise = int(DirectoryWindow::Enterprise);
         const QString abramov = u"Абрамов"_qs; // "!", body 0, flat 5, phone 1421234567
-        const QString belova = u"Белова"_qs;   // no marker, body 1, flat 0, phone 4212345678
+        const QString belova = u"Белова"_qs; // no marker, body 1, flat 0, phone 4212345678
 
         QTest::newRow("refresh: zero, count guard, verdict, phone @2")
             << persons << u"refresh"_qs << abramov << u"0"_qs << u"5"_qs << u"1"_qs
-            << QStringList{u"body="_qs, u"permission=Не давать"_qs, u"colour=warning"_qs, u"phone=34567"_qs};
+            << QStringList {u"body="_qs, u"permission=Не давать"_qs, u"colour=warning"_qs, u"phone=34567"_qs};
         // Nothing of the last subscriber stays beside a result without one: no phone, no warning colour.
         QTest::newRow("refresh on count 0: zero step, then phone box emptied and window colour")
             << persons << u"refresh"_qs << abramov << u"0"_qs << u"0"_qs << u"0"_qs
-            << QStringList{u"body="_qs, u"flat="_qs, u"phone="_qs, u"colour=window"_qs};
+            << QStringList {u"body="_qs, u"flat="_qs, u"phone="_qs, u"colour=window"_qs};
         QTest::newRow("enterprise refresh on count 0 empties the phone box too")
             << enterprise << u"refresh"_qs << u"Библиотека"_qs << u"1"_qs << u"5"_qs << u"0"_qs
-            << QStringList{u"phone="_qs, u"colour=window"_qs};
+            << QStringList {u"phone="_qs, u"colour=window"_qs};
         QTest::newRow("refresh goes on for an empty count box")
             << persons << u"refresh"_qs << belova << u"1"_qs << u"0"_qs << QString()
-            << QStringList{u"flat="_qs, u"colour=window"_qs, u"permission=Давать"_qs, u"phone=4212345678"_qs};
+            << QStringList {u"flat="_qs, u"colour=window"_qs, u"permission=Давать"_qs, u"phone=4212345678"_qs};
         QTest::newRow("refresh does nothing while closed")
-            << persons << u"refresh"_qs << QString() << u"0"_qs << u"0"_qs << u"1"_qs << QStringList{};
+            << persons << u"refresh"_qs << QString() << u"0"_qs << u"0"_qs << u"1"_qs << QStringList {};
         QTest::newRow("persons click: verdict, zero, phone @1")
             << persons << u"click"_qs << belova << u"1"_qs << u"0"_qs << u"0"_qs
-            << QStringList{u"colour=window"_qs, u"permission=Давать"_qs, u"flat="_qs, u"phone=45678"_qs};
+            << QStringList {u"colour=window"_qs, u"permission=Давать"_qs, u"flat="_qs, u"phone=45678"_qs};
         QTest::newRow("persons scroll: verdict, zero, phone @1")
             << persons << u"scroll"_qs << abramov << u"0"_qs << u"5"_qs << u"0"_qs
-            << QStringList{u"permission=Не давать"_qs, u"colour=warning"_qs, u"body="_qs, u"phone=1421234567"_qs};
+            << QStringList {u"permission=Не давать"_qs, u"colour=warning"_qs, u"body="_qs, u"phone=1421234567"_qs};
         QTest::newRow("persons scroll does nothing while closed")
-            << persons << u"scroll"_qs << QString() << u"0"_qs << u"0"_qs << u"1"_qs << QStringList{};
+            << persons << u"scroll"_qs << QString() << u"0"_qs << u"0"_qs << u"1"_qs << QStringList {};
         QTest::newRow("enterprise click: phone @2")
             << enterprise << u"click"_qs << u"Аптека"_qs << u"0"_qs << u"0"_qs << u"1"_qs
-            << QStringList{u"colour=window"_qs, u"permission=Давать"_qs, u"body="_qs, u"flat="_qs,
-                           u"phone=34567"_qs};
+            << QStringList {u"colour=window"_qs, u"permission=Давать"_qs, u"body="_qs, u"flat="_qs, u"phone=34567"_qs};
         QTest::newRow("enterprise refresh: phone @2")
             << enterprise << u"refresh"_qs << u"Библиотека"_qs << u"1"_qs << u"0"_qs << u"1"_qs
-            << QStringList{u"flat="_qs, u"permission=Не давать"_qs, u"colour=warning"_qs,
-                           u"phone=4212345678"_qs};
+            << QStringList {u"flat="_qs, u"permission=Не давать"_qs, u"colour=warning"_qs, u"phone=4212345678"_qs};
         QTest::newRow("absent phone shows empty")
             << persons << u"refresh"_qs << u"Егоров"_qs << u"0"_qs << u"12"_qs << u"1"_qs
-            << QStringList{u"body="_qs, u"colour=window"_qs, u"permission=Давать"_qs, u"phone="_qs};
+            << QStringList {u"body="_qs, u"colour=window"_qs, u"permission=Давать"_qs, u"phone="_qs};
     }
 
     void entryPoints()
@@ -131,7 +129,7 @@ private Q_SLOTS:
 
         const DetailEntryPoints& points = detailEntryPoints(w);
         const DetailRecipe& recipe = entry == u"refresh" ? points.refreshDetails
-                                     : entry == u"click" ? points.cellClick
+            : entry == u"click"                          ? points.cellClick
                                                          : *points.afterScroll;
         runDetailRefresh(recipe, rows, panel);
         QCOMPARE(panel.log, log);
@@ -148,8 +146,8 @@ private Q_SLOTS:
     {
         RowQuery rows(*m_directory);
         RecordingPanel panel;
-        QVERIFY_THROWS_EXCEPTION(Error, runDetailRefresh(detailEntryPoints(DirectoryWindow::Persons).cellClick,
-                                                         rows, panel));
+        QVERIFY_THROWS_EXCEPTION(
+            Error, runDetailRefresh(detailEntryPoints(DirectoryWindow::Persons).cellClick, rows, panel));
         QVERIFY(panel.log.isEmpty());
     }
 };

@@ -68,8 +68,8 @@ private Q_SLOTS:
                 QFAIL("accepted");
             } catch (const Error& error) {
                 QVERIFY2(error.text().contains(file) && error.text().contains(u"[display]"_qs)
-                             && error.text().contains(value.trimmed()),
-                         qPrintable(error.text()));
+                        && error.text().contains(value.trimmed()),
+                    qPrintable(error.text()));
             }
             return;
         }
@@ -104,16 +104,16 @@ private Q_SLOTS:
 
     void scaledLengths()
     {
-        const DisplayScale scale{1.25};
+        const DisplayScale scale {1.25};
         QCOMPARE(scale(13), 16);
         QCOMPARE(scale(-20), -25);
         QCOMPARE(scale(6), 8); // halves away from zero, as the places are rounded
         QCOMPARE(scale(-26), -33);
-        QCOMPARE(DisplayScale{}(1004), 1004);
+        QCOMPARE(DisplayScale {}(1004), 1004);
         // Type is rounded down: 21 px at 1.40625 is 29.5, and 30 would outgrow a caption's place.
-        QCOMPARE(DisplayScale{1.40625}.font(-21), -29);
-        QCOMPARE(DisplayScale{1.25}.font(15), 18);
-        QCOMPARE(DisplayScale{}.font(-25), -25);
+        QCOMPARE(DisplayScale {1.40625}.font(-21), -29);
+        QCOMPARE(DisplayScale {1.25}.font(15), 18);
+        QCOMPARE(DisplayScale {}.font(-25), -25);
     }
 };
 

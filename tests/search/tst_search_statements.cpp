@@ -20,8 +20,8 @@ QStringList describe(const SearchQuery& q)
 
 SqlRenderer renderer(SqlDialect dialect)
 {
-    return SqlRenderer(dialect, TableAccess{u"main.chast_am"_qs, u"rowid"_qs},
-                       TableAccess{u"firms.firsttable_am"_qs, u"rowid"_qs});
+    return SqlRenderer(
+        dialect, TableAccess {u"main.chast_am"_qs, u"rowid"_qs}, TableAccess {u"firms.firsttable_am"_qs, u"rowid"_qs});
 }
 
 } // namespace
@@ -42,13 +42,13 @@ private Q_SLOTS:
         f.house = u"12"_qs;
         f.settlement = u"лес"_qs;
         const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
-        QCOMPARE(describe(s.rows.query), (QStringList{u"phone:123456"_qs, u"AND body:А"_qs, u"AND house:12"_qs,
-                                                      u"AND flat:7"_qs, u"AND settlement:лес%"_qs,
-                                                      u"AND street:%ленина%"_qs, u"AND name:иван%"_qs}));
+        QCOMPARE(describe(s.rows.query),
+            (QStringList {u"phone:123456"_qs, u"AND body:А"_qs, u"AND house:12"_qs, u"AND flat:7"_qs,
+                u"AND settlement:лес%"_qs, u"AND street:%ленина%"_qs, u"AND name:иван%"_qs}));
         QVERIFY(s.rows.query.hasWhere);
         QVERIFY(state.HasCondition && state.NeedWhere);
-        QCOMPARE(s.rows.query.orderBy, (QStringList{u"name"_qs, u"settlement"_qs, u"street"_qs, u"house"_qs,
-                                                    u"body"_qs, u"flat"_qs}));
+        QCOMPARE(s.rows.query.orderBy,
+            (QStringList {u"name"_qs, u"settlement"_qs, u"street"_qs, u"house"_qs, u"body"_qs, u"flat"_qs}));
         QVERIFY(!s.rows.query.distinct);
         QCOMPARE(s.count.kind, StatementKind::Count);
         QCOMPARE(s.count.query.conditions, s.rows.query.conditions);
@@ -61,7 +61,7 @@ private Q_SLOTS:
         f.name = u"сидоров"_qs;
         f.street = u"мира"_qs;
         const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
-        QCOMPARE(describe(s.rows.query), (QStringList{u"street:%мира%"_qs, u"AND name:сидоров%"_qs}));
+        QCOMPARE(describe(s.rows.query), (QStringList {u"street:%мира%"_qs, u"AND name:сидоров%"_qs}));
     }
 
     void emptyFieldsPerEdition()
@@ -74,7 +74,7 @@ private Q_SLOTS:
 
         ConditionBuilder stateB(Edition::b().personsPatterns);
         const SearchStatements b = buildPersonsSearch({}, Edition::b(), stateB);
-        QCOMPARE(describe(b.rows.query), QStringList{u"settlement:%%"_qs});
+        QCOMPARE(describe(b.rows.query), QStringList {u"settlement:%%"_qs});
         QVERIFY(b.rows.query.hasWhere);
     }
 
@@ -105,8 +105,8 @@ private Q_SLOTS:
         const EnterpriseSearch s = buildEnterpriseSearch(f, Edition::a(), state);
         QVERIFY(!s.phonePath);
         QCOMPARE(describe(s.statements.rows.query),
-                 (QStringList{u"body:б"_qs, u"AND house:1"_qs, u"AND flat:3"_qs, u"AND settlement:лес%"_qs,
-                              u"AND street:%мира%"_qs, u"AND comment:%бухгалтерия%"_qs, u"AND name:%завод%"_qs}));
+            (QStringList {u"body:б"_qs, u"AND house:1"_qs, u"AND flat:3"_qs, u"AND settlement:лес%"_qs,
+                u"AND street:%мира%"_qs, u"AND comment:%бухгалтерия%"_qs, u"AND name:%завод%"_qs}));
         QVERIFY(s.statements.rows.query.distinct);
         QCOMPARE(s.statements.rows.query.orderBy.last(), u"phone"_qs);
     }
@@ -139,7 +139,7 @@ private Q_SLOTS:
         const SqlRenderer r = renderer(SqlDialect(dialect));
         const QString hostile = u"x'); DROP TABLE chast_am;--\\\"%_"_qs;
         ConditionBuilder state(PatternVariant::SingleDot);
-        PersonsSearchFields f{hostile, hostile, hostile, hostile, hostile, hostile, hostile};
+        PersonsSearchFields f {hostile, hostile, hostile, hostile, hostile, hostile, hostile};
         const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
         for (const Statement& statement : {s.rows, s.count}) {
             const RenderedStatement out = r.render(statement);
@@ -153,7 +153,7 @@ private Q_SLOTS:
         e.phone = hostile;
         const EnterpriseSearch phone = buildEnterpriseSearch(e, Edition::a(), enterpriseState);
         const RenderedStatement out = r.render(phone.statements.rows);
-        QCOMPARE(out.values, QVariantList{hostile});
+        QCOMPARE(out.values, QVariantList {hostile});
         QVERIFY(!out.text.contains(u"DROP"_qs));
     }
 
@@ -165,12 +165,12 @@ private Q_SLOTS:
         f.name = u"ив"_qs;
         const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
         QCOMPARE(renderer(SqlDialect::Sqlite).render(s.rows).text,
-                 u"SELECT hidden, name, street, house, body, flat, phone, settlement FROM main.chast_am WHERE "
-                 "(lower(street) LIKE lower(?)) AND (lower(name) LIKE lower(?)) "
-                 "ORDER BY name, settlement, street, house, body, flat, rowid"_qs);
+            u"SELECT hidden, name, street, house, body, flat, phone, settlement FROM main.chast_am WHERE "
+            "(lower(street) LIKE lower(?)) AND (lower(name) LIKE lower(?)) "
+            "ORDER BY name, settlement, street, house, body, flat, rowid"_qs);
         QCOMPARE(renderer(SqlDialect::Sqlite).render(s.count).text,
-                 u"SELECT count(a.phone) AS \"COUNT OF phone\" FROM main.chast_am a WHERE "
-                 "(lower(street) LIKE lower(?)) AND (lower(name) LIKE lower(?))"_qs);
+            u"SELECT count(a.phone) AS \"COUNT OF phone\" FROM main.chast_am a WHERE "
+            "(lower(street) LIKE lower(?)) AND (lower(name) LIKE lower(?))"_qs);
         const QString pg = renderer(SqlDialect::Postgres).render(s.rows).text;
         QVERIFY(pg.contains(u"LIKE lower(CAST(? AS text)) ESCAPE ''"_qs));
         QVERIFY(pg.contains(u"ORDER BY name COLLATE \"C\" NULLS FIRST"_qs));

@@ -33,9 +33,11 @@ private Q_SLOTS:
         QTest::newRow("A persons leading dot") << EditionId::A << P << u".ком"_qs << u".ком"_qs << u"%ком%"_qs;
         QTest::newRow("A persons latin look-alike") << EditionId::A << P << u"KOM"_qs << u"KOM"_qs << u"KOM%"_qs;
         QTest::newRow("A persons empty") << EditionId::A << P << QString() << QString() << QString();
-        QTest::newRow("A enterprise Комета-2") << EditionId::A << E << u"Комета-2"_qs << u"___Ком%"_qs << u"___Ком%%"_qs;
+        QTest::newRow("A enterprise Комета-2")
+            << EditionId::A << E << u"Комета-2"_qs << u"___Ком%"_qs << u"___Ком%%"_qs;
         QTest::newRow("A enterprise лесной") << EditionId::A << E << u"лесной"_qs << u"лесной"_qs << u"лесной%"_qs;
-        QTest::newRow("A enterprise ОСИНОВКА") << EditionId::A << E << u"ОСИНОВКА"_qs << u"___ОСИ%"_qs << u"___ОСИ%%"_qs;
+        QTest::newRow("A enterprise ОСИНОВКА")
+            << EditionId::A << E << u"ОСИНОВКА"_qs << u"___ОСИ%"_qs << u"___ОСИ%%"_qs;
 
         for (DirectoryWindow w : {P, E}) {
             const char* name = w == P ? "persons" : "enterprise";

@@ -31,7 +31,7 @@ std::optional<PostgresServer> postgresServer(const QString& state = stateDir());
 void createPostgresDatabase(const PostgresServer& server, const QString& dbname);
 
 struct DirectoryRows {
-    std::vector<Row> persons;     // hidden name street house body flat phone settlement
+    std::vector<Row> persons; // hidden name street house body flat phone settlement
     std::vector<Row> enterprises; // ... and comment
 };
 
@@ -40,8 +40,8 @@ enum class Structures { None, Built };
 
 // Writes the rows through the support tool's writers; by default as plain tables, as a user would make them.
 void writeSqliteDirectory(const QString& dataDir, const DirectoryRows& rows, Structures structures = Structures::None);
-void writePostgresDirectory(const QString& conninfo, const DirectoryRows& rows,
-                            Structures structures = Structures::None);
+void writePostgresDirectory(
+    const QString& conninfo, const DirectoryRows& rows, Structures structures = Structures::None);
 
 AliasSettings sqliteAlias(const QString& dataDir);
 AliasSettings postgresAlias(const PostgresServer& server, const QString& dbname);

@@ -35,7 +35,7 @@ void useFixtureDisplay()
 int lockedGroup()
 {
     XSync(display(), False);
-    XkbStateRec state{};
+    XkbStateRec state {};
     if (XkbGetState(display(), XkbUseCoreKbd, &state) != Success)
         return -1;
     return state.group;

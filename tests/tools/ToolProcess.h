@@ -14,8 +14,7 @@ struct ToolRun {
 };
 
 inline ToolRun runTool(const QStringList& args,
-                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                       int timeoutMs = 120000)
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(), int timeoutMs = 120000)
 {
     QProcess process;
     process.setProcessEnvironment(environment);

@@ -102,8 +102,8 @@ private Q_SLOTS:
         QTest::newRow("lone CR ends a record, empty lines skipped")
             << QByteArray(crHeader + "\r\ra,b,c,d,e,f,g,h\r\n\n") << P << U << u"a|b|c|d|e|f|g|h"_qs;
         QTest::newRow("header in any order and any case")
-            << QByteArray("Phone,SETTLEMENT, name ,Hidden,street,house,body,flat\n7,Амурск,Ким,!,s,1,0,2\n") << P
-            << U << u"!|Ким|s|1|0|2|7|Амурск"_qs;
+            << QByteArray("Phone,SETTLEMENT, name ,Hidden,street,house,body,flat\n7,Амурск,Ким,!,s,1,0,2\n") << P << U
+            << u"!|Ким|s|1|0|2|7|Амурск"_qs;
         QTest::newRow("semicolons when the header has no comma")
             << QByteArray(semicolonHeader + "a;\"b;c\";;d,e;0;0;1;x\n") << P << U << u"a|b;c|\\N|d,e|0|0|1|x"_qs;
         QTest::newRow("trailing separator is an empty last field")
@@ -112,49 +112,49 @@ private Q_SLOTS:
             << QByteArray("comment,hidden,name,street,house,body,flat,phone,settlement\n"
                           "приёмная,,ООО «Кедр»,ул. Мира,1,0,0,123456,Хабаровск\n")
             << E << U << u"\\N|ООО «Кедр»|ул. Мира|1|0|0|123456|Хабаровск|приёмная"_qs;
-        QTest::newRow("cp1251 bytes")
-            << csv(",\xC8\xE2\xE0\xED\xEE\xE2 \xA8\xEB\xEA\xE0 \xB9\xAB\xBB,\xF3\xEB. \xEC\xE8\xF0\xE0,1,\xE0,0,1,\xB8\n")
-            << P << TextEncoding::Cp1251 << u"\\N|Иванов Ёлка №«»|ул. мира|1|а|0|1|ё"_qs;
+        QTest::newRow("cp1251 bytes") << csv(
+            ",\xC8\xE2\xE0\xED\xEE\xE2 \xA8\xEB\xEA\xE0 \xB9\xAB\xBB,\xF3\xEB. \xEC\xE8\xF0\xE0,1,\xE0,0,1,\xB8\n")
+                                      << P << TextEncoding::Cp1251 << u"\\N|Иванов Ёлка №«»|ул. мира|1|а|0|1|ё"_qs;
         QTest::newRow("header only") << csv("") << P << U << QString();
 
         QTest::newRow("empty file") << QByteArray() << P << U << u"error: файл пуст"_qs;
-        QTest::newRow("unknown header field")
-            << QByteArray("extra," + kPersonsHeader + "1,a,b,c,d,e,f,g,h\n") << P << U
-            << u"error: строка 1: неизвестные поля в заголовке: extra"_qs;
-        QTest::newRow("comment is unknown to persons")
-            << QByteArray("comment," + kPersonsHeader) << P << U
-            << u"error: строка 1: неизвестные поля в заголовке: comment"_qs;
-        QTest::newRow("missing header fields")
-            << QByteArray("hidden,name,street,house,body,settlement\n") << P << U
-            << u"error: строка 1: в заголовке нет полей: flat, phone"_qs;
-        QTest::newRow("field named twice")
-            << QByteArray("name," + kPersonsHeader) << P << U << u"error: строка 1: поле name названо в заголовке дважды"_qs;
+        QTest::newRow("unknown header field") << QByteArray("extra," + kPersonsHeader + "1,a,b,c,d,e,f,g,h\n") << P << U
+                                              << u"error: строка 1: неизвестные поля в заголовке: extra"_qs;
+        QTest::newRow("comment is unknown to persons") << QByteArray("comment," + kPersonsHeader) << P << U
+                                                       << u"error: строка 1: неизвестные поля в заголовке: comment"_qs;
+        QTest::newRow("missing header fields") << QByteArray("hidden,name,street,house,body,settlement\n") << P << U
+                                               << u"error: строка 1: в заголовке нет полей: flat, phone"_qs;
+        QTest::newRow("field named twice") << QByteArray("name," + kPersonsHeader) << P << U
+                                           << u"error: строка 1: поле name названо в заголовке дважды"_qs;
         QTest::newRow("too few fields, line counted across a quoted line break")
             << csv("a,\"b\nb\",c,d,e,f,g,h\na,b,c,d,e,f,g\n") << P << U
             << u"error: строка 4: полей 7, а в заголовке 8 (нет: поле 8 (settlement))"_qs;
-        QTest::newRow("too many fields")
-            << csv("a,b,c,d,e,f,g,h,i\n") << P << U << u"error: строка 2: полей 9, а в заголовке 8 (лишнее: поле 9)"_qs;
+        QTest::newRow("too many fields") << csv("a,b,c,d,e,f,g,h,i\n") << P << U
+                                         << u"error: строка 2: полей 9, а в заголовке 8 (лишнее: поле 9)"_qs;
         QTest::newRow("unterminated quote names the line it opened on")
             << csv("a,b,c,d,e,f,g,h\na,b,\"c\nd\ne,f\n") << P << U
             << u"error: строка 3, поле 3 (street): кавычка, открывающая поле, не закрыта"_qs;
         QTest::newRow("quote inside an unquoted field")
             << csv("a,b,c,d,e,f,g,h\r\na,Ива\"нов,c,d,e,f,g,h\r\n") << P << U
             << u"error: строка 3, поле 2 (name): кавычка внутри поля"_qs;
-        QTest::newRow("text after a closing quote")
-            << csv("a,\"b\"x,c,d,e,f,g,h\n") << P << U << u"error: строка 2, поле 2 (name): после закрывающей кавычки"_qs;
-        QTest::newRow("invalid UTF-8")
-            << csv("a,b,c,d,e,f,g,h\na,b,c,d,e,f,g,h\n,\xC8\xE2\xE0\xED\xEE\xE2,c,d,e,f,g,h\n") << P << U
-            << u"error: строка 4, поле 2 (name): неверная последовательность UTF-8"_qs;
+        QTest::newRow("text after a closing quote") << csv("a,\"b\"x,c,d,e,f,g,h\n") << P << U
+                                                    << u"error: строка 2, поле 2 (name): после закрывающей кавычки"_qs;
+        QTest::newRow("invalid UTF-8") << csv(
+            "a,b,c,d,e,f,g,h\na,b,c,d,e,f,g,h\n,\xC8\xE2\xE0\xED\xEE\xE2,c,d,e,f,g,h\n")
+                                       << P << U
+                                       << u"error: строка 4, поле 2 (name): неверная последовательность UTF-8"_qs;
         QTest::newRow("UTF-8 cut short at the end of a field")
-            << csv("a,b,c,d,e,f,g,\xD0\n") << P << U << u"error: строка 2, поле 8 (settlement): неполная последовательность"_qs;
-        QTest::newRow("overlong UTF-8")
-            << csv("a,\xC0\xAF,c,d,e,f,g,h\n") << P << U << u"error: строка 2, поле 2 (name): неверная последовательность UTF-8"_qs;
-        QTest::newRow("NUL character")
-            << csv(QByteArrayLiteral("a,b,c,d,e,f,\"1\0" "2\",h\n")) << P << U << u"error: строка 2, поле 7 (phone): символ NUL"_qs;
+            << csv("a,b,c,d,e,f,g,\xD0\n") << P << U
+            << u"error: строка 2, поле 8 (settlement): неполная последовательность"_qs;
+        QTest::newRow("overlong UTF-8") << csv("a,\xC0\xAF,c,d,e,f,g,h\n") << P << U
+                                        << u"error: строка 2, поле 2 (name): неверная последовательность UTF-8"_qs;
+        QTest::newRow("NUL character") << csv(QByteArrayLiteral("a,b,c,d,e,f,\"1\0"
+                                                                "2\",h\n"))
+                                       << P << U << u"error: строка 2, поле 7 (phone): символ NUL"_qs;
         QTest::newRow("more fields than any record may have")
             << csv(QByteArray(300, ',') + "\n") << P << U << u"error: строка 2, поле 257: в записи больше 256 полей"_qs;
-        QTest::newRow("byte undefined in cp1251")
-            << csv("a,b,c,d,e,f,g,\x98\n") << P << TextEncoding::Cp1251 << u"error: строка 2, поле 8 (settlement): байт 0x98"_qs;
+        QTest::newRow("byte undefined in cp1251") << csv("a,b,c,d,e,f,g,\x98\n") << P << TextEncoding::Cp1251
+                                                  << u"error: строка 2, поле 8 (settlement): байт 0x98"_qs;
     }
 
     void read()
@@ -181,7 +181,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("20 MB of commas") << QByteArray(20 << 20, ',') << u"error: строка 3, поле 257: в записи больше 256 полей"_qs;
+        QTest::newRow("20 MB of commas") << QByteArray(20 << 20, ',')
+                                         << u"error: строка 3, поле 257: в записи больше 256 полей"_qs;
         const QByteArray field(900 * 1024, 'x');
         QTest::newRow("five fields just below their bound, across lines")
             << QByteArray("\"" + field + "\n\"," + field + ',' + field + ',' + field + ',' + field + ",f,g,h")

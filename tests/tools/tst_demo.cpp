@@ -5,8 +5,8 @@
 #include "tests/tools/ToolProcess.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -88,9 +88,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_tmp.isValid());
-        for (const auto& [dir, seed] : {std::pair{u"a"_qs, u"7"_qs}, {u"b"_qs, u"7"_qs}, {u"c"_qs, u"8"_qs}}) {
+        for (const auto& [dir, seed] : {std::pair {u"a"_qs, u"7"_qs}, {u"b"_qs, u"7"_qs}, {u"c"_qs, u"8"_qs}}) {
             const ToolRun run = runTool({u"demo"_qs, m_tmp.filePath(dir), u"--persons"_qs, QString::number(kPersons),
-                                         u"--enterprises"_qs, QString::number(kEnterprises), u"--seed"_qs, seed});
+                u"--enterprises"_qs, QString::number(kEnterprises), u"--seed"_qs, seed});
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         }
     }
@@ -144,9 +144,9 @@ private Q_SLOTS:
                 << file << u"SELECT avg(body = '0') > 0.8 FROM "_qs + table;
             QTest::addRow("%s: duplicate rows", qPrintable(table))
                 << file
-                << u"SELECT count(*) > 0 FROM (SELECT 1 FROM %1 GROUP BY %2 HAVING count(*) > 1)"_qs.arg(
-                       table, file == persons ? u"hidden, name, street, house, body, flat, phone, settlement"_qs
-                                              : u"hidden, name, street, house, body, flat, phone, settlement, comment"_qs);
+                << u"SELECT count(*) > 0 FROM (SELECT 1 FROM %1 GROUP BY %2 HAVING count(*) > 1)"_qs.arg(table,
+                       file == persons ? u"hidden, name, street, house, body, flat, phone, settlement"_qs
+                                       : u"hidden, name, street, house, body, flat, phone, settlement, comment"_qs);
         }
         QTest::newRow("persons: name, given name, patronymic agree (woman)")
             << persons << u"SELECT count(*) > 0 FROM chast_am WHERE name LIKE 'Иванова _% _%вна'"_qs;
@@ -180,37 +180,47 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("finds"); // more than 0 in the count box
 
-        const auto P = QStringList{u"--window"_qs, u"persons"_qs};
-        const auto E = QStringList{u"--window"_qs, u"enterprise"_qs};
+        const auto P = QStringList {u"--window"_qs, u"persons"_qs};
+        const auto E = QStringList {u"--window"_qs, u"enterprise"_qs};
         for (const QString& edition : {u"a"_qs, u"b"_qs}) {
-            const QStringList ed{u"--edition"_qs, edition};
+            const QStringList ed {u"--edition"_qs, edition};
             QTest::addRow("persons %s, no fields", qPrintable(edition)) << P + ed << true;
-            QTest::addRow("persons %s, name Иван", qPrintable(edition)) << P + ed + QStringList{u"--name"_qs, u"Иван"_qs} << true;
+            QTest::addRow("persons %s, name Иван", qPrintable(edition))
+                << P + ed + QStringList {u"--name"_qs, u"Иван"_qs} << true;
             QTest::addRow("persons %s, street .ленин, house 1", qPrintable(edition))
-                << P + ed + QStringList{u"--street"_qs, u".ленин"_qs, u"--house"_qs, u"1"_qs} << true;
+                << P + ed + QStringList {u"--street"_qs, u".ленин"_qs, u"--house"_qs, u"1"_qs} << true;
             QTest::addRow("enterprise %s, no fields", qPrintable(edition)) << E + ed << true;
             QTest::addRow("enterprise %s, department .бухг", qPrintable(edition))
-                << E + ed + QStringList{u"--department"_qs, u".бухг"_qs} << true;
+                << E + ed + QStringList {u"--department"_qs, u".бухг"_qs} << true;
         }
         // The shortcut settlements find rows in the windows whose rule they serve.
-        QTest::newRow("A persons Комета") << P + QStringList{u"--edition"_qs, u"a"_qs, u"--settlement"_qs, u"Комета"_qs} << true;
-        QTest::newRow("A persons осина") << P + QStringList{u"--edition"_qs, u"a"_qs, u"--settlement"_qs, u"осина"_qs} << true;
-        QTest::newRow("A enterprise Комета") << E + QStringList{u"--edition"_qs, u"a"_qs, u"--settlement"_qs, u"Комета"_qs} << true;
-        QTest::newRow("A enterprise осина") << E + QStringList{u"--edition"_qs, u"a"_qs, u"--settlement"_qs, u"осина"_qs} << true;
-        QTest::newRow("B persons ам") << P + QStringList{u"--edition"_qs, u"b"_qs, u"--settlement"_qs, u"ам"_qs} << true;
-        QTest::newRow("B enterprise амгу") << E + QStringList{u"--edition"_qs, u"b"_qs, u"--settlement"_qs, u"амгу"_qs} << true;
-        QTest::newRow("A persons no such name") << P + QStringList{u"--edition"_qs, u"a"_qs, u"--name"_qs, u"Щщщ"_qs} << false;
+        QTest::newRow("A persons Комета")
+            << P + QStringList {u"--edition"_qs, u"a"_qs, u"--settlement"_qs, u"Комета"_qs} << true;
+        QTest::newRow("A persons осина") << P + QStringList {u"--edition"_qs, u"a"_qs, u"--settlement"_qs, u"осина"_qs}
+                                         << true;
+        QTest::newRow("A enterprise Комета")
+            << E + QStringList {u"--edition"_qs, u"a"_qs, u"--settlement"_qs, u"Комета"_qs} << true;
+        QTest::newRow("A enterprise осина")
+            << E + QStringList {u"--edition"_qs, u"a"_qs, u"--settlement"_qs, u"осина"_qs} << true;
+        QTest::newRow("B persons ам") << P + QStringList {u"--edition"_qs, u"b"_qs, u"--settlement"_qs, u"ам"_qs}
+                                      << true;
+        QTest::newRow("B enterprise амгу")
+            << E + QStringList {u"--edition"_qs, u"b"_qs, u"--settlement"_qs, u"амгу"_qs} << true;
+        QTest::newRow("A persons no such name")
+            << P + QStringList {u"--edition"_qs, u"a"_qs, u"--name"_qs, u"Щщщ"_qs} << false;
     }
 
     void searchesRun()
     {
         QFETCH(QStringList, args);
         QFETCH(bool, finds);
-        const ToolRun run = runTool(QStringList{u"search"_qs, u"--config"_qs, m_tmp.filePath(u"a/dirdesk.conf"_qs)} + args);
+        const ToolRun run
+            = runTool(QStringList {u"search"_qs, u"--config"_qs, m_tmp.filePath(u"a/dirdesk.conf"_qs)} + args);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const bool enterprise = args.contains(u"enterprise"_qs);
-        QVERIFY(run.out.startsWith(enterprise ? u"hidden\tname\tstreet\thouse\tbody\tflat\tphone\tsettlement\tcomment\n"_qs
-                                              : u"hidden\tname\tstreet\thouse\tbody\tflat\tphone\tsettlement\n"_qs));
+        QVERIFY(
+            run.out.startsWith(enterprise ? u"hidden\tname\tstreet\thouse\tbody\tflat\tphone\tsettlement\tcomment\n"_qs
+                                          : u"hidden\tname\tstreet\thouse\tbody\tflat\tphone\tsettlement\n"_qs));
         const int count = countOf(run);
         QVERIFY2(count >= 0, qPrintable(run.out.right(200)));
         QCOMPARE(count > 0, finds);
@@ -223,8 +233,8 @@ private Q_SLOTS:
         const QFileInfo before(QDir(dir).filePath(u"chast_am.DB"_qs));
         const ToolRun run = runTool({u"index"_qs, dir, u"--stats"_qs});
         QCOMPARE(run.exitCode, 0);
-        for (const char* part : {"chast_am.DB: rows ", "firsttable_am.DB: rows ", "chast_am_search ", "chast_am_name_trigrams ",
-                                 "firsttable_am_search_phone "})
+        for (const char* part : {"chast_am.DB: rows ", "firsttable_am.DB: rows ", "chast_am_search ",
+                 "chast_am_name_trigrams ", "firsttable_am_search_phone "})
             QVERIFY2(run.out.contains(QString::fromUtf8(part)), qPrintable(run.out));
         // The directory table itself is counted as rows, never as a structure.
         QVERIFY2(!run.out.contains(u"\n  chast_am "_qs), qPrintable(run.out));
@@ -241,8 +251,8 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         const QString all = run.out + run.err;
         for (const char* table : {"chast_am", "firsttable_am"}) {
-            const QRegularExpression line(QString::fromLatin1(table) +
-                                          uR"(: search structures [0-9.]+ s \(search table [0-9.]+ s, indexes [0-9.]+ s, .*name index [0-9.]+ s)"_qs);
+            const QRegularExpression line(QString::fromLatin1(table)
+                + uR"(: search structures [0-9.]+ s \(search table [0-9.]+ s, indexes [0-9.]+ s, .*name index [0-9.]+ s)"_qs);
             QVERIFY2(line.match(all).hasMatch(), qPrintable(all));
         }
     }
@@ -250,11 +260,11 @@ private Q_SLOTS:
     void sharedPhoneIsReported()
     {
         const QString phone = scalar(m_tmp.filePath(u"a/firsttable_am.DB"_qs),
-                                     u"SELECT phone FROM firsttable_am WHERE phone IS NOT NULL GROUP BY phone "
-                                     "HAVING count(DISTINCT name) > 1 ORDER BY phone LIMIT 1"_qs);
+            u"SELECT phone FROM firsttable_am WHERE phone IS NOT NULL GROUP BY phone "
+            "HAVING count(DISTINCT name) > 1 ORDER BY phone LIMIT 1"_qs);
         QVERIFY(!phone.isEmpty());
         const ToolRun run = runTool({u"search"_qs, u"--config"_qs, m_tmp.filePath(u"a/dirdesk.conf"_qs), u"--window"_qs,
-                                     u"enterprise"_qs, u"--edition"_qs, u"a"_qs, u"--phone"_qs, phone});
+            u"enterprise"_qs, u"--edition"_qs, u"a"_qs, u"--phone"_qs, phone});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(phone), qPrintable(run.err));
     }
@@ -264,9 +274,9 @@ private Q_SLOTS:
         // The desk finds the demo through DIRDESK_CONFIG alone.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"DIRDESK_CONFIG"_qs, m_tmp.filePath(u"a/dirdesk.conf"_qs));
-        const ToolRun run = runTool({u"search"_qs, u"--window"_qs, u"persons"_qs, u"--edition"_qs, u"a"_qs, u"--name"_qs,
-                                     u"Иванов"_qs},
-                                    environment);
+        const ToolRun run = runTool(
+            {u"search"_qs, u"--window"_qs, u"persons"_qs, u"--edition"_qs, u"a"_qs, u"--name"_qs, u"Иванов"_qs},
+            environment);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY(countOf(run) > 0);
 

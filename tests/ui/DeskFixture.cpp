@@ -9,7 +9,7 @@ namespace dirdesk::test {
 
 Desk::Desk(const Edition& edition, Directory& directory)
 {
-    const DeskServices services{keyboard, help};
+    const DeskServices services {keyboard, help};
     form1 = std::make_unique<TForm1>(edition, directory, services);
     try {
         form1->FormCreate();

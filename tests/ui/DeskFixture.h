@@ -31,7 +31,7 @@ public:
 
 struct Desk {
     RecordingKeyboard keyboard;
-    HelpViewer help{HelpViewer::applicationHelpFile()};
+    HelpViewer help {HelpViewer::applicationHelpFile()};
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
     // What the private persons window's creation handler threw (edition A's check without a server), as the

@@ -16,8 +16,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QStyleOptionFrame>
 #include <QSignalSpy>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 using namespace dirdesk;
@@ -25,8 +25,7 @@ using namespace dirdesk::test;
 
 namespace {
 
-template <class T = QWidget>
-T* child(const QWidget* form, const QString& name)
+template <class T = QWidget> T* child(const QWidget* form, const QString& name)
 {
     T* w = form->findChild<T*>(name);
     if (!w)
@@ -48,8 +47,7 @@ DeskServices services(double scale = 1.0)
     return {g_keyboard, *help, scale};
 }
 
-std::unique_ptr<DirectoryForm> makeForm(int window, const Edition& edition, Directory& directory,
-                                        double scale = 1.0)
+std::unique_ptr<DirectoryForm> makeForm(int window, const Edition& edition, Directory& directory, double scale = 1.0)
 {
     std::unique_ptr<DirectoryForm> form;
     if (window == 1)
@@ -138,13 +136,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("pixelSize");
         QTest::addColumn<bool>("bold");
         QTest::addColumn<QColor>("colour"); // invalid: not checked
-        QTest::addColumn<QString>("text");  // null: not checked
+        QTest::addColumn<QString>("text"); // null: not checked
 
         const QColor none;
-        QTest::newRow("A1 DBGrid2") << u"A"_qs << 1 << u"DBGrid2"_qs << QRect(5, 8, 1004, 313) << 13 << false
-                                    << none << QString();
-        QTest::newRow("B1 DBGrid2") << u"B"_qs << 1 << u"DBGrid2"_qs << QRect(5, 8, 1004, 345) << 13 << false
-                                    << none << QString();
+        QTest::newRow("A1 DBGrid2") << u"A"_qs << 1 << u"DBGrid2"_qs << QRect(5, 8, 1004, 313) << 13 << false << none
+                                    << QString();
+        QTest::newRow("B1 DBGrid2") << u"B"_qs << 1 << u"DBGrid2"_qs << QRect(5, 8, 1004, 345) << 13 << false << none
+                                    << QString();
         QTest::newRow("A1 Edit2") << u"A"_qs << 1 << u"Edit2"_qs << QRect(5, 385, 263, 35) << 27 << true
                                   << colours::windowText << QString();
         QTest::newRow("B1 Edit2") << u"B"_qs << 1 << u"Edit2"_qs << QRect(5, 417, 263, 35) << 27 << true
@@ -161,18 +159,17 @@ private Q_SLOTS:
         QTest::newRow("B1 DBEdit5") << u"B"_qs << 1 << u"DBEdit5"_qs << QRect(508, 417, 501, 37) << 27 << true
                                     << colours::maroon << QString();
         QTest::newRow("B1 Label14") << u"B"_qs << 1 << u"Label14"_qs << QRect(141, 361, 525, 23) << 20 << true
-                                    << colours::maroon
-                                    << u"Количество записей удовлетворяющих условиям запроса"_qs;
+                                    << colours::maroon << u"Количество записей удовлетворяющих условиям запроса"_qs;
         QTest::newRow("A1 Label13") << u"A"_qs << 1 << u"Label13"_qs << QRect(470, 617, 23, 23) << 21 << false
                                     << colours::red << u"F8"_qs;
-        QTest::newRow("A1 Button5") << u"A"_qs << 1 << u"Button5"_qs << QRect(752, 671, 157, 24) << 15 << true
-                                    << none << u"Завершение работы"_qs;
-        QTest::newRow("B1 Button5") << u"B"_qs << 1 << u"Button5"_qs << QRect(849, 679, 157, 24) << 15 << true
-                                    << none << u"Завершение работы"_qs;
+        QTest::newRow("A1 Button5") << u"A"_qs << 1 << u"Button5"_qs << QRect(752, 671, 157, 24) << 15 << true << none
+                                    << u"Завершение работы"_qs;
+        QTest::newRow("B1 Button5") << u"B"_qs << 1 << u"Button5"_qs << QRect(849, 679, 157, 24) << 15 << true << none
+                                    << u"Завершение работы"_qs;
         QTest::newRow("A1 Label12") << u"A"_qs << 1 << u"Label12"_qs << QRect(600, 620, 147, 22) << 20 << false
                                     << colours::red << u"Информации нет"_qs;
-        QTest::newRow("A2 DBGrid2") << u"A"_qs << 2 << u"DBGrid2"_qs << QRect(8, 8, 1001, 297) << 15 << false
-                                    << none << QString();
+        QTest::newRow("A2 DBGrid2") << u"A"_qs << 2 << u"DBGrid2"_qs << QRect(8, 8, 1001, 297) << 15 << false << none
+                                    << QString();
         QTest::newRow("B2 Edit8") << u"B"_qs << 2 << u"Edit8"_qs << QRect(4, 572, 269, 34) << 24 << true
                                   << colours::windowText << QString();
         QTest::newRow("A2 DBEdit9") << u"A"_qs << 2 << u"DBEdit9"_qs << QRect(480, 564, 530, 34) << 24 << true
@@ -181,10 +178,10 @@ private Q_SLOTS:
                                     << colours::maroon << QString();
         QTest::newRow("B2 Label10") << u"B"_qs << 2 << u"Label10"_qs << QRect(280, 386, 83, 19) << 17 << true
                                     << colours::green << u"\"Абонент\""_qs;
-        QTest::newRow("A2 Button5") << u"A"_qs << 2 << u"Button5"_qs << QRect(797, 312, 114, 25) << 15 << true
-                                    << none << u"Рекомендации"_qs;
-        QTest::newRow("B2 Button3") << u"B"_qs << 2 << u"Button3"_qs << QRect(846, 681, 159, 25) << 15 << true
-                                    << none << u"Завершение работы"_qs;
+        QTest::newRow("A2 Button5") << u"A"_qs << 2 << u"Button5"_qs << QRect(797, 312, 114, 25) << 15 << true << none
+                                    << u"Рекомендации"_qs;
+        QTest::newRow("B2 Button3") << u"B"_qs << 2 << u"Button3"_qs << QRect(846, 681, 159, 25) << 15 << true << none
+                                    << u"Завершение работы"_qs;
         QTest::newRow("B2 DBEdit3") << u"B"_qs << 2 << u"DBEdit3"_qs << QRect(718, 318, 57, 27) << 16 << true
                                     << colours::navy << QString();
         QTest::newRow("A2 Label13") << u"A"_qs << 2 << u"Label13"_qs << QRect(452, 637, 23, 23) << 21 << false
@@ -339,27 +336,27 @@ private Q_SLOTS:
         // Private persons: the search ends with position 2, a click shows position 1.
         QTest::newRow("A1 1421234567") << u"A"_qs << 1 << u"Абрамов"_qs << u"Не давать"_qs << true << QString()
                                        << u"5"_qs << u"34567"_qs << u"1421234567"_qs;
-        QTest::newRow("A1 4212345678") << u"A"_qs << 1 << u"Белова"_qs << u"Давать"_qs << false << u"1"_qs
-                                       << QString() << u"4212345678"_qs << u"45678"_qs;
+        QTest::newRow("A1 4212345678") << u"A"_qs << 1 << u"Белова"_qs << u"Давать"_qs << false << u"1"_qs << QString()
+                                       << u"4212345678"_qs << u"45678"_qs;
         QTest::newRow("A1 342000") << u"A"_qs << 1 << u"Васин"_qs << u"Давать"_qs << false << u"00"_qs << u"10"_qs
                                    << u"0"_qs << u"342000"_qs;
         QTest::newRow("A1 425") << u"A"_qs << 1 << u"Гусев"_qs << u"Давать"_qs << false << QString() << QString()
                                 << u"425"_qs << QString();
-        QTest::newRow("A1 123456") << u"A"_qs << 1 << u"Дмитриева"_qs << u"Давать"_qs << false << u"2"_qs
-                                   << u"8"_qs << u"123456"_qs << u"123456"_qs;
-        QTest::newRow("B1 4212345678") << u"B"_qs << 1 << u"Белова"_qs << u"Давать"_qs << false << u"1"_qs
-                                       << QString() << u"4212345678"_qs << u"45678"_qs;
+        QTest::newRow("A1 123456") << u"A"_qs << 1 << u"Дмитриева"_qs << u"Давать"_qs << false << u"2"_qs << u"8"_qs
+                                   << u"123456"_qs << u"123456"_qs;
+        QTest::newRow("B1 4212345678") << u"B"_qs << 1 << u"Белова"_qs << u"Давать"_qs << false << u"1"_qs << QString()
+                                       << u"4212345678"_qs << u"45678"_qs;
         // Enterprises: position 2 for both.
         QTest::newRow("A2 1421234567") << u"A"_qs << 2 << u"Аптека"_qs << u"Давать"_qs << false << QString()
                                        << QString() << u"34567"_qs << u"34567"_qs;
         QTest::newRow("A2 4212345678") << u"A"_qs << 2 << u"Библиотека"_qs << u"Не давать"_qs << true << u"1"_qs
                                        << QString() << u"4212345678"_qs << u"4212345678"_qs;
-        QTest::newRow("A2 342000") << u"A"_qs << 2 << u"Вокзал"_qs << u"Давать"_qs << false << QString()
-                                   << u"2"_qs << u"0"_qs << u"0"_qs;
+        QTest::newRow("A2 342000") << u"A"_qs << 2 << u"Вокзал"_qs << u"Давать"_qs << false << QString() << u"2"_qs
+                                   << u"0"_qs << u"0"_qs;
         QTest::newRow("A2 425") << u"A"_qs << 2 << u"Гараж"_qs << u"Давать"_qs << false << QString() << QString()
                                 << u"425"_qs << u"425"_qs;
-        QTest::newRow("B2 123456") << u"B"_qs << 2 << u"Детский"_qs << u"Давать"_qs << false << u"2"_qs
-                                   << QString() << u"123456"_qs << u"123456"_qs;
+        QTest::newRow("B2 123456") << u"B"_qs << 2 << u"Детский"_qs << u"Давать"_qs << false << u"2"_qs << QString()
+                                   << u"123456"_qs << u"123456"_qs;
     }
 
     void search()
@@ -532,7 +529,7 @@ private Q_SLOTS:
         QVERIFY(name->text().startsWith(u"Егоров"_qs));
         QCOMPARE(writes.size(), 2);
         QCOMPARE(writes.at(0).at(0).toString(), u"34567"_qs); // key down: the old row, position 2
-        QCOMPARE(writes.at(1).at(0).toString(), QString());   // the scroll refresh of the new row
+        QCOMPARE(writes.at(1).at(0).toString(), QString()); // the scroll refresh of the new row
 
         // Typing a letter in the grid moves nowhere, not even to the name it begins.
         typeText(form->DBGrid2, u"А"_qs);
@@ -567,14 +564,15 @@ private Q_SLOTS:
         QFETCH(double, scale);
         QFETCH(QString, phone);
         auto form = makeForm(window, editionNamed(edition), *m_directory, scale);
-        const DisplayScale s{scale};
+        const DisplayScale s {scale};
         auto* box = child<FittingEdit>(form.get(), window == 1 ? u"Edit6"_qs : u"Edit7"_qs);
         const QRect place = box->geometry();
         const int layoutSize = s.font(25);
         QCOMPARE(box->font().pixelSize(), layoutSize);
 
         box->setText(phone);
-        QVERIFY2(showsWhole(box), qPrintable(u"%1 px in a box of %2"_qs.arg(box->font().pixelSize()).arg(box->width())));
+        QVERIFY2(
+            showsWhole(box), qPrintable(u"%1 px in a box of %2"_qs.arg(box->font().pixelSize()).arg(box->width())));
         QVERIFY(!box->isElided());
         QVERIFY(box->font().pixelSize() >= s.font(15));
         QCOMPARE(box->geometry().topLeft(), place.topLeft());
@@ -626,12 +624,12 @@ private Q_SLOTS:
         QStyleOptionViewItem option;
         option.initFrom(grid);
         const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, grid) + 1;
-        const QFontMetrics cells(layoutFont(textFamily(), DisplayScale{scale}.font(15), true));
+        const QFontMetrics cells(layoutFont(textFamily(), DisplayScale {scale}.font(15), true));
         const int needed = cells.horizontalAdvance(phone) + 2 * margin + 1;
         QVERIFY2(grid->columnWidth(column) >= needed,
-                 qPrintable(u"%1 of %2 needed"_qs.arg(grid->columnWidth(column)).arg(needed)));
+            qPrintable(u"%1 of %2 needed"_qs.arg(grid->columnWidth(column)).arg(needed)));
         if (fits)
-            QCOMPARE(grid->columnWidth(column), DisplayScale{scale}(window == 1 ? 58 : 57));
+            QCOMPARE(grid->columnWidth(column), DisplayScale {scale}(window == 1 ? 58 : 57));
     }
 
     // A detail box whose value is too long even in the smallest font shows an elision mark and the whole value
@@ -685,8 +683,8 @@ private Q_SLOTS:
         const FormLayout& layout = window == 1 ? form1Layout() : form2Layout();
         const int column = e.layoutColumn;
         const auto multiplied = [&](const Place& p) {
-            return QRect(qRound(p.left * factor), qRound(p.top * factor), qRound(p.width * factor),
-                         qRound(p.height * factor));
+            return QRect(
+                qRound(p.left * factor), qRound(p.top * factor), qRound(p.width * factor), qRound(p.height * factor));
         };
         QCOMPARE(form->DBGrid2->geometry(), multiplied(layout.grid.place[column]));
         for (const ControlEntry& c : layout.controls) {
@@ -763,8 +761,8 @@ private Q_SLOTS:
                 const bool ctrl = step.startsWith(u"Ctrl+");
                 const QString name = ctrl ? step.mid(5) : step;
                 const Qt::Key key = name == u"PageDown" ? Qt::Key_PageDown
-                                    : name == u"PageUp" ? Qt::Key_PageUp
-                                    : name == u"End"    ? Qt::Key_End
+                    : name == u"PageUp"                 ? Qt::Key_PageUp
+                    : name == u"End"                    ? Qt::Key_End
                                                         : Qt::Key_Home;
                 QTest::keyClick(form->DBGrid2, key, ctrl ? Qt::ControlModifier : Qt::NoModifier);
             }
@@ -774,8 +772,8 @@ private Q_SLOTS:
         QCOMPARE(phoneBox->text(), phone);
         QCOMPARE(permission->text(), warning ? u"Не давать"_qs : u"Давать"_qs);
         QCOMPARE(baseColour(permission), warning ? kWarning : form->windowColour());
-        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit9"_qs)->text(),
-                 form->Query2->fieldValue(u"comment"_qs).toString());
+        QCOMPARE(
+            child<QLineEdit>(form.get(), u"DBEdit9"_qs)->text(), form->Query2->fieldValue(u"comment"_qs).toString());
     }
 
     // The private persons window keeps its own order: a move in the grid ends with the record-scroll refresh
@@ -810,15 +808,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("window");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("Form1") << 1
-                               << QStringList{u"Edit2"_qs,   u"Edit3"_qs,   u"Edit1"_qs,   u"Edit4"_qs,
-                                              u"Edit5"_qs,   u"Edit9"_qs,   u"Edit7"_qs,   u"Button2"_qs,
-                                              u"Button4"_qs, u"Button3"_qs, u"Button1"_qs, u"Button5"_qs,
-                                              u"DBEdit3"_qs, u"Edit6"_qs,   u"DBGrid2"_qs};
+                               << QStringList {u"Edit2"_qs, u"Edit3"_qs, u"Edit1"_qs, u"Edit4"_qs, u"Edit5"_qs,
+                                      u"Edit9"_qs, u"Edit7"_qs, u"Button2"_qs, u"Button4"_qs, u"Button3"_qs,
+                                      u"Button1"_qs, u"Button5"_qs, u"DBEdit3"_qs, u"Edit6"_qs, u"DBGrid2"_qs};
         QTest::newRow("Form2") << 2
-                               << QStringList{u"Edit9"_qs,   u"Edit3"_qs,   u"Edit1"_qs,   u"Edit4"_qs,
-                                              u"Edit5"_qs,   u"Edit6"_qs,   u"Edit8"_qs,   u"Edit2"_qs,
-                                              u"Button2"_qs, u"Button4"_qs, u"Button5"_qs, u"Button1"_qs,
-                                              u"Button3"_qs, u"Edit7"_qs,   u"DBGrid2"_qs};
+                               << QStringList {u"Edit9"_qs, u"Edit3"_qs, u"Edit1"_qs, u"Edit4"_qs, u"Edit5"_qs,
+                                      u"Edit6"_qs, u"Edit8"_qs, u"Edit2"_qs, u"Button2"_qs, u"Button4"_qs,
+                                      u"Button5"_qs, u"Button1"_qs, u"Button3"_qs, u"Edit7"_qs, u"DBGrid2"_qs};
     }
 
     void tabOrder()

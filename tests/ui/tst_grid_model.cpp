@@ -23,8 +23,8 @@ class GridModelTest : public QObject {
     QList<GridColumn> columns() const
     {
         return {{u"hidden"_qs, u"!"_qs, Qt::AlignHCenter, Qt::AlignHCenter},
-                {u"NAME"_qs, u"Абонент"_qs, Qt::AlignHCenter, Qt::AlignLeft},
-                {u"phone"_qs, u"Телефон"_qs, Qt::AlignLeft, Qt::AlignRight}};
+            {u"NAME"_qs, u"Абонент"_qs, Qt::AlignHCenter, Qt::AlignLeft},
+            {u"phone"_qs, u"Телефон"_qs, Qt::AlignLeft, Qt::AlignRight}};
     }
 
     Statement allPersons() const
@@ -40,9 +40,8 @@ private Q_SLOTS:
         DirectoryRows rows;
         for (int i = 0; i < kRows; ++i) {
             rows.persons.push_back({i % 7 == 0 ? QVariant(u"!"_qs) : null(),
-                                    QStringLiteral("Абонент %1").arg(i, 4, 10, QLatin1Char('0')), u"Мира"_qs,
-                                    u"1"_qs, u"0"_qs, u"2"_qs,
-                                    i == 1 ? null() : QVariant(QString::number(100000 + i)), u"Амурск"_qs});
+                QStringLiteral("Абонент %1").arg(i, 4, 10, QLatin1Char('0')), u"Мира"_qs, u"1"_qs, u"0"_qs, u"2"_qs,
+                i == 1 ? null() : QVariant(QString::number(100000 + i)), u"Амурск"_qs});
         }
         writeSqliteDirectory(m_dir.path(), rows);
         m_directory = std::make_unique<Directory>(sqliteAlias(m_dir.path()));
@@ -112,8 +111,7 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(1, 2)).toString(), QString());
         QCOMPARE(model.data(model.index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight);
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), u"Абонент"_qs);
-        QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
-                 Qt::AlignLeft);
+        QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft);
         QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
         // The row indicator marks the current row only, and follows it.
         QCOMPARE(model.headerData(0, Qt::Vertical).toString(), currentRowMark());

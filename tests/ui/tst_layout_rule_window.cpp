@@ -47,7 +47,7 @@ private Q_SLOTS:
         QFETCH(QString, focus);
         const std::unique_ptr<KeyboardLayout> keyboard = createKeyboardLayout();
         HelpViewer help(HelpViewer::applicationHelpFile());
-        const DeskServices services{*keyboard, help};
+        const DeskServices services {*keyboard, help};
         TForm1 form1(Edition::b(), *m_directory, services);
         form1.FormCreate();
         TForm2 form2(Edition::b(), *m_directory, services);

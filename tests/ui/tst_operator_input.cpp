@@ -19,8 +19,7 @@ using namespace dirdesk::test;
 
 namespace {
 
-template <class T = QWidget>
-T* child(const QWidget* form, const QString& name)
+template <class T = QWidget> T* child(const QWidget* form, const QString& name)
 {
     T* w = form->findChild<T*>(name);
     if (!w)
@@ -103,24 +102,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("caret"); // -1: at the end
 
-        const auto row = [](const char* name, int window, const QString& field, const QStringList& steps,
-                            const QString& text, int caret = -1) {
-            QTest::newRow(name) << window << field << steps << text << caret;
-        };
+        const auto row
+            = [](const char* name, int window, const QString& field, const QStringList& steps, const QString& text,
+                  int caret = -1) { QTest::newRow(name) << window << field << steps << text << caret; };
         row("house: letter after digits", 1, u"Edit1"_qs, {u"type:12а"_qs}, u"12"_qs);
         row("house: Latin letter and space", 2, u"Edit1"_qs, {u"type:7b"_qs, u"type: "_qs}, u"7"_qs);
         row("house: pasted 12а4 kept", 1, u"Edit1"_qs, {u"paste:12а4"_qs}, u"12а4"_qs);
         row("house: pasted 12а", 2, u"Edit1"_qs, {u"paste:12а"_qs}, u"12"_qs);
-        row("house: letter between digits", 1, u"Edit1"_qs, {u"type:14"_qs, u"caret:1"_qs, u"type:а"_qs},
-            u"1а4"_qs, 2);
+        row("house: letter between digits", 1, u"Edit1"_qs, {u"type:14"_qs, u"caret:1"_qs, u"type:а"_qs}, u"1а4"_qs, 2);
         row("house: deleting the 4 of 12а4", 1, u"Edit1"_qs, {u"paste:12а4"_qs, u"backspace"_qs}, u"12"_qs);
         row("flat: letter", 2, u"Edit5"_qs, {u"type:3к"_qs}, u"3"_qs);
         row("phone: seventh digit", 1, u"Edit9"_qs, {u"type:1234567"_qs}, u"123456"_qs);
         row("phone: seventh digit, enterprise", 2, u"Edit6"_qs, {u"type:1234567"_qs}, u"123456"_qs);
         row("phone: letter", 2, u"Edit6"_qs, {u"type:42x"_qs}, u"42"_qs);
         row("phone: eight pasted leave seven", 1, u"Edit9"_qs, {u"paste:12345678"_qs}, u"1234567"_qs);
-        row("phone: and the next is removed", 1, u"Edit9"_qs, {u"paste:12345678"_qs, u"type:9"_qs},
-            u"1234567"_qs);
+        row("phone: and the next is removed", 1, u"Edit9"_qs, {u"paste:12345678"_qs, u"type:9"_qs}, u"1234567"_qs);
         row("phone: digit into the middle of six", 1, u"Edit9"_qs, {u"type:123456"_qs, u"caret:3"_qs, u"type:9"_qs},
             u"123945"_qs);
         row("body: digit and Cyrillic letter", 1, u"Edit4"_qs, {u"type:1б"_qs}, u"1б"_qs);
@@ -184,10 +180,18 @@ private Q_SLOTS:
             const char* form2;
         };
         const Key keys[] = {
-            {Qt::Key_F1, "Edit2", "Edit9"}, {Qt::Key_F2, "Edit3", "Edit3"}, {Qt::Key_F3, "Edit1", "Edit1"},
-            {Qt::Key_F4, "Edit4", "Edit4"}, {Qt::Key_F5, "Edit5", "Edit5"}, {Qt::Key_F6, "Edit9", "Edit6"},
-            {Qt::Key_F7, "Edit7", "Edit8"}, {Qt::Key_F8, "", "Edit2"},      {Qt::Key_F9, "", ""},
-            {Qt::Key_F10, "", ""},           {Qt::Key_A, "", ""},            {Qt::Key_Home, "", ""},
+            {Qt::Key_F1, "Edit2", "Edit9"},
+            {Qt::Key_F2, "Edit3", "Edit3"},
+            {Qt::Key_F3, "Edit1", "Edit1"},
+            {Qt::Key_F4, "Edit4", "Edit4"},
+            {Qt::Key_F5, "Edit5", "Edit5"},
+            {Qt::Key_F6, "Edit9", "Edit6"},
+            {Qt::Key_F7, "Edit7", "Edit8"},
+            {Qt::Key_F8, "", "Edit2"},
+            {Qt::Key_F9, "", ""},
+            {Qt::Key_F10, "", ""},
+            {Qt::Key_A, "", ""},
+            {Qt::Key_Home, "", ""},
         };
         for (const Key& k : keys) {
             for (int window : {1, 2}) {
@@ -198,17 +202,16 @@ private Q_SLOTS:
         }
         QTest::newRow("Form1 Ctrl+F1") << 1 << int(Qt::Key_F1) << ctrl << u"Edit2"_qs << true << false;
         QTest::newRow("Form2 Ctrl+F1") << 2 << int(Qt::Key_F1) << ctrl << u"Edit9"_qs << true << false;
-        QTest::newRow("Form1 Ctrl+Shift+F1") << 1 << int(Qt::Key_F1) << int(Qt::ControlModifier | Qt::ShiftModifier)
-                                             << u"Edit2"_qs << true << false;
-        QTest::newRow("Form2 Ctrl+Alt+F1") << 2 << int(Qt::Key_F1) << int(Qt::ControlModifier | Qt::AltModifier)
-                                           << u"Edit9"_qs << true << false;
+        QTest::newRow("Form1 Ctrl+Shift+F1")
+            << 1 << int(Qt::Key_F1) << int(Qt::ControlModifier | Qt::ShiftModifier) << u"Edit2"_qs << true << false;
+        QTest::newRow("Form2 Ctrl+Alt+F1")
+            << 2 << int(Qt::Key_F1) << int(Qt::ControlModifier | Qt::AltModifier) << u"Edit9"_qs << true << false;
         QTest::newRow("Form1 Shift+F1") << 1 << int(Qt::Key_F1) << int(Qt::ShiftModifier) << u"Edit2"_qs << false
                                         << false;
         QTest::newRow("Form1 Ctrl+F2") << 1 << int(Qt::Key_F2) << ctrl << u"Edit3"_qs << false << false;
         QTest::newRow("Form2 Shift+F5") << 2 << int(Qt::Key_F5) << int(Qt::ShiftModifier) << u"Edit5"_qs << false
                                         << false;
-        QTest::newRow("Form1 Alt+F4") << 1 << int(Qt::Key_F4) << int(Qt::AltModifier) << u"Edit4"_qs << false
-                                      << false;
+        QTest::newRow("Form1 Alt+F4") << 1 << int(Qt::Key_F4) << int(Qt::AltModifier) << u"Edit4"_qs << false << false;
         QTest::newRow("Form1 F11") << 1 << int(Qt::Key_F11) << none << QString() << false << true;
         QTest::newRow("Form2 F11") << 2 << int(Qt::Key_F11) << none << QString() << false << true;
         QTest::newRow("Form1 Ctrl+F11") << 1 << int(Qt::Key_F11) << ctrl << QString() << false << true;
@@ -286,13 +289,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("permission");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("phoneBox");
-        const QStringList form1{u"Edit9"_qs,   u"Edit2"_qs,   u"focus Edit2"_qs, u"Edit3"_qs,    u"Edit1"_qs,
-                                u"Edit4"_qs,   u"Edit5"_qs,   u"Edit7"_qs,       u"DBEdit5"_qs,  u"DBEdit6"_qs,
-                                u"DBEdit11"_qs, u"DBEdit12"_qs, u"DBEdit7"_qs,   u"DBEdit8"_qs,  u"DBEdit2"_qs};
-        const QStringList form2{u"Edit9"_qs,   u"focus Edit9"_qs, u"Edit2"_qs,    u"Edit3"_qs,   u"Edit1"_qs,
-                                u"Edit4"_qs,   u"Edit5"_qs,       u"Edit6"_qs,    u"Edit8"_qs,   u"DBEdit1"_qs,
-                                u"DBEdit6"_qs, u"DBEdit11"_qs,    u"DBEdit12"_qs, u"DBEdit7"_qs, u"DBEdit9"_qs,
-                                u"DBEdit5"_qs, u"DBEdit8"_qs};
+        const QStringList form1 {u"Edit9"_qs, u"Edit2"_qs, u"focus Edit2"_qs, u"Edit3"_qs, u"Edit1"_qs, u"Edit4"_qs,
+            u"Edit5"_qs, u"Edit7"_qs, u"DBEdit5"_qs, u"DBEdit6"_qs, u"DBEdit11"_qs, u"DBEdit12"_qs, u"DBEdit7"_qs,
+            u"DBEdit8"_qs, u"DBEdit2"_qs};
+        const QStringList form2 {u"Edit9"_qs, u"focus Edit9"_qs, u"Edit2"_qs, u"Edit3"_qs, u"Edit1"_qs, u"Edit4"_qs,
+            u"Edit5"_qs, u"Edit6"_qs, u"Edit8"_qs, u"DBEdit1"_qs, u"DBEdit6"_qs, u"DBEdit11"_qs, u"DBEdit12"_qs,
+            u"DBEdit7"_qs, u"DBEdit9"_qs, u"DBEdit5"_qs, u"DBEdit8"_qs};
         QTest::newRow("Form1 Esc") << 1 << false << form1 << u"DBEdit2"_qs << u"Label12"_qs << u"Edit6"_qs;
         QTest::newRow("Form1 button") << 1 << true << form1 << u"DBEdit2"_qs << u"Label12"_qs << u"Edit6"_qs;
         QTest::newRow("Form2 Esc") << 2 << false << form2 << u"DBEdit8"_qs << u"Label21"_qs << u"Edit7"_qs;
@@ -337,7 +339,7 @@ private Q_SLOTS:
             });
         }
         connections << connect(qApp, &QApplication::focusChanged, this,
-                               [&log](QWidget*, QWidget* now) { log << u"focus "_qs + now->objectName(); });
+            [&log](QWidget*, QWidget* now) { log << u"focus "_qs + now->objectName(); });
         if (button)
             child<QPushButton>(form, u"Button1"_qs)->click();
         else

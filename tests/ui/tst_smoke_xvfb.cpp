@@ -47,8 +47,8 @@ class SmokeTest : public QObject {
         QProcessEnvironment env = withoutLocale();
         env.insert(u"DISPLAY"_qs, m_display);
         search.setProcessEnvironment(env);
-        search.start(tool(u"xdotool"_qs), {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs,
-                                           QString(u'^' + title + u'$')});
+        search.start(
+            tool(u"xdotool"_qs), {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, QString(u'^' + title + u'$')});
         search.waitForFinished(10000);
         return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
@@ -61,8 +61,9 @@ private Q_SLOTS:
         QVERIFY(!xvfb.isEmpty());
         QVERIFY(!tool(u"xdotool"_qs).isEmpty());
         // On a Unix socket only, with a display number of its own choosing, written to standard output.
-        m_xvfb.start(xvfb, {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1024x768x24"_qs,
-                            u"-nolisten"_qs, u"tcp"_qs, u"-noreset"_qs});
+        m_xvfb.start(xvfb,
+            {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1024x768x24"_qs, u"-nolisten"_qs, u"tcp"_qs,
+                u"-noreset"_qs});
         QVERIFY(m_xvfb.waitForStarted());
         QDeadlineTimer deadline(15000);
         while (!m_xvfb.canReadLine() && !deadline.hasExpired())

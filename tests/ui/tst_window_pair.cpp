@@ -116,7 +116,7 @@ private Q_SLOTS:
 
         RecordingKeyboard keyboard;
         HelpViewer help(HelpViewer::applicationHelpFile());
-        const DeskServices services{keyboard, help};
+        const DeskServices services {keyboard, help};
         const Edition& ed = *Edition::byName(edition);
         TForm1 form1(ed, *m_directory, services);
         form1.NoticeTicks = 7;
@@ -182,7 +182,7 @@ private Q_SLOTS:
         desk.start();
         QCOMPARE(f1.NoticeTicks, 0);
         QCOMPARE(f1.focusWidget(), f1.Edit2);
-        QCOMPARE(desk.keyboard.activations, QStringList{u"00000419"_qs});
+        QCOMPARE(desk.keyboard.activations, QStringList {u"00000419"_qs});
         QVERIFY(!f2.isVisible());
 
         f1.Edit3->setFocus();
@@ -264,8 +264,8 @@ private Q_SLOTS:
         } else if (request == u"window system") {
             target->windowHandle()->close(); // the title bar's close, Alt+F4, the system menu
         } else if (request == u"exit button") {
-            QTest::mouseClick(target->findChild<QPushButton*>(window == 1 ? u"Button5"_qs : u"Button3"_qs),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                target->findChild<QPushButton*>(window == 1 ? u"Button5"_qs : u"Button3"_qs), Qt::LeftButton);
         } else {
             QCOMPARE(sessionMayEnd(f1, f2), ends);
             QVERIFY(f1.isVisible() && f2.isVisible());

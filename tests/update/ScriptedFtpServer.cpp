@@ -44,8 +44,7 @@ ScriptedFtpServer::ScriptedFtpServer(QByteArrayList script, std::chrono::millise
             QThread::msleep(static_cast<unsigned long>(m_delay.count()));
             const bool cutAfter = entry.endsWith(Cut);
             socket->write(cutAfter ? entry.chopped(Cut.size()) : entry);
-            while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(WaitMs)) {
-            }
+            while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(WaitMs)) { }
             if (cutAfter) {
                 cut = true;
                 socket->close();

@@ -16,8 +16,8 @@ public:
     // Script entries: the first is sent on accepting the connection (the greeting), the n-th answers the
     // n-th line the client sends. Each entry is sent as it stands, or is one of these markers:
     static const QByteArray Silent; // answer nothing from here on, only listen
-    static const QByteArray Cut;    // close the connection instead of answering, or right after an entry
-                                    // that ends with it
+    static const QByteArray Cut; // close the connection instead of answering, or right after an entry
+                                 // that ends with it
     // Lines received after the script has run out get no answer.
 
     // Each entry is sent delay after its cue (the connection, or the line it answers).

@@ -75,12 +75,13 @@ private:
     void deploy(const QString& password)
     {
         const QByteArray ini = "[firms1]\ndriver=sqlite\npath=data\n\n[update]\nhost=" + m_server.host.toUtf8()
-                               + "\nport=" + m_server.port.toUtf8() + "\n";
+            + "\nport=" + m_server.port.toUtf8() + "\n";
         const QString config = m_temp.filePath(QStringLiteral("dirdesk.conf"));
         QVERIFY(writeFile(config, ini));
         const QString netrc = m_temp.filePath(QStringLiteral("netrc"));
-        QVERIFY(writeFile(netrc, "machine " + m_server.host.toUtf8() + "\n  login " + m_server.user.toUtf8()
-                                     + "\n  password " + password.toUtf8() + "\n"));
+        QVERIFY(writeFile(netrc,
+            "machine " + m_server.host.toUtf8() + "\n  login " + m_server.user.toUtf8() + "\n  password "
+                + password.toUtf8() + "\n"));
         QCOMPARE(::chmod(QFile::encodeName(netrc).constData(), 0600), 0);
         qputenv("DIRDESK_CONFIG", QFile::encodeName(config));
         qputenv("NETRC", QFile::encodeName(netrc));
@@ -108,10 +109,7 @@ private Q_SLOTS:
         QVERIFY(!serverFile(QStringLiteral("chast_am.DB")).isEmpty());
     }
 
-    void cleanup()
-    {
-        QDir::setCurrent(m_startDir);
-    }
+    void cleanup() { QDir::setCurrent(m_startDir); }
 
     void sizes_data()
     {
@@ -129,7 +127,8 @@ private Q_SLOTS:
 
         const QByteArray persons = serverFile(QStringLiteral("chast_am.DB"));
         QVERIFY(writeFile(m_data + QStringLiteral("/chast_am.DB"), persons.left(persons.size() - shorterBy)));
-        QVERIFY(writeFile(m_data + QStringLiteral("/firsttable_am.DB"), serverFile(QStringLiteral("firsttable_am.DB"))));
+        QVERIFY(
+            writeFile(m_data + QStringLiteral("/firsttable_am.DB"), serverFile(QStringLiteral("firsttable_am.DB"))));
         deploy(m_server.password);
 
         StartupTableCheck check;

@@ -55,55 +55,56 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QString>("error"); // a part of the error text; empty: none
 
-        QTest::newRow("single line") << QByteArray("220 ready\r\n") << QList<int>{220} << QStringList{u"ready"_qs}
+        QTest::newRow("single line") << QByteArray("220 ready\r\n") << QList<int> {220} << QStringList {u"ready"_qs}
                                      << QString();
-        QTest::newRow("code alone") << QByteArray("200\r\n") << QList<int>{200} << QStringList{QString()} << QString();
-        QTest::newRow("LF alone ends a line") << QByteArray("220 ready\n") << QList<int>{220}
-                                              << QStringList{u"ready"_qs} << QString();
-        QTest::newRow("blanks trimmed") << QByteArray("  \t220 ready  \r\n") << QList<int>{220}
-                                        << QStringList{u"ready"_qs} << QString();
-        QTest::newRow("blank lines skipped") << QByteArray("\r\n   \r\n220 ready\r\n") << QList<int>{220}
-                                             << QStringList{u"ready"_qs} << QString();
-        QTest::newRow("two replies in one read") << QByteArray("331 Password required\r\n230 Logged in\r\n")
-                                                 << QList<int>{331, 230}
-                                                 << QStringList{u"Password required"_qs, u"Logged in"_qs} << QString();
-        QTest::newRow("multi-line") << QByteArray("220-Welcome\r\n220-second\r\n220 ready\r\n") << QList<int>{220}
-                                    << QStringList{u"Welcome\nsecond\nready"_qs} << QString();
+        QTest::newRow("code alone") << QByteArray("200\r\n") << QList<int> {200} << QStringList {QString()}
+                                    << QString();
+        QTest::newRow("LF alone ends a line")
+            << QByteArray("220 ready\n") << QList<int> {220} << QStringList {u"ready"_qs} << QString();
+        QTest::newRow("blanks trimmed") << QByteArray("  \t220 ready  \r\n") << QList<int> {220}
+                                        << QStringList {u"ready"_qs} << QString();
+        QTest::newRow("blank lines skipped")
+            << QByteArray("\r\n   \r\n220 ready\r\n") << QList<int> {220} << QStringList {u"ready"_qs} << QString();
+        QTest::newRow("two replies in one read")
+            << QByteArray("331 Password required\r\n230 Logged in\r\n") << QList<int> {331, 230}
+            << QStringList {u"Password required"_qs, u"Logged in"_qs} << QString();
+        QTest::newRow("multi-line") << QByteArray("220-Welcome\r\n220-second\r\n220 ready\r\n") << QList<int> {220}
+                                    << QStringList {u"Welcome\nsecond\nready"_qs} << QString();
         // Every line gives up its first four characters, with or without a code in front.
         QTest::newRow("multi-line, lines without code")
-            << QByteArray("230-Hello\r\n    plain text\r\n\r\n230 in\r\n") << QList<int>{230}
-            << QStringList{u"Hello\nn text\nin"_qs} << QString();
-        QTest::newRow("other code does not end it") << QByteArray("220-a\r\n221 b\r\n220 c\r\n") << QList<int>{220}
-                                                    << QStringList{u"a\nb\nc"_qs} << QString();
-        QTest::newRow("code and dash does not end it")
-            << QByteArray("220-a\r\n220-b\r\n220 c\r\n") << QList<int>{220} << QStringList{u"a\nb\nc"_qs} << QString();
-        QTest::newRow("bare code ends it") << QByteArray("220-a\r\n220 \r\n") << QList<int>{220}
-                                           << QStringList{u"a\n"_qs} << QString();
-        QTest::newRow("UTF-8 text") << QByteArray("550 Файл не найден\r\n") << QList<int>{550}
-                                    << QStringList{u"Файл не найден"_qs} << QString();
-        QTest::newRow("unfinished line") << QByteArray("220 rea") << QList<int>{} << QStringList{} << QString();
-        QTest::newRow("unfinished multi-line") << QByteArray("220-a\r\n220-b\r\n") << QList<int>{} << QStringList{}
-                                               << QString();
-        QTest::newRow("longest line") << "220 " + QByteArray(4092, 'x') + "\r\n" << QList<int>{220}
-                                      << QStringList{QString(4092, u'x')} << QString();
+            << QByteArray("230-Hello\r\n    plain text\r\n\r\n230 in\r\n") << QList<int> {230}
+            << QStringList {u"Hello\nn text\nin"_qs} << QString();
+        QTest::newRow("other code does not end it") << QByteArray("220-a\r\n221 b\r\n220 c\r\n") << QList<int> {220}
+                                                    << QStringList {u"a\nb\nc"_qs} << QString();
+        QTest::newRow("code and dash does not end it") << QByteArray("220-a\r\n220-b\r\n220 c\r\n") << QList<int> {220}
+                                                       << QStringList {u"a\nb\nc"_qs} << QString();
+        QTest::newRow("bare code ends it")
+            << QByteArray("220-a\r\n220 \r\n") << QList<int> {220} << QStringList {u"a\n"_qs} << QString();
+        QTest::newRow("UTF-8 text") << QByteArray("550 Файл не найден\r\n") << QList<int> {550}
+                                    << QStringList {u"Файл не найден"_qs} << QString();
+        QTest::newRow("unfinished line") << QByteArray("220 rea") << QList<int> {} << QStringList {} << QString();
+        QTest::newRow("unfinished multi-line")
+            << QByteArray("220-a\r\n220-b\r\n") << QList<int> {} << QStringList {} << QString();
+        QTest::newRow("longest line") << "220 " + QByteArray(4092, 'x') + "\r\n"
+                                      << QList<int> {220} << QStringList {QString(4092, u'x')} << QString();
 
-        QTest::newRow("no code") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n") << QList<int>{} << QStringList{}
+        QTest::newRow("no code") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n") << QList<int> {} << QStringList {}
                                  << u"не ответ по протоколу FTP"_qs;
-        QTest::newRow("short code") << QByteArray("22\r\n") << QList<int>{} << QStringList{}
+        QTest::newRow("short code") << QByteArray("22\r\n") << QList<int> {} << QStringList {}
                                     << u"не ответ по протоколу FTP"_qs;
-        QTest::newRow("garbage after a reply") << QByteArray("220 ok\r\n\x01\x02\x03\r\n") << QList<int>{220}
-                                               << QStringList{u"ok"_qs} << u"не ответ по протоколу FTP"_qs;
-        QTest::newRow("line too long") << "220 " + QByteArray(4093, 'x') + "\r\n" << QList<int>{} << QStringList{}
-                                       << u"длиннее 4096 байт"_qs;
+        QTest::newRow("garbage after a reply") << QByteArray("220 ok\r\n\x01\x02\x03\r\n") << QList<int> {220}
+                                               << QStringList {u"ok"_qs} << u"не ответ по протоколу FTP"_qs;
+        QTest::newRow("line too long") << "220 " + QByteArray(4093, 'x') + "\r\n"
+                                       << QList<int> {} << QStringList {} << u"длиннее 4096 байт"_qs;
         // Refused before its end arrives: a line that never ends must not be waited for.
-        QTest::newRow("unfinished line too long") << QByteArray(5000, 'x') << QList<int>{} << QStringList{}
-                                                  << u"длиннее 4096 байт"_qs;
-        QTest::newRow("reply too long") << multiLineOf(70 * 1024) << QList<int>{} << QStringList{}
+        QTest::newRow("unfinished line too long")
+            << QByteArray(5000, 'x') << QList<int> {} << QStringList {} << u"длиннее 4096 байт"_qs;
+        QTest::newRow("reply too long") << multiLineOf(70 * 1024) << QList<int> {} << QStringList {}
                                         << u"длиннее 65536 байт"_qs;
-        QTest::newRow("blank lines count too") << QByteArray(70 * 1024, '\n') + "220 ok\r\n" << QList<int>{}
-                                               << QStringList{} << u"длиннее 65536 байт"_qs;
-        QTest::newRow("long reply within bounds") << multiLineOf(60 * 1024) << QList<int>{220} << QStringList{}
-                                                  << QString();
+        QTest::newRow("blank lines count too") << QByteArray(70 * 1024, '\n') + "220 ok\r\n"
+                                               << QList<int> {} << QStringList {} << u"длиннее 65536 байт"_qs;
+        QTest::newRow("long reply within bounds")
+            << multiLineOf(60 * 1024) << QList<int> {220} << QStringList {} << QString();
     }
 
     void replies()
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(QString, text);
         QFETCH(qint64, size);
-        QCOMPARE(ftpSizeFromReply(FtpReply{code, text}), size);
+        QCOMPARE(ftpSizeFromReply(FtpReply {code, text}), size);
     }
 };
 

@@ -48,8 +48,8 @@ private Q_SLOTS:
                                  << u"p"_qs;
         QTest::newRow("across lines") << QByteArray("machine\nftp.example.net\n  login u\n\tpassword p\r\n") << true
                                       << u"u"_qs << u"p"_qs;
-        QTest::newRow("host in other case") << QByteArray("machine FTP.Example.NET login u password p") << true
-                                            << u"u"_qs << u"p"_qs;
+        QTest::newRow("host in other case")
+            << QByteArray("machine FTP.Example.NET login u password p") << true << u"u"_qs << u"p"_qs;
         QTest::newRow("default as fallback")
             << QByteArray("machine other.net login a password b\ndefault login d password e") << true << u"d"_qs
             << u"e"_qs;
@@ -62,10 +62,10 @@ private Q_SLOTS:
         QTest::newRow("entry ends at the next machine")
             << QByteArray("machine ftp.example.net login u\nmachine other.net password p") << true << u"u"_qs
             << QString();
-        QTest::newRow("other hosts only") << QByteArray("machine other.net login a password b") << false << QString()
-                                          << QString();
-        QTest::newRow("a longer name is another host") << QByteArray("machine ftp.example.net.evil login a password b")
-                                                       << false << QString() << QString();
+        QTest::newRow("other hosts only")
+            << QByteArray("machine other.net login a password b") << false << QString() << QString();
+        QTest::newRow("a longer name is another host")
+            << QByteArray("machine ftp.example.net.evil login a password b") << false << QString() << QString();
         QTest::newRow("empty") << QByteArray() << false << QString() << QString();
         QTest::newRow("quoted keyword is a value")
             << QByteArray("\"machine\" ftp.example.net login u password p") << false << QString() << QString();
@@ -74,8 +74,8 @@ private Q_SLOTS:
             << u"u"_qs << u"default"_qs;
         QTest::newRow("account value skipped")
             << QByteArray("machine ftp.example.net account login password p") << true << QString() << u"p"_qs;
-        QTest::newRow("account between") << QByteArray("machine ftp.example.net login u account acc password p")
-                                         << true << u"u"_qs << u"p"_qs;
+        QTest::newRow("account between") << QByteArray("machine ftp.example.net login u account acc password p") << true
+                                         << u"u"_qs << u"p"_qs;
         QTest::newRow("macdef body is no entry")
             << QByteArray("macdef init\nmachine ftp.example.net login x password y\n\n"
                           "machine ftp.example.net login u password p\n")
@@ -83,14 +83,14 @@ private Q_SLOTS:
         QTest::newRow("macdef up to the end of the file")
             << QByteArray("machine ftp.example.net login u password p\nmacdef init\nlogin x\npassword y\n") << true
             << u"u"_qs << u"p"_qs;
-        QTest::newRow("quoted password") << QByteArray("machine ftp.example.net login u password \"a b\\\"c\"")
-                                         << true << u"u"_qs << u"a b\"c"_qs;
-        QTest::newRow("password with a hash and comma") << QByteArray("machine ftp.example.net login u password #a,b")
-                                                        << true << u"u"_qs << u"#a,b"_qs;
+        QTest::newRow("quoted password") << QByteArray("machine ftp.example.net login u password \"a b\\\"c\"") << true
+                                         << u"u"_qs << u"a b\"c"_qs;
+        QTest::newRow("password with a hash and comma")
+            << QByteArray("machine ftp.example.net login u password #a,b") << true << u"u"_qs << u"#a,b"_qs;
         QTest::newRow("UTF-8 password") << QByteArray("machine ftp.example.net login u password пароль") << true
                                         << u"u"_qs << u"пароль"_qs;
-        QTest::newRow("keyword at the end") << QByteArray("machine ftp.example.net login u password") << true
-                                            << u"u"_qs << QString();
+        QTest::newRow("keyword at the end")
+            << QByteArray("machine ftp.example.net login u password") << true << u"u"_qs << QString();
     }
 
     void entries()
@@ -127,8 +127,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
 
         const QString path = writeNetrc(m_temp.filePath(QStringLiteral("netrc-%1").arg(mode, 0, 8)),
-                                        "machine ftp.example.net login u password secret-pw\n",
-                                        static_cast<mode_t>(mode));
+            "machine ftp.example.net login u password secret-pw\n", static_cast<mode_t>(mode));
         QVERIFY(!path.isEmpty());
         if (accepted) {
             const FtpCredentials credentials = netrcCredentials(kHost, path);
@@ -149,15 +148,15 @@ private Q_SLOTS:
     {
         if (geteuid() != 0)
             QSKIP("needs root to give the file away");
-        const QString path = writeNetrc(m_temp.filePath(QStringLiteral("netrc-foreign")),
-                                        "default login u password p\n", 0600);
+        const QString path
+            = writeNetrc(m_temp.filePath(QStringLiteral("netrc-foreign")), "default login u password p\n", 0600);
         QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         try {
             netrcCredentials(kHost, path);
             QFAIL("a .netrc of another user was used");
         } catch (const Error& e) {
             QVERIFY2(e.text().contains(path) && e.text().contains(QStringLiteral("другому пользователю")),
-                     qPrintable(e.text()));
+                qPrintable(e.text()));
         }
     }
 
@@ -176,15 +175,16 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QString, error);
 
-        const QString path = m_temp.filePath(QStringLiteral("netrc-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        const QString path
+            = m_temp.filePath(QStringLiteral("netrc-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
         if (content != "-")
             QVERIFY(!writeNetrc(path, content, 0600).isEmpty());
         try {
             netrcCredentials(kHost, path);
             QFAIL("no error");
         } catch (const Error& e) {
-            QVERIFY2(e.text().contains(error) && e.text().contains(path) && e.text().contains(kHost),
-                     qPrintable(e.text()));
+            QVERIFY2(
+                e.text().contains(error) && e.text().contains(path) && e.text().contains(kHost), qPrintable(e.text()));
         }
     }
 

@@ -21,9 +21,9 @@ using dirdesk::test::ScriptedFtpServer;
 namespace {
 
 const QString kPassword = QStringLiteral("pw-Секрет-42");
-const FtpCredentials kCredentials{QStringLiteral("dirdesk"), kPassword};
+const FtpCredentials kCredentials {QStringLiteral("dirdesk"), kPassword};
 // Short enough for the cases that wait on purpose, long enough for a busy machine.
-const FtpBounds kBounds{std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)};
+const FtpBounds kBounds {std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)};
 
 QByteArray line(const char* text)
 {
@@ -42,11 +42,11 @@ QByteArrayList replies(std::initializer_list<const char*> texts)
 QByteArrayList loggedIn()
 {
     return replies({"220 ready", "331 Password required", "230 Logged in", "200 Type set to I", "215 UNIX Type: L8",
-                    "250 Directory changed"});
+        "250 Directory changed"});
 }
 
 const QByteArrayList kLoginLines = {"USER dirdesk", "PASS " + kPassword.toUtf8(), "TYPE I", "SYST"};
-const QByteArrayList kAllLines = kLoginLines + QByteArrayList{"CWD all", "SIZE chast_am.DB", "SIZE firsttable_am.DB"};
+const QByteArrayList kAllLines = kLoginLines + QByteArrayList {"CWD all", "SIZE chast_am.DB", "SIZE firsttable_am.DB"};
 
 void writeFile(const QString& path, qsizetype size)
 {
@@ -96,10 +96,7 @@ private Q_SLOTS:
         m_startDir = QDir::currentPath();
     }
 
-    void cleanup()
-    {
-        QDir::setCurrent(m_startDir);
-    }
+    void cleanup() { QDir::setCurrent(m_startDir); }
 
     void exchange_data()
     {
@@ -117,20 +114,18 @@ private Q_SLOTS:
             << loggedIn() + replies({"213 100", "213 200"}) << kAllLines << QString() << 0 << true << true;
         QTest::newRow("230 without PASS")
             << replies({"220 ready", "230 Logged in", "200 ok", "215 UNIX", "250 ok", "213 100", "213 200"})
-            << QByteArrayList{"USER dirdesk", "TYPE I", "SYST", "CWD all", "SIZE chast_am.DB", "SIZE firsttable_am.DB"}
+            << QByteArrayList {"USER dirdesk", "TYPE I", "SYST", "CWD all", "SIZE chast_am.DB", "SIZE firsttable_am.DB"}
             << QString() << 0 << true << true;
         QTest::newRow("CWD answered 200, SYST 200")
             << replies({"220 ready", "331 pw", "230 in", "200 ok", "200 ok", "200 ok", "213 100", "213 200"})
             << kAllLines << QString() << 0 << true << true;
-        QTest::newRow("SYST 500 accepted")
-            << replies({"220 ready", "331 pw", "230 in", "200 ok", "500 Unknown command", "250 ok", "213 100",
-                        "213 200"})
-            << kAllLines << QString() << 0 << true << true;
+        QTest::newRow("SYST 500 accepted") << replies(
+            {"220 ready", "331 pw", "230 in", "200 ok", "500 Unknown command", "250 ok", "213 100", "213 200"})
+                                           << kAllLines << QString() << 0 << true << true;
         QTest::newRow("larger server file")
             << loggedIn() + replies({"213 100", "213 4096"}) << kAllLines << QString() << 1 << true << true;
-        QTest::newRow("SIZE 550")
-            << loggedIn() + replies({"550 chast_am.DB: No such file", "213 200"}) << kAllLines << QString() << 1
-            << true << true;
+        QTest::newRow("SIZE 550") << loggedIn() + replies({"550 chast_am.DB: No such file", "213 200"}) << kAllLines
+                                  << QString() << 1 << true << true;
         QTest::newRow("SIZE unknown to the server")
             << loggedIn() + replies({"502 Command not implemented", "502 Command not implemented"}) << kAllLines
             << QString() << 1 << true << true;
@@ -139,76 +134,63 @@ private Q_SLOTS:
         QTest::newRow("213 with text after the size")
             << loggedIn() + replies({"213 100 bytes", "213 200"}) << kAllLines << QString() << 1 << true << true;
         QTest::newRow("multi-line greeting")
-            << QByteArrayList{"220-Welcome\r\n220-to the update server\r\n\r\n   220 ready\r\n"}
-                   + loggedIn().mid(1) + replies({"213 100", "213 200"})
+            << QByteArrayList {"220-Welcome\r\n220-to the update server\r\n\r\n   220 ready\r\n"} + loggedIn().mid(1)
+                + replies({"213 100", "213 200"})
             << kAllLines << QString() << 0 << true << true;
-        QTest::newRow("multi-line replies")
-            << replies({"220 ready"})
-                   + QByteArrayList{"331-Password\r\n required\r\n331 now\r\n", "230-Hello\r\n230 in\r\n"}
-                   + replies({"200 ok", "215 UNIX"}) + QByteArrayList{"250-Directory\r\n250 changed\r\n"}
-                   + replies({"213 100", "213 200"})
-            << kAllLines << QString() << 0 << true << true;
+        QTest::newRow("multi-line replies") << replies({"220 ready"})
+                + QByteArrayList {"331-Password\r\n required\r\n331 now\r\n", "230-Hello\r\n230 in\r\n"}
+                + replies({"200 ok", "215 UNIX"}) + QByteArrayList {"250-Directory\r\n250 changed\r\n"}
+                + replies({"213 100", "213 200"})
+                                            << kAllLines << QString() << 0 << true << true;
 
-        QTest::newRow("greeting not 220")
-            << replies({"421 Too many connections"}) << QByteArrayList{} << u"Too many connections"_qs << 0
-            << false << false;
-        QTest::newRow("USER refused")
-            << replies({"220 ready", "530 Not allowed"}) << QByteArrayList{"USER dirdesk"} << u"Not allowed"_qs << 0
-            << false << false;
-        QTest::newRow("login refused 530")
-            << replies({"220 ready", "331 pw", "530 Login incorrect."}) << kLoginLines.mid(0, 2)
-            << u"Login incorrect."_qs << 0 << false << false;
+        QTest::newRow("greeting not 220") << replies({"421 Too many connections"}) << QByteArrayList {}
+                                          << u"Too many connections"_qs << 0 << false << false;
+        QTest::newRow("USER refused") << replies({"220 ready", "530 Not allowed"}) << QByteArrayList {"USER dirdesk"}
+                                      << u"Not allowed"_qs << 0 << false << false;
+        QTest::newRow("login refused 530") << replies({"220 ready", "331 pw", "530 Login incorrect."})
+                                           << kLoginLines.mid(0, 2) << u"Login incorrect."_qs << 0 << false << false;
         QTest::newRow("multi-line refusal")
-            << replies({"220 ready", "331 pw"}) + QByteArrayList{"530-Login incorrect.\r\n530 Try again.\r\n"}
+            << replies({"220 ready", "331 pw"}) + QByteArrayList {"530-Login incorrect.\r\n530 Try again.\r\n"}
             << kLoginLines.mid(0, 2) << u"Login incorrect.\nTry again."_qs << 0 << false << false;
-        QTest::newRow("PASS answered 332")
-            << replies({"220 ready", "331 pw", "332 Need account"}) << kLoginLines.mid(0, 2)
-            << u"Need account"_qs << 0 << false << false;
-        QTest::newRow("TYPE I refused")
-            << replies({"220 ready", "331 pw", "230 in", "504 Type not supported"}) << kLoginLines.mid(0, 3)
-            << u"Type not supported"_qs << 0 << false << false;
-        QTest::newRow("SYST 502 refused")
-            << replies({"220 ready", "331 pw", "230 in", "200 ok", "502 Not implemented"}) << kLoginLines
-            << u"Not implemented"_qs << 0 << false << false;
-        QTest::newRow("refusal without text")
-            << replies({"220 ready", "331 pw", "230 in", "200 ok", "215 UNIX", "550"}) << kAllLines.mid(0, 5)
-            << u"кодом 550"_qs << 0 << false << false;
-        QTest::newRow("CWD refused")
-            << loggedIn().mid(0, 5) + replies({"550 all: No such file or directory"}) << kAllLines.mid(0, 5)
-            << u"all: No such file or directory"_qs << 0 << false << false;
+        QTest::newRow("PASS answered 332") << replies({"220 ready", "331 pw", "332 Need account"})
+                                           << kLoginLines.mid(0, 2) << u"Need account"_qs << 0 << false << false;
+        QTest::newRow("TYPE I refused") << replies({"220 ready", "331 pw", "230 in", "504 Type not supported"})
+                                        << kLoginLines.mid(0, 3) << u"Type not supported"_qs << 0 << false << false;
+        QTest::newRow("SYST 502 refused") << replies({"220 ready", "331 pw", "230 in", "200 ok", "502 Not implemented"})
+                                          << kLoginLines << u"Not implemented"_qs << 0 << false << false;
+        QTest::newRow("refusal without text") << replies({"220 ready", "331 pw", "230 in", "200 ok", "215 UNIX", "550"})
+                                              << kAllLines.mid(0, 5) << u"кодом 550"_qs << 0 << false << false;
+        QTest::newRow("CWD refused") << loggedIn().mid(0, 5) + replies({"550 all: No such file or directory"})
+                                     << kAllLines.mid(0, 5) << u"all: No such file or directory"_qs << 0 << false
+                                     << false;
 
         QTest::newRow("greeting never comes")
-            << QByteArrayList{silent} << QByteArrayList{} << u"приветствия"_qs << 0 << false << false;
+            << QByteArrayList {silent} << QByteArrayList {} << u"приветствия"_qs << 0 << false << false;
         QTest::newRow("PASS never answered")
-            << replies({"220 ready", "331 pw"}) + QByteArrayList{silent} << kLoginLines.mid(0, 2)
+            << replies({"220 ready", "331 pw"}) + QByteArrayList {silent} << kLoginLines.mid(0, 2)
             << u"ответа на команду PASS за 1 с"_qs << 0 << false << false;
-        QTest::newRow("SIZE never answered")
-            << loggedIn() + QByteArrayList{silent} << kAllLines.mid(0, 6)
-            << u"ответа на команду SIZE chast_am.DB за 1 с"_qs << 0 << true << false;
-        QTest::newRow("connection cut during login")
-            << replies({"220 ready"}) + QByteArrayList{cut} << kLoginLines.mid(0, 1) << u"прервано"_qs << 0 << false
-            << false;
+        QTest::newRow("SIZE never answered") << loggedIn() + QByteArrayList {silent} << kAllLines.mid(0, 6)
+                                             << u"ответа на команду SIZE chast_am.DB за 1 с"_qs << 0 << true << false;
+        QTest::newRow("connection cut during login") << replies({"220 ready"}) + QByteArrayList {cut}
+                                                     << kLoginLines.mid(0, 1) << u"прервано"_qs << 0 << false << false;
         QTest::newRow("connection cut during SIZE after a difference")
-            << loggedIn() + replies({"213 999"}) + QByteArrayList{cut} << kAllLines << u"прервано"_qs << 1 << true
+            << loggedIn() + replies({"213 999"}) + QByteArrayList {cut} << kAllLines << u"прервано"_qs << 1 << true
             << false;
         QTest::newRow("connection cut in the middle of a SIZE reply")
-            << loggedIn() + QByteArrayList{"213 10" + cut} << kAllLines.mid(0, 6) << u"прервано"_qs << 0 << true
+            << loggedIn() + QByteArrayList {"213 10" + cut} << kAllLines.mid(0, 6) << u"прервано"_qs << 0 << true
             << false;
-        QTest::newRow("garbage greeting")
-            << QByteArrayList{"SSH-2.0-OpenSSH_9.2p1 Debian\r\n"} << QByteArrayList{} << u"не ответ по протоколу FTP"_qs
-            << 0 << false << false;
+        QTest::newRow("garbage greeting") << QByteArrayList {"SSH-2.0-OpenSSH_9.2p1 Debian\r\n"} << QByteArrayList {}
+                                          << u"не ответ по протоколу FTP"_qs << 0 << false << false;
         QTest::newRow("garbage answer to SIZE")
-            << loggedIn() + QByteArrayList{"HTTP/1.1 400 Bad Request\r\n"} << kAllLines.mid(0, 6)
+            << loggedIn() + QByteArrayList {"HTTP/1.1 400 Bad Request\r\n"} << kAllLines.mid(0, 6)
             << u"не ответ по протоколу FTP"_qs << 0 << true << false;
-        QTest::newRow("over-long line")
-            << QByteArrayList{QByteArray(5000, 'x')} << QByteArrayList{} << u"длиннее 4096 байт"_qs << 0 << false
-            << false;
+        QTest::newRow("over-long line") << QByteArrayList {QByteArray(5000, 'x')} << QByteArrayList {}
+                                        << u"длиннее 4096 байт"_qs << 0 << false << false;
         QByteArray flood = "220-Welcome\r\n";
         while (flood.size() <= 70 * 1024)
             flood += "220-" + QByteArray(96, 'y') + "\r\n";
-        QTest::newRow("over-long reply")
-            << QByteArrayList{flood + "220 ready\r\n"} << QByteArrayList{} << u"длиннее 65536 байт"_qs << 0 << false
-            << false;
+        QTest::newRow("over-long reply") << QByteArrayList {flood + "220 ready\r\n"} << QByteArrayList {}
+                                         << u"длиннее 65536 байт"_qs << 0 << false << false;
     }
 
     void exchange()
@@ -242,9 +224,8 @@ private Q_SLOTS:
         for (const QByteArray& l : sent)
             expected << l + "\r\n";
         QCOMPARE(result.received, expected);
-        const bool serverCuts = std::any_of(script.cbegin(), script.cend(), [](const QByteArray& entry) {
-            return entry.endsWith(ScriptedFtpServer::Cut);
-        });
+        const bool serverCuts = std::any_of(script.cbegin(), script.cend(),
+            [](const QByteArray& entry) { return entry.endsWith(ScriptedFtpServer::Cut); });
         if (!serverCuts)
             QVERIFY2(result.clientClosed, "the client left the connection open");
         QCOMPARE(check.TablesOutdated, outdated);
@@ -265,31 +246,35 @@ private Q_SLOTS:
         for (const QChar c : kPassword)
             passwordCp1251 += c.unicode() < 0x80 ? char(c.unicode()) : char(c.unicode() - 0x0410 + 0xC0);
 
-        QTest::newRow("Windows-1251")
-            << beforePass + QByteArrayList{"530 \xcd\xe5\xe2\xe5\xf0\xed\xfb\xe9 \xef\xe0\xf0\xee\xeb\xfc\r\n"}
-            << u"Неверный пароль"_qs;
+        QTest::newRow("Windows-1251") << beforePass
+                + QByteArrayList {"530 \xcd\xe5\xe2\xe5\xf0\xed\xfb\xe9 \xef\xe0\xf0\xee\xeb\xfc\r\n"}
+                                      << u"Неверный пароль"_qs;
         QTest::newRow("UTF-8") << beforePass + replies({"530 Неверный пароль"}) << u"Неверный пароль"_qs;
         QTest::newRow("escape sequence and bell")
-            << beforePass + QByteArrayList{"530 Login \x1b[31mincorrect\x07\x1b[0m\r\n"} << u"Login [31mincorrect[0m"_qs;
-        QTest::newRow("C1 control, DEL and tab")
-            << beforePass + QByteArrayList{"530 Login\tin\xc2\x9b" "cor\x7frect\r\n"} << u"Login incorrect"_qs;
-        QTest::newRow("right-to-left override and zero-width space")
-            << beforePass + QByteArrayList{"530 Login \xe2\x80\xae" "incorrect\xe2\x80\x8b\r\n"} << u"Login incorrect"_qs;
-        QTest::newRow("multi-line, each line cleaned")
-            << beforePass + QByteArrayList{"530-Login\x07 incorrect.\r\n530 Try \x1b" "again.\r\n"}
-            << u"Login incorrect.\nTry again."_qs;
-        QTest::newRow("password echoed")
-            << beforePass + QByteArrayList{"530 Login incorrect: PASS " + password + "\r\n"}
-            << u"Login incorrect: PASS ***"_qs;
+            << beforePass + QByteArrayList {"530 Login \x1b[31mincorrect\x07\x1b[0m\r\n"}
+            << u"Login [31mincorrect[0m"_qs;
+        QTest::newRow("C1 control, DEL and tab") << beforePass
+                + QByteArrayList {"530 Login\tin\xc2\x9b"
+                                  "cor\x7frect\r\n"}
+                                                 << u"Login incorrect"_qs;
+        QTest::newRow("right-to-left override and zero-width space") << beforePass
+                + QByteArrayList {"530 Login \xe2\x80\xae"
+                                  "incorrect\xe2\x80\x8b\r\n"} << u"Login incorrect"_qs;
+        QTest::newRow("multi-line, each line cleaned") << beforePass
+                + QByteArrayList {"530-Login\x07 incorrect.\r\n530 Try \x1b"
+                                  "again.\r\n"} << u"Login incorrect.\nTry again."_qs;
+        QTest::newRow("password echoed") << beforePass
+                + QByteArrayList {"530 Login incorrect: PASS " + password + "\r\n"}
+                                         << u"Login incorrect: PASS ***"_qs;
         QTest::newRow("password echoed in Windows-1251")
-            << beforePass + QByteArrayList{"530 Bad " + passwordCp1251 + " (" + passwordCp1251 + ")\r\n"}
+            << beforePass + QByteArrayList {"530 Bad " + passwordCp1251 + " (" + passwordCp1251 + ")\r\n"}
             << u"Bad *** (***)"_qs;
         QTest::newRow("password split by control characters")
-            << beforePass + QByteArrayList{"530 Bad " + password.left(5) + "\x01\x07" + password.mid(5) + "\r\n"}
+            << beforePass + QByteArrayList {"530 Bad " + password.left(5) + "\x01\x07" + password.mid(5) + "\r\n"}
             << u"Bad ***"_qs;
         QTest::newRow("password at the cut of a quoted excerpt")
             << replies({"220 ready", "331 pw", "230 in", "200 ok"})
-                   + QByteArrayList{"x" + QByteArray(55, 'y') + password + "\r\n"}
+                + QByteArrayList {"x" + QByteArray(55, 'y') + password + "\r\n"}
             << u"это не ответ по протоколу FTP: «x"_qs + QString(55, u'y') + u"***»"_qs;
     }
 
@@ -318,7 +303,7 @@ private Q_SLOTS:
     // announces the size a stale comparison would have matched.
     void localFileNotThere_data()
     {
-        QTest::addColumn<QString>("persons");     // "file", "missing" or "directory"
+        QTest::addColumn<QString>("persons"); // "file", "missing" or "directory"
         QTest::addColumn<QString>("enterprises");
         QTest::addColumn<int>("outdated");
 
@@ -391,7 +376,7 @@ private Q_SLOTS:
             QFAIL("no error for a server that is down");
         } catch (const Error& e) {
             QVERIFY2(e.text().contains(QStringLiteral("127.0.0.1")) && e.text().contains(QString::number(port)),
-                     qPrintable(e.text()));
+                qPrintable(e.text()));
             QVERIFY2(e.text().contains(QStringLiteral("отказал в соединении")), qPrintable(e.text()));
             QVERIFY(!e.text().contains(kPassword));
         }
@@ -403,8 +388,8 @@ private Q_SLOTS:
     // check ends there, says so, and leaves the state of a check that failed during login.
     void wholeExchangeBounded()
     {
-        const FtpBounds bounds{std::chrono::milliseconds(3000), std::chrono::milliseconds(1500),
-                               std::chrono::milliseconds(1800)};
+        const FtpBounds bounds {
+            std::chrono::milliseconds(3000), std::chrono::milliseconds(1500), std::chrono::milliseconds(1800)};
         ScriptedFtpServer server(loggedIn() + replies({"213 100", "213 200"}), std::chrono::milliseconds(400));
         StartupTableCheck check;
         try {
@@ -412,7 +397,7 @@ private Q_SLOTS:
             QFAIL("a check longer than its bound went on");
         } catch (const Error& e) {
             QVERIFY2(e.text().contains(u"127.0.0.1"_qs) && e.text().contains(u"не уложилась в 1800 мс"_qs),
-                     qPrintable(e.text()));
+                qPrintable(e.text()));
             QVERIFY(!e.text().contains(kPassword));
         }
         QVERIFY(server.finish().clientClosed);
@@ -447,9 +432,10 @@ private Q_SLOTS:
     {
         ScriptedFtpServer server(replies({"220 ready", "331 pw", "230 in"}));
         FtpClient client(QStringLiteral("127.0.0.1"), server.port(), kBounds);
-        QVERIFY_THROWS_EXCEPTION(Error, client.connectAndLogin({QStringLiteral("dirdesk\r\nDELE chast_am.DB"), kPassword}));
+        QVERIFY_THROWS_EXCEPTION(
+            Error, client.connectAndLogin({QStringLiteral("dirdesk\r\nDELE chast_am.DB"), kPassword}));
         const ScriptedFtpServer::Result result = server.finish();
-        QCOMPARE(result.received, QByteArrayList{});
+        QCOMPARE(result.received, QByteArrayList {});
         QVERIFY(result.clientClosed);
     }
 };

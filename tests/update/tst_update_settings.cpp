@@ -18,7 +18,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("dataDir"); // relative to the INI file's directory unless absolute
-        QTest::addColumn<QString>("error");   // a part of the error text; empty: none
+        QTest::addColumn<QString>("error"); // a part of the error text; empty: none
 
         QTest::newRow("everything given")
             << QByteArray("[update]\nhost=ftp.example.net\nport=2121\ndatadir=/srv/tables\n") << u"ftp.example.net"_qs
@@ -36,17 +36,17 @@ private Q_SLOTS:
                                  << u"в разделе [update] не указан сервер обновлений (host=)"_qs;
         QTest::newRow("no section") << QByteArray("[firms1]\ndriver=sqlite\npath=tables\n") << QString() << 0
                                     << QString() << u"в разделе [update] не указан сервер обновлений (host=)"_qs;
-        QTest::newRow("port 0") << QByteArray("[update]\nhost=h\nport=0\ndatadir=/srv\n") << QString() << 0
-                                << QString() << u"недопустимый порт «0»"_qs;
+        QTest::newRow("port 0") << QByteArray("[update]\nhost=h\nport=0\ndatadir=/srv\n") << QString() << 0 << QString()
+                                << u"недопустимый порт «0»"_qs;
         QTest::newRow("port too big") << QByteArray("[update]\nhost=h\nport=70000\ndatadir=/srv\n") << QString() << 0
                                       << QString() << u"недопустимый порт"_qs;
-        QTest::newRow("port not a number") << QByteArray("[update]\nhost=h\nport=ftp\ndatadir=/srv\n") << QString()
-                                           << 0 << QString() << u"недопустимый порт"_qs;
+        QTest::newRow("port not a number") << QByteArray("[update]\nhost=h\nport=ftp\ndatadir=/srv\n") << QString() << 0
+                                           << QString() << u"недопустимый порт"_qs;
         QTest::newRow("alias on PostgreSQL, no datadir")
             << QByteArray("[firms1]\ndriver=postgres\ndbname=d\n[update]\nhost=h\n") << QString() << 0 << QString()
             << u"(datadir=)"_qs;
-        QTest::newRow("no alias, no datadir") << QByteArray("[update]\nhost=h\n") << QString() << 0 << QString()
-                                              << u"firms1"_qs;
+        QTest::newRow("no alias, no datadir")
+            << QByteArray("[update]\nhost=h\n") << QString() << 0 << QString() << u"firms1"_qs;
     }
 
     void settings()

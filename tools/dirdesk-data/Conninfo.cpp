@@ -37,12 +37,11 @@ QString maskConninfo(const QString& conninfo)
     // keyword form: password = value, the value bare or in single quotes with \' and \\ escapes;
     // URI query form: password=value up to & or the end.
     static const QRegularExpression keyword(
-        QStringLiteral(R"((password\s*=\s*)('(?:[^'\\]|\\.)*'?|[^\s&]*))"),
-        QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral(R"((password\s*=\s*)('(?:[^'\\]|\\.)*'?|[^\s&]*))"), QRegularExpression::CaseInsensitiveOption);
     text.replace(keyword, QStringLiteral("\\1") + kMask);
     // URI form: scheme://user:password@host
-    static const QRegularExpression uri(QStringLiteral(R"((postgres(?:ql)?://[^:@/?\s]*:)([^@/?\s]*)@)"),
-                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression uri(
+        QStringLiteral(R"((postgres(?:ql)?://[^:@/?\s]*:)([^@/?\s]*)@)"), QRegularExpression::CaseInsensitiveOption);
     text.replace(uri, QStringLiteral("\\1") + kMask + QLatin1Char('@'));
     return text;
 }

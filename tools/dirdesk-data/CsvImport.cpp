@@ -65,10 +65,10 @@ void CsvTableReader::readHeader(const CsvRecord& record)
         }
     }
     if (!unknown.isEmpty()) {
-        throw Error(QStringLiteral("строка %1: неизвестные поля в заголовке: %2 (таблица %3 знает поля %4)")
-                        .arg(record.line)
-                        .arg(unknown.join(QStringLiteral(", ")), tableName(m_table),
-                             columns.join(QStringLiteral(", "))));
+        throw Error(
+            QStringLiteral("строка %1: неизвестные поля в заголовке: %2 (таблица %3 знает поля %4)")
+                .arg(record.line)
+                .arg(unknown.join(QStringLiteral(", ")), tableName(m_table), columns.join(QStringLiteral(", "))));
     }
     QStringList missing;
     for (qsizetype c = 0; c < columns.size(); ++c) {
@@ -139,8 +139,7 @@ std::vector<Row> readCsvTable(std::string_view bytes, DirectoryTable table, Text
             return;
         Row row;
         for (const Field& field : *fields) {
-            row << (field ? QVariant(QString::fromUtf8(field->data(), qsizetype(field->size())))
-                          : QVariant());
+            row << (field ? QVariant(QString::fromUtf8(field->data(), qsizetype(field->size()))) : QVariant());
         }
         rows.push_back(row);
     };
@@ -151,8 +150,8 @@ std::vector<Row> readCsvTable(std::string_view bytes, DirectoryTable table, Text
     return rows;
 }
 
-qint64 importCsvFile(const QString& path, DirectoryTable table, TextEncoding encoding, DirectoryWriter& writer,
-                     Progress& progress)
+qint64 importCsvFile(
+    const QString& path, DirectoryTable table, TextEncoding encoding, DirectoryWriter& writer, Progress& progress)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -168,7 +167,7 @@ qint64 importCsvFile(const QString& path, DirectoryTable table, TextEncoding enc
             try {
                 writer.addFields(*fields);
             } catch (const Error& error) {
-                throw WriterFailure{error};
+                throw WriterFailure {error};
             }
             ++rows;
         }

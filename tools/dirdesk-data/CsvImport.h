@@ -37,7 +37,7 @@ private:
     DirectoryTable m_table;
     TextEncoding m_encoding;
     std::vector<QString> m_header; // the names as the file writes them
-    std::vector<int> m_source;     // for each directory column, its column in the file
+    std::vector<int> m_source; // for each directory column, its column in the file
     std::string m_converted;
     std::vector<std::pair<std::size_t, std::size_t>> m_ranges;
     std::vector<Field> m_fields;
@@ -48,7 +48,7 @@ std::vector<Row> readCsvTable(std::string_view bytes, DirectoryTable table, Text
 
 // Streams the CSV file into the writer as the table's rows (beginTable to endTable) and returns the number of
 // rows. Throws Error whose text starts with the file's name.
-qint64 importCsvFile(const QString& path, DirectoryTable table, TextEncoding encoding, DirectoryWriter& writer,
-                     Progress& progress);
+qint64 importCsvFile(
+    const QString& path, DirectoryTable table, TextEncoding encoding, DirectoryWriter& writer, Progress& progress);
 
 } // namespace dirdesk::tooling

@@ -13,7 +13,7 @@ bool isLineBreak(char c)
 
 } // namespace
 
-CsvParser::CsvParser(char separator) : m_separator(separator) {}
+CsvParser::CsvParser(char separator) : m_separator(separator) { }
 
 char CsvParser::detectSeparator(std::string_view start)
 {
@@ -62,7 +62,7 @@ bool CsvParser::finish(const Sink& sink)
         return true;
     case State::Quoted: {
         const CsvField& field = m_record.fields[std::size_t(m_used - 1)];
-        m_error = CsvError{field.line, m_used, QStringLiteral("кавычка, открывающая поле, не закрыта до конца файла")};
+        m_error = CsvError {field.line, m_used, QStringLiteral("кавычка, открывающая поле, не закрыта до конца файла")};
         m_state = State::Failed;
         return false;
     }
@@ -170,7 +170,7 @@ void CsvParser::append(char c)
 {
     CsvField& field = m_record.fields[std::size_t(m_used - 1)];
     if (field.bytes.size() >= kMaxFieldBytes) {
-        m_error = CsvError{field.line, m_used, QStringLiteral("поле длиннее 1 МиБ (не закрыта кавычка?)")};
+        m_error = CsvError {field.line, m_used, QStringLiteral("поле длиннее 1 МиБ (не закрыта кавычка?)")};
         m_state = State::Failed;
         return;
     }
@@ -186,13 +186,13 @@ void CsvParser::endRecord(const Sink& sink)
 
 void CsvParser::fail(const QString& message)
 {
-    m_error = CsvError{m_line, m_used, message};
+    m_error = CsvError {m_line, m_used, message};
     m_state = State::Failed;
 }
 
 void CsvParser::refuseRecord(const QString& message)
 {
-    m_error = CsvError{m_record.line, m_used, message};
+    m_error = CsvError {m_record.line, m_used, message};
     m_state = State::Failed;
 }
 

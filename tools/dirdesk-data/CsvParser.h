@@ -21,7 +21,7 @@ namespace dirdesk::tooling {
 
 struct CsvField {
     std::string bytes;
-    bool quoted = false;  // an unquoted empty field is an absent value, a quoted one ("") the empty text
+    bool quoted = false; // an unquoted empty field is an absent value, a quoted one ("") the empty text
     std::int64_t line = 0; // where the field starts, 1-based
 };
 
@@ -66,7 +66,7 @@ public:
 private:
     enum class State {
         RecordStart, // nothing of the record read yet
-        FieldStart,  // after a separator
+        FieldStart, // after a separator
         Unquoted,
         Quoted,
         QuoteInQuoted, // a quote inside a quoted field: the closing one, or the first of ""
@@ -86,7 +86,7 @@ private:
     std::int64_t m_line = 1;
     bool m_afterCr = false;
     int m_bomMatched = 0; // bytes of the byte order mark seen at the start; -1 once past it
-    int m_used = 0;       // fields of m_record that belong to the record being read
+    int m_used = 0; // fields of m_record that belong to the record being read
     std::size_t m_recordBytes = 0; // bytes of the record being read so far
     CsvRecord m_record;
     std::optional<CsvError> m_error;

@@ -40,10 +40,9 @@ DataDirectoryLock::DataDirectoryLock(const QString& dataDir)
     }
     // Only a writer that died can have left these: every live one holds the lock while they exist.
     const QDir dir(dataDir);
-    const QStringList leftovers =
-        dir.entryList({QStringLiteral("*.loading"), QStringLiteral("*.loading-journal"), QStringLiteral("*.indexing"),
-                       QStringLiteral("*.indexing-journal")},
-                      QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList leftovers = dir.entryList({QStringLiteral("*.loading"), QStringLiteral("*.loading-journal"),
+                                                    QStringLiteral("*.indexing"), QStringLiteral("*.indexing-journal")},
+        QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : leftovers)
         QFile::remove(dir.filePath(name));
 }

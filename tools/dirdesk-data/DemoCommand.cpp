@@ -15,15 +15,15 @@ namespace dirdesk::tooling {
 
 namespace {
 
-const char* const kUsage =
-    "usage: dirdesk-data demo DIR|--pg CONNINFO [--persons N] [--enterprises M] [--seed S]\n"
-    "\n"
-    "Writes a synthetic directory of one region into the data directory DIR: chast_am.DB with N rows of\n"
-    "private persons (default 100000) and firsttable_am.DB with M rows of organisations and their departments\n"
-    "(default N/5), the same for the same seed S (default 1). Also writes DIR/dirdesk.conf defining the alias\n"
-    "firms1 for DIR (run the desk with DIRDESK_CONFIG=DIR/dirdesk.conf) and copies the operator's help file\n"
-    "09_help.HLP into DIR (the source tree's, else the installed one). Existing table files are replaced only\n"
-    "when both tables are complete.\n";
+const char* const kUsage
+    = "usage: dirdesk-data demo DIR|--pg CONNINFO [--persons N] [--enterprises M] [--seed S]\n"
+      "\n"
+      "Writes a synthetic directory of one region into the data directory DIR: chast_am.DB with N rows of\n"
+      "private persons (default 100000) and firsttable_am.DB with M rows of organisations and their departments\n"
+      "(default N/5), the same for the same seed S (default 1). Also writes DIR/dirdesk.conf defining the alias\n"
+      "firms1 for DIR (run the desk with DIRDESK_CONFIG=DIR/dirdesk.conf) and copies the operator's help file\n"
+      "09_help.HLP into DIR (the source tree's, else the installed one). Existing table files are replaced only\n"
+      "when both tables are complete.\n";
 
 constexpr qint64 kMaxRows = 1000000000;
 
@@ -76,9 +76,9 @@ int runDemoCommand(const QStringList& args, FILE* out, FILE* err)
     const QCommandLineOption enterprises(u"enterprises"_qs, u"rows of organisations"_qs, u"M"_qs);
     const QCommandLineOption seed(u"seed"_qs, u"seed"_qs, u"S"_qs);
     const QCommandLineOption pg(u"pg"_qs, u"PostgreSQL connection string instead of DIR"_qs, u"CONNINFO"_qs);
-    const QCommandLineOption help(QStringList{u"help"_qs, u"h"_qs}, u"usage"_qs);
+    const QCommandLineOption help(QStringList {u"help"_qs, u"h"_qs}, u"usage"_qs);
     parser.addOptions({persons, enterprises, seed, pg, help});
-    if (!parser.parse(QStringList{u"dirdesk-data demo"_qs} + args))
+    if (!parser.parse(QStringList {u"dirdesk-data demo"_qs} + args))
         return usage(err, parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(kUsage, out);
@@ -113,8 +113,8 @@ int runDemoCommand(const QStringList& args, FILE* out, FILE* err)
     try {
         WriterOptions writerOptions;
         writerOptions.progress = &progress;
-        std::unique_ptr<DirectoryWriter> writer =
-            dir.isEmpty() ? openPostgresWriter(parser.value(pg), writerOptions) : openSqliteWriter(dir, writerOptions);
+        std::unique_ptr<DirectoryWriter> writer = dir.isEmpty() ? openPostgresWriter(parser.value(pg), writerOptions)
+                                                                : openSqliteWriter(dir, writerOptions);
         writeDemoDirectory(options, *writer, progress);
         writer->commit();
         if (!dir.isEmpty()) {
@@ -122,10 +122,9 @@ int runDemoCommand(const QStringList& args, FILE* out, FILE* err)
             copyHelpFile(dir);
         }
         std::fprintf(out, "%s: %lld persons, %lld enterprise rows (seed %llu)\n",
-                     dir.isEmpty() ? "PostgreSQL" : QDir(dir).absolutePath().toUtf8().constData(),
-                     static_cast<long long>(options.persons),
-                     static_cast<long long>(options.enterprises),
-                     static_cast<unsigned long long>(options.seed));
+            dir.isEmpty() ? "PostgreSQL" : QDir(dir).absolutePath().toUtf8().constData(),
+            static_cast<long long>(options.persons), static_cast<long long>(options.enterprises),
+            static_cast<unsigned long long>(options.seed));
         return 0;
     } catch (const Error& error) {
         progress.end();

@@ -128,7 +128,7 @@ public:
             if (!relative) {
                 surname = int(m_surnames.pick(r));
                 writeAddress(row, r, households < qint64(m_v.settlements.size()) ? int(households) : -1,
-                             /*enterprise=*/false);
+                    /*enterprise=*/false);
                 ++households;
             }
             writePersonName(row, r, surname);
@@ -172,7 +172,7 @@ public:
             std::string name;
             writeOrganisationName(name, type.kind, r);
             writeAddress(row, r, organisations < qint64(m_v.settlements.size()) ? int(organisations) : -1,
-                         /*enterprise=*/true);
+                /*enterprise=*/true);
             ++organisations;
             if (r.chance(2))
                 row.setNull(Name);
@@ -190,8 +190,8 @@ public:
                 order[size_t(i)] = i;
             // The organisation's main number is often listed without a department.
             const bool general = rows > departments || r.chance(150);
-            const bool share = sharedWanted > 0 && written >= nextShare && !lastPhone.empty() &&
-                               !row.isNull(Name) && lastName != name;
+            const bool share = sharedWanted > 0 && written >= nextShare && !lastPhone.empty() && !row.isNull(Name)
+                && lastName != name;
             std::string firstPhone;
             const RowBuffer organisation = row;
             for (int i = 0; i < rows && written < count; ++i) {
@@ -246,8 +246,8 @@ private:
     // the settlements in turn, so that even a tiny directory lists every one of them.
     void writeAddress(RowBuffer& row, Random& r, int settlementIndex, bool enterprise)
     {
-        const Settlement& settlement =
-            m_v.settlements[settlementIndex >= 0 ? size_t(settlementIndex) : m_settlements.pick(r)];
+        const Settlement& settlement
+            = m_v.settlements[settlementIndex >= 0 ? size_t(settlementIndex) : m_settlements.pick(r)];
         if (r.chance(2))
             row.setNull(SettlementColumn);
         else
@@ -277,13 +277,20 @@ private:
             row.setNull(Body);
         } else {
             const std::uint32_t b = r.below(1000);
-            row.set(Body) = b < 880 ? "0" : b < 920 ? "1" : b < 950 ? "2" : b < 960 ? "3" : b < 980 ? "а"
-                          : b < 990 ? "б" : b < 995 ? "А" : "Б";
+            row.set(Body) = b < 880 ? "0"
+                : b < 920           ? "1"
+                : b < 950           ? "2"
+                : b < 960           ? "3"
+                : b < 980           ? "а"
+                : b < 990           ? "б"
+                : b < 995           ? "А"
+                                    : "Б";
         }
 
         const std::uint32_t privateShare = enterprise ? 500
-                                           : settlement.kind == SettlementKind::City ? 100
-                                           : settlement.kind == SettlementKind::Town ? 400 : 800;
+            : settlement.kind == SettlementKind::City ? 100
+            : settlement.kind == SettlementKind::Town ? 400
+                                                      : 800;
         if (r.chance(2)) {
             row.setNull(Flat);
         } else if (r.chance(privateShare)) {
@@ -371,8 +378,8 @@ private:
         const bool female = r.chance(530);
         const Surname& surname = m_v.surnames[size_t(surnameIndex)];
         const MaleName& father = m_v.maleNames[m_maleNames.pick(r)];
-        const Spelling& given = female ? m_v.femaleNames[m_femaleNames.pick(r)].name
-                                       : m_v.maleNames[m_maleNames.pick(r)].name;
+        const Spelling& given
+            = female ? m_v.femaleNames[m_femaleNames.pick(r)].name : m_v.maleNames[m_maleNames.pick(r)].name;
         const Spelling& patronymic = female ? father.patronymicFemale : father.patronymicMale;
         const Spelling& family = female ? surname.female : surname.male;
         // Most listings: "Иванов Иван Иванович"; some in capitals, some with initials, ё often written as е.

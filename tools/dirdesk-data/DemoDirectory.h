@@ -12,7 +12,7 @@ class DirectoryWriter;
 class Progress;
 
 struct DemoOptions {
-    qint64 persons = 100000;    // rows of chast_am, duplicates included
+    qint64 persons = 100000; // rows of chast_am, duplicates included
     qint64 enterprises = 20000; // rows of firsttable_am, several per organisation
     std::uint64_t seed = 1;
 };

@@ -27,7 +27,7 @@ struct Surname {
 
 struct MaleName {
     Spelling name;
-    Spelling patronymicMale;   // of a son of a man with this name
+    Spelling patronymicMale; // of a son of a man with this name
     Spelling patronymicFemale; // of a daughter
     double weight = 0;
 };
@@ -49,11 +49,21 @@ struct Settlement {
     std::string upper;
     SettlementKind kind = SettlementKind::Village;
     std::string areaCode; // 4 digits for the two cities (6-digit local numbers), 5 for the rest
-    double weight = 0;     // share of the region's listings
+    double weight = 0; // share of the region's listings
 };
 
-enum class OrganisationKind { Company, Sole, School, Kindergarten, Hospital, Clinic, Pharmacy, PostOffice, Shop,
-                              Administration };
+enum class OrganisationKind {
+    Company,
+    Sole,
+    School,
+    Kindergarten,
+    Hospital,
+    Clinic,
+    Pharmacy,
+    PostOffice,
+    Shop,
+    Administration
+};
 
 struct OrganisationType {
     OrganisationKind kind;
@@ -68,9 +78,9 @@ struct DemoVocabulary {
     std::vector<Street> streets;
     std::vector<Settlement> settlements;
     std::vector<OrganisationType> organisations;
-    std::vector<std::string> legalForms;     // ООО, ОАО ...
+    std::vector<std::string> legalForms; // ООО, ОАО ...
     std::vector<double> legalFormWeights;
-    std::vector<std::string> companyNames;   // what stands in the quotes: Амурснаб, Кедр-Сервис ...
+    std::vector<std::string> companyNames; // what stands in the quotes: Амурснаб, Кедр-Сервис ...
     std::vector<std::string> shopNames;
 };
 

@@ -12,20 +12,20 @@ namespace dirdesk::tooling {
 
 namespace {
 
-const char* const kUsage =
-    "usage: dirdesk-data import DIR [--persons P.csv] [--enterprises E.csv] [--encoding utf-8|cp1251]\n"
-    "       dirdesk-data import --pg CONNINFO [--persons P.csv] [--enterprises E.csv] [--encoding ...]\n"
-    "\n"
-    "Loads CSV files into the table files chast_am.DB and firsttable_am.DB of the data directory DIR, or into\n"
-    "the tables chast_am and firsttable_am of the PostgreSQL database named by the libpq connection string\n"
-    "CONNINFO (e.g. \"host=db1 dbname=firms user=loader\"; keep the password in ~/.pgpass). At least one of\n"
-    "--persons and --enterprises; a table not given stays as it is. Nothing changes unless every file loads.\n"
-    "\n"
-    "CSV: a header row naming the fields in any order and any case (persons: hidden name street house body\n"
-    "flat phone settlement; enterprises also comment), fields separated by commas (or by semicolons when the\n"
-    "header row has semicolons and no comma), RFC 4180 quoting: \"a, \"\"b\"\"\" is a, \"b\"; quoted fields may\n"
-    "span lines. An unquoted empty field is an absent value (null), a quoted empty field \"\" the empty text.\n"
-    "A UTF-8 byte order mark is skipped; empty lines are skipped. --encoding: utf-8 (default) or cp1251.\n";
+const char* const kUsage
+    = "usage: dirdesk-data import DIR [--persons P.csv] [--enterprises E.csv] [--encoding utf-8|cp1251]\n"
+      "       dirdesk-data import --pg CONNINFO [--persons P.csv] [--enterprises E.csv] [--encoding ...]\n"
+      "\n"
+      "Loads CSV files into the table files chast_am.DB and firsttable_am.DB of the data directory DIR, or into\n"
+      "the tables chast_am and firsttable_am of the PostgreSQL database named by the libpq connection string\n"
+      "CONNINFO (e.g. \"host=db1 dbname=firms user=loader\"; keep the password in ~/.pgpass). At least one of\n"
+      "--persons and --enterprises; a table not given stays as it is. Nothing changes unless every file loads.\n"
+      "\n"
+      "CSV: a header row naming the fields in any order and any case (persons: hidden name street house body\n"
+      "flat phone settlement; enterprises also comment), fields separated by commas (or by semicolons when the\n"
+      "header row has semicolons and no comma), RFC 4180 quoting: \"a, \"\"b\"\"\" is a, \"b\"; quoted fields may\n"
+      "span lines. An unquoted empty field is an absent value (null), a quoted empty field \"\" the empty text.\n"
+      "A UTF-8 byte order mark is skipped; empty lines are skipped. --encoding: utf-8 (default) or cp1251.\n";
 
 int usage(FILE* err, const QString& problem)
 {
@@ -43,9 +43,9 @@ int runImportCommand(const QStringList& args, FILE* out, FILE* err)
     const QCommandLineOption enterprises(u"enterprises"_qs, u"enterprises CSV"_qs, u"FILE"_qs);
     const QCommandLineOption encoding(u"encoding"_qs, u"utf-8 or cp1251"_qs, u"ENCODING"_qs, u"utf-8"_qs);
     const QCommandLineOption pg(u"pg"_qs, u"libpq connection string"_qs, u"CONNINFO"_qs);
-    const QCommandLineOption help(QStringList{u"help"_qs, u"h"_qs}, u"usage"_qs);
+    const QCommandLineOption help(QStringList {u"help"_qs, u"h"_qs}, u"usage"_qs);
     parser.addOptions({persons, enterprises, encoding, pg, help});
-    if (!parser.parse(QStringList{u"dirdesk-data import"_qs} + args))
+    if (!parser.parse(QStringList {u"dirdesk-data import"_qs} + args))
         return usage(err, parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(kUsage, out);
@@ -72,10 +72,10 @@ int runImportCommand(const QStringList& args, FILE* out, FILE* err)
         QFile file(parser.value(option));
         if (!file.open(QIODevice::ReadOnly)) {
             std::fprintf(err, "dirdesk-data import: %s\n",
-                         QStringLiteral("Не удалось открыть файл %1: %2")
-                             .arg(file.fileName(), file.errorString())
-                             .toUtf8()
-                             .constData());
+                QStringLiteral("Не удалось открыть файл %1: %2")
+                    .arg(file.fileName(), file.errorString())
+                    .toUtf8()
+                    .constData());
             return 1;
         }
     }

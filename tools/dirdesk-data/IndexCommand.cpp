@@ -30,9 +30,10 @@ void indexTableFile(const QString& path, DirectoryTable table, FILE* progress)
         fail(QStringLiteral("Не удалось открыть"));
     if (registerSqliteFunctions(db) != SQLITE_OK)
         fail(QStringLiteral("Не удалось подключить lower() к"));
-    sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144; "
-                     "PRAGMA temp_store = MEMORY",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144; "
+        "PRAGMA temp_store = MEMORY",
+        nullptr, nullptr, nullptr);
     StepTimes times;
     try {
         buildSqliteSearchStructures(db, table, [&](const char* step) { times.begin(step); });
@@ -66,8 +67,9 @@ void printSpace(const QString& path, DirectoryTable table, FILE* out)
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         fail(QStringLiteral("Не удалось открыть"));
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name, sum(pgsize) FROM dbstat GROUP BY name ORDER BY 2 DESC, 1", -1, &stmt,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            db, "SELECT name, sum(pgsize) FROM dbstat GROUP BY name ORDER BY 2 DESC, 1", -1, &stmt, nullptr)
+        != SQLITE_OK) {
         fail(QStringLiteral("Эта сборка SQLite не измеряет место в файле (нет таблицы dbstat):"));
     }
     const QString rowsTable = tableName(table);
@@ -80,7 +82,8 @@ void printSpace(const QString& path, DirectoryTable table, FILE* out)
         // The directory's own table, SQLite's catalogue and statistics are the file without the structures.
         const bool ownAutoIndex = name.startsWith(QStringLiteral("sqlite_autoindex_") + rowsTable + u'_')
             && name.mid(rowsTable.size() + 18).toInt() > 0; // sqlite_autoindex_TABLE_N, not another table's
-        if (name == rowsTable || ownAutoIndex || name == u"sqlite_schema" || name == u"sqlite_master" || name.startsWith(u"sqlite_stat")) {
+        if (name == rowsTable || ownAutoIndex || name == u"sqlite_schema" || name == u"sqlite_master"
+            || name.startsWith(u"sqlite_stat")) {
             rows += bytes;
             continue;
         }
@@ -92,8 +95,8 @@ void printSpace(const QString& path, DirectoryTable table, FILE* out)
         fail(QStringLiteral("Не удалось измерить"));
     sqlite3_close(db);
     std::fprintf(out, "%s: rows %s, search structures %s (%.1f times the rows)\n", qPrintable(path),
-                 qPrintable(megabytes(rows)), qPrintable(megabytes(structures)),
-                 rows > 0 ? double(structures) / double(rows) : 0.0);
+        qPrintable(megabytes(rows)), qPrintable(megabytes(structures)),
+        rows > 0 ? double(structures) / double(rows) : 0.0);
     for (const auto& [name, bytes] : parts)
         std::fprintf(out, "  %-48s %10s\n", qPrintable(name), qPrintable(megabytes(bytes)));
 }
@@ -111,8 +114,9 @@ int runIndexCommand(const QStringList& args, FILE* out, FILE* err)
     if (stats) {
         try {
             for (DirectoryTable table : {DirectoryTable::Persons, DirectoryTable::Enterprises}) {
-                const QString path = dir.filePath(table == DirectoryTable::Persons ? SqliteEngine::personsFileName()
-                                                                                    : SqliteEngine::enterprisesFileName());
+                const QString path
+                    = dir.filePath(table == DirectoryTable::Persons ? SqliteEngine::personsFileName()
+                                                                    : SqliteEngine::enterprisesFileName());
                 if (!QFile::exists(path))
                     throw Error(QStringLiteral("Файл таблицы %1 не найден").arg(path));
                 printSpace(path, table, out);
@@ -127,7 +131,7 @@ int runIndexCommand(const QStringList& args, FILE* out, FILE* err)
         const DataDirectoryLock lock(dir.path());
         for (DirectoryTable table : {DirectoryTable::Persons, DirectoryTable::Enterprises}) {
             const QString path = dir.filePath(table == DirectoryTable::Persons ? SqliteEngine::personsFileName()
-                                                                                : SqliteEngine::enterprisesFileName());
+                                                                               : SqliteEngine::enterprisesFileName());
             if (!QFile::exists(path))
                 throw Error(QStringLiteral("Файл таблицы %1 не найден").arg(path));
             const QString aside = path + QStringLiteral(".indexing");

@@ -66,7 +66,7 @@ void NameIndexBuilder::addStarts(std::unordered_map<quint64, List>& lists, qint6
         for (; i < m_starts.size() && m_starts[i].first == key; ++i)
             m_positions.push_back(m_starts[i].second);
         List& list = lists[key];
-        list.append(Posting{rank, phones}, m_positions);
+        list.append(Posting {rank, phones}, m_positions);
         ++list.rows;
         list.phones += phones;
     }

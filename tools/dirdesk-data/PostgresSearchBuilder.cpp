@@ -29,13 +29,26 @@ std::string unescape(std::string_view field)
         if (c == '\\' && i + 1 < field.size()) {
             const char e = field[++i];
             switch (e) {
-            case 'b': c = '\b'; break;
-            case 'f': c = '\f'; break;
-            case 'n': c = '\n'; break;
-            case 'r': c = '\r'; break;
-            case 't': c = '\t'; break;
-            case 'v': c = '\v'; break;
-            default: c = e;
+            case 'b':
+                c = '\b';
+                break;
+            case 'f':
+                c = '\f';
+                break;
+            case 'n':
+                c = '\n';
+                break;
+            case 'r':
+                c = '\r';
+                break;
+            case 't':
+                c = '\t';
+                break;
+            case 'v':
+                c = '\v';
+                break;
+            default:
+                c = e;
             }
         }
         out += c;
@@ -54,7 +67,7 @@ void appendHex(std::string& out, const QByteArray& bytes)
 }
 
 void writeLists(PostgresSession& session, const QString& listTable,
-                const std::function<void(const NameIndexBuilder::Visit&)>& forEach)
+    const std::function<void(const NameIndexBuilder::Visit&)>& forEach)
 {
     session.exec(QStringLiteral("CREATE TABLE %1 (gram text COLLATE \"C\" PRIMARY KEY, rows bigint NOT NULL, "
                                 "phones bigint NOT NULL, postings bytea NOT NULL)")
@@ -82,11 +95,11 @@ void writeLists(PostgresSession& session, const QString& listTable,
 QStringList postgresSideTableSuffixes()
 {
     return {QStringLiteral("_search"), QStringLiteral("_values"), QStringLiteral("_name_pieces"),
-            QStringLiteral("_name_trigrams")};
+        QStringLiteral("_name_trigrams")};
 }
 
-void buildPostgresSearchStructures(PostgresSession& session, DirectoryTable table, const PostgresLoadingTable& loading,
-                                   const BuildProgress& progress)
+void buildPostgresSearchStructures(
+    PostgresSession& session, DirectoryTable table, const PostgresLoadingTable& loading, const BuildProgress& progress)
 {
     const bool persons = table == DirectoryTable::Persons;
     const QString base = loading.qualifiedName;
@@ -103,31 +116,33 @@ void buildPostgresSearchStructures(PostgresSession& session, DirectoryTable tabl
     step("search table");
     if (persons) {
         session.exec(QStringLiteral(
-                         "CREATE TABLE %1 AS SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, id) AS bigint) "
-                         "AS rank, id AS src, lower(name) COLLATE \"C\" AS lname, lower(street) COLLATE \"C\" AS lstreet, "
-                         "lower(settlement) COLLATE \"C\" AS lsettlement, lower(body) COLLATE \"C\" AS lbody, "
-                         "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
-                         "CAST(phone IS NOT NULL AS integer) AS phones FROM %2 ORDER BY 1")
+            "CREATE TABLE %1 AS SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, id) AS bigint) "
+            "AS rank, id AS src, lower(name) COLLATE \"C\" AS lname, lower(street) COLLATE \"C\" AS lstreet, "
+            "lower(settlement) COLLATE \"C\" AS lsettlement, lower(body) COLLATE \"C\" AS lbody, "
+            "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
+            "CAST(phone IS NOT NULL AS integer) AS phones FROM %2 ORDER BY 1")
                          .arg(search, base, key(u"name"_qs), key(u"settlement"_qs), key(u"street"_qs), key(u"house"_qs),
-                              key(u"body"_qs), key(u"flat"_qs)));
+                             key(u"body"_qs), key(u"flat"_qs)));
     } else {
         session.exec(QStringLiteral(
-                         "CREATE TABLE %1 AS SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, min(id)) AS "
-                         "bigint) AS rank, min(id) AS src, name COLLATE \"C\" AS name, lower(name) COLLATE \"C\" AS lname, "
-                         "lower(street) COLLATE \"C\" AS lstreet, lower(settlement) COLLATE \"C\" AS lsettlement, "
-                         "lower(comment) COLLATE \"C\" AS lcomment, lower(body) COLLATE \"C\" AS lbody, "
-                         "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
-                         "CAST(CASE WHEN phone IS NULL THEN 0 ELSE count(*) END AS integer) AS phones FROM %2 "
-                         "GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment ORDER BY 1")
+            "CREATE TABLE %1 AS SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, min(id)) AS "
+            "bigint) AS rank, min(id) AS src, name COLLATE \"C\" AS name, lower(name) COLLATE \"C\" AS lname, "
+            "lower(street) COLLATE \"C\" AS lstreet, lower(settlement) COLLATE \"C\" AS lsettlement, "
+            "lower(comment) COLLATE \"C\" AS lcomment, lower(body) COLLATE \"C\" AS lbody, "
+            "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
+            "CAST(CASE WHEN phone IS NULL THEN 0 ELSE count(*) END AS integer) AS phones FROM %2 "
+            "GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment ORDER BY 1")
                          .arg(search, base, key(u"name"_qs), key(u"settlement"_qs), key(u"street"_qs), key(u"house"_qs),
-                              key(u"body"_qs), key(u"phone"_qs)));
+                             key(u"body"_qs), key(u"phone"_qs)));
     }
 
     step("indexes");
     // Rows are read by their load-order id, from the ranks the search table gives.
     session.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (id)").arg(base, sideIndex(u"_pkey"_qs)));
-    session.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (rank)").arg(search, sideIndex(u"_search_pkey"_qs)));
-    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (lname) INCLUDE (phones)").arg(sideIndex(u"_search_name"_qs), search));
+    session.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (rank)")
+                     .arg(search, sideIndex(u"_search_pkey"_qs)));
+    session.exec(
+        QStringLiteral("CREATE INDEX %1 ON %2 (lname) INCLUDE (phones)").arg(sideIndex(u"_search_name"_qs), search));
     session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (phone%3)")
                      .arg(sideIndex(u"_search_phone"_qs), search, persons ? QString() : QStringLiteral(", name")));
     if (!persons)
@@ -143,12 +158,13 @@ void buildPostgresSearchStructures(PostgresSession& session, DirectoryTable tabl
 
     step("values");
     const QString values = side(QStringLiteral("_values"));
-    session.exec(QStringLiteral("CREATE TABLE %1 (field text COLLATE \"C\" NOT NULL, value text COLLATE \"C\" NOT NULL, "
-                                "rows bigint NOT NULL, phones bigint NOT NULL, CONSTRAINT %2 PRIMARY KEY (field, value))")
-                     .arg(values, sideIndex(u"_values_pkey"_qs)));
-    const QStringList fields = persons ? QStringList{u"lstreet"_qs, u"lsettlement"_qs, u"lbody"_qs, u"house"_qs, u"flat"_qs}
-                                       : QStringList{u"lstreet"_qs, u"lsettlement"_qs, u"lcomment"_qs, u"lbody"_qs,
-                                                     u"house"_qs, u"flat"_qs};
+    session.exec(
+        QStringLiteral("CREATE TABLE %1 (field text COLLATE \"C\" NOT NULL, value text COLLATE \"C\" NOT NULL, "
+                       "rows bigint NOT NULL, phones bigint NOT NULL, CONSTRAINT %2 PRIMARY KEY (field, value))")
+            .arg(values, sideIndex(u"_values_pkey"_qs)));
+    const QStringList fields = persons
+        ? QStringList {u"lstreet"_qs, u"lsettlement"_qs, u"lbody"_qs, u"house"_qs, u"flat"_qs}
+        : QStringList {u"lstreet"_qs, u"lsettlement"_qs, u"lcomment"_qs, u"lbody"_qs, u"house"_qs, u"flat"_qs};
     for (const QString& field : fields) {
         session.exec(QStringLiteral("INSERT INTO %1 SELECT '%2', %2, count(*), sum(phones) FROM %3 "
                                     "WHERE %2 IS NOT NULL GROUP BY %2")
@@ -157,23 +173,24 @@ void buildPostgresSearchStructures(PostgresSession& session, DirectoryTable tabl
 
     step("name index");
     NameIndexBuilder names;
-    session.copyOut(QStringLiteral("COPY (SELECT rank, lname, phones FROM %1 WHERE lname IS NOT NULL ORDER BY rank) TO STDOUT")
-                        .arg(search),
-                    [&](std::string_view line) {
-                        const size_t a = line.find('\t');
-                        const size_t b = line.rfind('\t');
-                        const std::string name = unescape(line.substr(a + 1, b - a - 1));
-                        names.add(std::stoll(std::string(line.substr(0, a))), name,
-                                  std::stoll(std::string(line.substr(b + 1))));
-                    });
+    session.copyOut(
+        QStringLiteral("COPY (SELECT rank, lname, phones FROM %1 WHERE lname IS NOT NULL ORDER BY rank) TO STDOUT")
+            .arg(search),
+        [&](std::string_view line) {
+            const size_t a = line.find('\t');
+            const size_t b = line.rfind('\t');
+            const std::string name = unescape(line.substr(a + 1, b - a - 1));
+            names.add(std::stoll(std::string(line.substr(0, a))), name, std::stoll(std::string(line.substr(b + 1))));
+        });
     writeLists(session, side(u"_name_pieces"_qs), [&](const NameIndexBuilder::Visit& v) { names.forEachPiece(v); });
     writeLists(session, side(u"_name_trigrams"_qs), [&](const NameIndexBuilder::Visit& v) { names.forEachTrigram(v); });
 
     step("catalogue");
     const QString meta = session.identifier(loading.schema) + QLatin1Char('.') + structures::metaTable();
-    session.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl text PRIMARY KEY, format integer NOT NULL, "
-                                "rows bigint NOT NULL, phones bigint NOT NULL, maxrowid bigint, fresh boolean NOT NULL)")
-                     .arg(meta));
+    session.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl text PRIMARY KEY, format integer NOT NULL, "
+                       "rows bigint NOT NULL, phones bigint NOT NULL, maxrowid bigint, fresh boolean NOT NULL)")
+            .arg(meta));
     session.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS stamp text").arg(meta));
     session.exec(QStringLiteral("DELETE FROM %1 WHERE tbl = $1").arg(meta), {loading.finalName});
     // The stamp names the tables the structures were built with: their ids and storage stay with them when they
@@ -183,16 +200,17 @@ void buildPostgresSearchStructures(PostgresSession& session, DirectoryTable tabl
                      .arg(meta)
                      .arg(structures::kFormat)
                      .arg(base, search, structures::postgresStampQuery(u"$2"_qs, u"$3"_qs)),
-                 {loading.finalName, structures::stampedTables(loading.name).join(QLatin1Char(',')), loading.schema});
+        {loading.finalName, structures::stampedTables(loading.name).join(QLatin1Char(',')), loading.schema});
     // A change made by hand, to the table or to its structures, makes the structures stale; the desk then
     // searches with the plain statements.
     session.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1.dirdesk_search_stale() RETURNS trigger LANGUAGE plpgsql "
                                 "AS $f$ BEGIN UPDATE %2 SET fresh = false WHERE tbl = TG_ARGV[0]; RETURN NULL; END $f$")
                      .arg(session.identifier(loading.schema), meta));
-    for (const QString& suffix : QStringList{QString()} + postgresSideTableSuffixes()) {
-        session.exec(QStringLiteral("CREATE TRIGGER dirdesk_search_stale AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
-                                    "FOR EACH STATEMENT EXECUTE FUNCTION %2.dirdesk_search_stale('%3')")
-                         .arg(suffix.isEmpty() ? base : side(suffix), session.identifier(loading.schema), loading.finalName));
+    for (const QString& suffix : QStringList {QString()} + postgresSideTableSuffixes()) {
+        session.exec(
+            QStringLiteral("CREATE TRIGGER dirdesk_search_stale AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
+                           "FOR EACH STATEMENT EXECUTE FUNCTION %2.dirdesk_search_stale('%3')")
+                .arg(suffix.isEmpty() ? base : side(suffix), session.identifier(loading.schema), loading.finalName));
     }
     session.exec(QStringLiteral("ANALYZE %1").arg(search));
 }

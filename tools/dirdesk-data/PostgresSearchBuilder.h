@@ -15,7 +15,7 @@ struct PostgresLoadingTable;
 
 // Throws Error.
 void buildPostgresSearchStructures(PostgresSession& session, DirectoryTable table, const PostgresLoadingTable& loading,
-                                   const BuildProgress& progress = {});
+    const BuildProgress& progress = {});
 
 // The side tables of a loading table, by the suffix they share with their final names.
 QStringList postgresSideTableSuffixes();

@@ -82,8 +82,7 @@ QList<QStringList> PostgresSession::query(const QString& sql, const QStringList&
     for (int r = 0; r < PQntuples(result.get()); ++r) {
         QStringList row;
         for (int c = 0; c < columns; ++c) {
-            row << (PQgetisnull(result.get(), r, c) ? QString()
-                                                    : QString::fromUtf8(PQgetvalue(result.get(), r, c)));
+            row << (PQgetisnull(result.get(), r, c) ? QString() : QString::fromUtf8(PQgetvalue(result.get(), r, c)));
         }
         rows << row;
     }
@@ -135,8 +134,8 @@ void PostgresSession::endCopy()
     // The server's verdict on the whole COPY comes now (a bad value, a full disk ...).
     const QString reason = finishCommand();
     if (!reason.isEmpty()) {
-        throw Error(QStringLiteral("PostgreSQL (%1): строки не загружены: %2")
-                        .arg(m_shown, maskPassword(reason, m_conninfo)));
+        throw Error(
+            QStringLiteral("PostgreSQL (%1): строки не загружены: %2").arg(m_shown, maskPassword(reason, m_conninfo)));
     }
 }
 

@@ -28,10 +28,8 @@ void appendCopyValue(std::string& out, const Field& field)
 
 bool isTablePrivilege(const QString& privilege)
 {
-    static const QStringList known{QStringLiteral("SELECT"),   QStringLiteral("INSERT"),
-                                   QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),
-                                   QStringLiteral("TRUNCATE"), QStringLiteral("REFERENCES"),
-                                   QStringLiteral("TRIGGER")};
+    static const QStringList known {QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+        QStringLiteral("DELETE"), QStringLiteral("TRUNCATE"), QStringLiteral("REFERENCES"), QStringLiteral("TRIGGER")};
     return known.contains(privilege);
 }
 
@@ -65,7 +63,8 @@ public:
         // Two loads into one schema would drop each other's tables half-way; the second is refused at once.
         // The lock belongs to the transaction, so a load that dies releases it with its rollback.
         const QList<QStringList> locked = m_session.query(
-            QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext('dirdesk-data load'), hashtext($1))"), {m_schema});
+            QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext('dirdesk-data load'), hashtext($1))"),
+            {m_schema});
         if (locked.isEmpty() || locked.first().first() != u"t") {
             throw Error(QStringLiteral("PostgreSQL (%1): в схему %2 уже загружает данные другой запуск dirdesk-data; "
                                        "дождитесь его окончания и повторите")
@@ -85,7 +84,7 @@ public:
         loading.qualifiedName = qualified(loading.name);
         m_loading.push_back(loading);
 
-        QStringList defs{QStringLiteral("id bigint")};
+        QStringList defs {QStringLiteral("id bigint")};
         for (const QString& column : directoryColumns(table))
             defs << column + QStringLiteral(" text");
         m_session.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(loading.qualifiedName));
@@ -101,7 +100,9 @@ public:
     {
         if (qsizetype(fields.size()) != m_width)
             throw Error(QStringLiteral("Строка для %1: %2 полей вместо %3")
-                            .arg(tableName(m_table)).arg(fields.size()).arg(m_width));
+                            .arg(tableName(m_table))
+                            .arg(fields.size())
+                            .arg(m_width));
         m_buffer += std::to_string(++m_id);
         for (const Field& field : fields) {
             m_buffer += '\t';
@@ -130,15 +131,15 @@ public:
             renameSideTables(loading);
             renameIndexes(loading);
             // Desks that could read the old table must read the new one too, and its search structures.
-            QStringList readBy{final};
+            QStringList readBy {final};
             for (const QString& suffix : postgresSideTableSuffixes()) {
-                const QList<QStringList> present = m_session.query(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"),
-                                                                   {qualified(loading.finalName + suffix)});
+                const QList<QStringList> present = m_session.query(
+                    QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {qualified(loading.finalName + suffix)});
                 if (!present.isEmpty() && present.first().first() == u"t")
                     readBy << qualified(loading.finalName + suffix);
             }
-            const QList<QStringList> meta = m_session.query(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"),
-                                                            {qualified(structures::metaTable())});
+            const QList<QStringList> meta = m_session.query(
+                QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {qualified(structures::metaTable())});
             if (!meta.isEmpty() && meta.first().first() == u"t")
                 readBy << qualified(structures::metaTable());
             for (const QStringList& grant : grants) {
@@ -147,7 +148,7 @@ public:
                 for (const QString& table : readBy) {
                     m_session.exec(QStringLiteral("GRANT %1 ON %2 TO %3%4")
                                        .arg(grant[0], table, grant[1],
-                                            grant[2] == u"t" ? QStringLiteral(" WITH GRANT OPTION") : QString()));
+                                           grant[2] == u"t" ? QStringLiteral(" WITH GRANT OPTION") : QString()));
                 }
             }
         }
@@ -179,14 +180,13 @@ private:
     // Privileges others hold on the old table; the owner's own come with the new table.
     QList<QStringList> grantsOn(const QString& qualifiedName)
     {
-        return m_session.query(
-            QStringLiteral("SELECT a.privilege_type, "
-                           "CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(r.rolname) END, "
-                           "a.is_grantable "
-                           "FROM pg_class c CROSS JOIN LATERAL aclexplode(c.relacl) a "
-                           "LEFT JOIN pg_roles r ON r.oid = a.grantee "
-                           "WHERE c.oid = to_regclass($1) AND a.grantee <> "
-                           "(SELECT oid FROM pg_roles WHERE rolname = current_user)"),
+        return m_session.query(QStringLiteral("SELECT a.privilege_type, "
+                                              "CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(r.rolname) END, "
+                                              "a.is_grantable "
+                                              "FROM pg_class c CROSS JOIN LATERAL aclexplode(c.relacl) a "
+                                              "LEFT JOIN pg_roles r ON r.oid = a.grantee "
+                                              "WHERE c.oid = to_regclass($1) AND a.grantee <> "
+                                              "(SELECT oid FROM pg_roles WHERE rolname = current_user)"),
             {qualifiedName});
     }
 
@@ -194,13 +194,14 @@ private:
     void renameSideTables(const PostgresLoadingTable& loading)
     {
         for (const QString& suffix : postgresSideTableSuffixes()) {
-            const QList<QStringList> present = m_session.query(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"),
-                                                               {qualified(loading.name + suffix)});
+            const QList<QStringList> present = m_session.query(
+                QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {qualified(loading.name + suffix)});
             m_session.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(qualified(loading.finalName + suffix)));
             if (present.isEmpty() || present.first().first() != u"t")
                 continue;
-            m_session.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
-                               .arg(qualified(loading.name + suffix), m_session.identifier(loading.finalName + suffix)));
+            m_session.exec(
+                QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                    .arg(qualified(loading.name + suffix), m_session.identifier(loading.finalName + suffix)));
         }
     }
 
@@ -208,25 +209,26 @@ private:
     // have just given up.
     void renameIndexes(const PostgresLoadingTable& loading)
     {
-        QStringList tables{loading.finalName};
+        QStringList tables {loading.finalName};
         for (const QString& suffix : postgresSideTableSuffixes())
             tables << loading.finalName + suffix;
         const QList<QStringList> indexes = m_session.query(
-            QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = $1 AND tablename = ANY(string_to_array($2, ','))"),
+            QStringLiteral(
+                "SELECT indexname FROM pg_indexes WHERE schemaname = $1 AND tablename = ANY(string_to_array($2, ','))"),
             {m_schema, tables.join(QLatin1Char(','))});
         for (const QStringList& index : indexes) {
             const QString& name = index.first();
             if (!name.startsWith(loading.name))
                 continue;
             const QString renamed = loading.finalName + name.mid(loading.name.size());
-            m_session.exec(QStringLiteral("ALTER INDEX %1 RENAME TO %2")
-                               .arg(qualified(name), m_session.identifier(renamed)));
+            m_session.exec(
+                QStringLiteral("ALTER INDEX %1 RENAME TO %2").arg(qualified(name), m_session.identifier(renamed)));
         }
     }
 
     PostgresSession m_session;
     std::shared_ptr<SearchStructures> m_structures;
-    Progress m_silent{stderr, false};
+    Progress m_silent {stderr, false};
     Progress* m_progress;
     QString m_schema;
     DirectoryTable m_table = DirectoryTable::Persons;

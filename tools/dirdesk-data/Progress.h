@@ -11,7 +11,7 @@ namespace dirdesk::tooling {
 
 class Progress {
 public:
-    Progress(FILE* out, bool enabled) : m_out(out), m_enabled(enabled) {}
+    Progress(FILE* out, bool enabled) : m_out(out), m_enabled(enabled) { }
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;

@@ -56,9 +56,10 @@ struct Options {
 int usage(FILE* err, const QString& problem)
 {
     std::fprintf(err, "dirdesk-data search: %s\n", problem.toUtf8().constData());
-    std::fprintf(err, "usage: dirdesk-data search --config FILE --window persons|enterprise --edition a|b\n"
-                      "       [--name T] [--street T] [--house T] [--body T] [--flat T] [--phone T]\n"
-                      "       [--settlement T] [--department T] [--limit N] [--explain]\n");
+    std::fprintf(err,
+        "usage: dirdesk-data search --config FILE --window persons|enterprise --edition a|b\n"
+        "       [--name T] [--street T] [--house T] [--body T] [--flat T] [--phone T]\n"
+        "       [--settlement T] [--department T] [--limit N] [--explain]\n");
     return 2;
 }
 
@@ -72,14 +73,14 @@ AliasSettings aliasFor(const Options& options)
 void explain(Directory& directory, const SearchStatements& statements, FILE* err)
 {
     std::fprintf(err, "-- rows\n%s\n-- count\n%s\n", directory.explain(statements.rows).toUtf8().constData(),
-                 directory.explain(statements.count).toUtf8().constData());
+        directory.explain(statements.count).toUtf8().constData());
 }
 
 int run(const Options& options, FILE* out, FILE* err)
 {
     Directory directory(aliasFor(options));
-    const DirectoryTable table =
-        options.window == DirectoryWindow::Persons ? DirectoryTable::Persons : DirectoryTable::Enterprises;
+    const DirectoryTable table
+        = options.window == DirectoryWindow::Persons ? DirectoryTable::Persons : DirectoryTable::Enterprises;
     ConditionBuilder conditions(options.edition->patternsFor(options.window));
 
     SearchStatements statements;
@@ -167,8 +168,8 @@ int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
     const QCommandLineOption edition(u"edition"_qs, u"a or b"_qs, u"EDITION"_qs);
     const QCommandLineOption explainOption(u"explain"_qs, u"print the statements to stderr"_qs);
     const QCommandLineOption limitOption(u"limit"_qs, u"print only the first N rows"_qs, u"N"_qs);
-    const QStringList fieldNames{u"name"_qs, u"street"_qs, u"house"_qs, u"body"_qs,
-                                 u"flat"_qs, u"phone"_qs,  u"settlement"_qs, u"department"_qs};
+    const QStringList fieldNames {
+        u"name"_qs, u"street"_qs, u"house"_qs, u"body"_qs, u"flat"_qs, u"phone"_qs, u"settlement"_qs, u"department"_qs};
     parser.addOption(config);
     parser.addOption(window);
     parser.addOption(edition);
@@ -176,7 +177,7 @@ int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
     parser.addOption(limitOption);
     for (const QString& field : fieldNames)
         parser.addOption(QCommandLineOption(field, field, u"TEXT"_qs));
-    if (!parser.parse(QStringList{u"dirdesk-data search"_qs} + args))
+    if (!parser.parse(QStringList {u"dirdesk-data search"_qs} + args))
         return usage(err, parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return usage(err, u"unexpected argument "_qs + parser.positionalArguments().first());
@@ -204,12 +205,10 @@ int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
         return usage(err, u"the persons window has no department field"_qs);
 
     auto field = [&](const QString& name) { return parser.value(name); };
-    options.persons = PersonsSearchFields{field(u"phone"_qs),      field(u"body"_qs),   field(u"house"_qs),
-                                          field(u"flat"_qs),       field(u"settlement"_qs), field(u"street"_qs),
-                                          field(u"name"_qs)};
-    options.enterprise = EnterpriseSearchFields{field(u"phone"_qs),  field(u"body"_qs),   field(u"house"_qs),
-                                                field(u"flat"_qs),   field(u"settlement"_qs), field(u"street"_qs),
-                                                field(u"department"_qs), field(u"name"_qs)};
+    options.persons = PersonsSearchFields {field(u"phone"_qs), field(u"body"_qs), field(u"house"_qs), field(u"flat"_qs),
+        field(u"settlement"_qs), field(u"street"_qs), field(u"name"_qs)};
+    options.enterprise = EnterpriseSearchFields {field(u"phone"_qs), field(u"body"_qs), field(u"house"_qs),
+        field(u"flat"_qs), field(u"settlement"_qs), field(u"street"_qs), field(u"department"_qs), field(u"name"_qs)};
     try {
         return run(options, out, err);
     } catch (const Error& error) {

@@ -1,11 +1,11 @@
 #include "tools/dirdesk-data/SearchStructures.h"
 
+#include "tools/dirdesk-data/PostgresSearchBuilder.h"
 #include "tools/dirdesk-data/PostgresSession.h"
 #include "tools/dirdesk-data/Progress.h"
-#include "tools/dirdesk-data/StepTimes.h"
 #include "tools/dirdesk-data/SqliteFile.h"
-#include "tools/dirdesk-data/PostgresSearchBuilder.h"
 #include "tools/dirdesk-data/SqliteSearchBuilder.h"
+#include "tools/dirdesk-data/StepTimes.h"
 
 #include "data/LowerCase.h"
 
@@ -16,7 +16,6 @@
 namespace dirdesk::tooling {
 
 namespace {
-
 
 // The search table, its indexes, the distinct values and the name index the desk's planner reads, in either
 // engine.
@@ -44,7 +43,7 @@ public:
     void stampSqlite(const QString& path, DirectoryTable table) override { stampSqliteSearchStructures(path, table); }
 
     void buildPostgres(PostgresSession& session, DirectoryTable table, const PostgresLoadingTable& loading,
-                       Progress& progress) override
+        Progress& progress) override
     {
         bool open = false;
         StepTimes times;
@@ -63,9 +62,9 @@ public:
 
 class NoStructures : public SearchStructures {
 public:
-    void buildSqlite(SqliteFile&, DirectoryTable, Progress&) override {}
-    void stampSqlite(const QString&, DirectoryTable) override {}
-    void buildPostgres(PostgresSession&, DirectoryTable, const PostgresLoadingTable&, Progress&) override {}
+    void buildSqlite(SqliteFile&, DirectoryTable, Progress&) override { }
+    void stampSqlite(const QString&, DirectoryTable) override { }
+    void buildPostgres(PostgresSession&, DirectoryTable, const PostgresLoadingTable&, Progress&) override { }
 };
 
 } // namespace

@@ -17,10 +17,10 @@ class SqliteFile;
 
 // A table being loaded into PostgreSQL under its set-aside name.
 struct PostgresLoadingTable {
-    QString schema;        // unquoted
-    QString name;          // unquoted, e.g. chast_am_loading
+    QString schema; // unquoted
+    QString name; // unquoted, e.g. chast_am_loading
     QString qualifiedName; // quoted schema.name for statement text
-    QString finalName;     // unquoted, e.g. chast_am
+    QString finalName; // unquoted, e.g. chast_am
 };
 
 class SearchStructures {
@@ -35,8 +35,9 @@ public:
     // Every row is in the loading table, inside the load's open transaction. Indexes named with the loading
     // table's name as prefix are renamed to the final name when the table takes the old one's place. Throws
     // Error.
-    virtual void buildPostgres(PostgresSession& session, DirectoryTable table, const PostgresLoadingTable& loading,
-                               Progress& progress) = 0;
+    virtual void buildPostgres(
+        PostgresSession& session, DirectoryTable table, const PostgresLoadingTable& loading, Progress& progress)
+        = 0;
 };
 
 // Indexes for the equality lookups of both windows: phone in both tables, and the name the enterprise phone

@@ -12,8 +12,8 @@ namespace dirdesk::tooling {
 
 SqliteFile::SqliteFile(const QString& path) : m_path(path)
 {
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
         const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
         close();
         throw Error(QStringLiteral("Не удалось создать файл %1: %2").arg(path, reason));

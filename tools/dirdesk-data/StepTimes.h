@@ -24,7 +24,8 @@ public:
     QString report()
     {
         close();
-        return QStringLiteral("search structures %1 s (%2)").arg(seconds(m_total.elapsed()), m_done.join(QStringLiteral(", ")));
+        return QStringLiteral("search structures %1 s (%2)")
+            .arg(seconds(m_total.elapsed()), m_done.join(QStringLiteral(", ")));
     }
 
 private:

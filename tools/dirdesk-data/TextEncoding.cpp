@@ -57,12 +57,14 @@ std::optional<QString> checkUtf8(std::string_view bytes)
         }
         if (i + length > n)
             return QStringLiteral("неполная последовательность UTF-8 в конце поля (байт %1 в позиции %2)")
-                .arg(hexByte(b)).arg(i + 1);
+                .arg(hexByte(b))
+                .arg(i + 1);
         for (std::size_t k = 1; k < length; ++k) {
             const unsigned char c = p[i + k];
             if ((c & 0xC0) != 0x80) {
                 return QStringLiteral("неверная последовательность UTF-8: байт %1 в позиции %2")
-                    .arg(hexByte(c)).arg(i + k + 1);
+                    .arg(hexByte(c))
+                    .arg(i + k + 1);
             }
             cp = (cp << 6) | (c & 0x3F);
         }

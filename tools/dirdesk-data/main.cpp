@@ -12,21 +12,21 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: dirdesk-data COMMAND ...\n"
-    "\n"
-    "  demo DIR|--pg CONNINFO [--persons N] [--enterprises M] [--seed S]\n"
-    "      a synthetic directory in the data directory DIR (default 100000 persons, N/5 enterprise rows)\n"
-    "  import DIR|--pg CONNINFO [--persons P.csv] [--enterprises E.csv] [--encoding utf-8|cp1251]\n"
-    "      CSV files into SQLite table files in DIR or into PostgreSQL, all or nothing\n"
-    "  index DIR [--stats]\n"
-    "      (re)build the search structures in the table files of DIR (files made by other means); with --stats\n"
-    "      only report the space the rows and each structure take\n"
-    "  search --config FILE --window persons|enterprise --edition a|b [--name T] [--street T] ...\n"
-    "      runs exactly the search a window runs and prints its rows, count and cursor\n"
-    "\n"
-    "dirdesk-data COMMAND --help shows a command's options; dirdesk-data --version the version.\n"
-    "Exit status: 0 done, 1 failed, 2 bad usage. See dirdesk-data(1).\n";
+const char* const kUsage
+    = "usage: dirdesk-data COMMAND ...\n"
+      "\n"
+      "  demo DIR|--pg CONNINFO [--persons N] [--enterprises M] [--seed S]\n"
+      "      a synthetic directory in the data directory DIR (default 100000 persons, N/5 enterprise rows)\n"
+      "  import DIR|--pg CONNINFO [--persons P.csv] [--enterprises E.csv] [--encoding utf-8|cp1251]\n"
+      "      CSV files into SQLite table files in DIR or into PostgreSQL, all or nothing\n"
+      "  index DIR [--stats]\n"
+      "      (re)build the search structures in the table files of DIR (files made by other means); with --stats\n"
+      "      only report the space the rows and each structure take\n"
+      "  search --config FILE --window persons|enterprise --edition a|b [--name T] [--street T] ...\n"
+      "      runs exactly the search a window runs and prints its rows, count and cursor\n"
+      "\n"
+      "dirdesk-data COMMAND --help shows a command's options; dirdesk-data --version the version.\n"
+      "Exit status: 0 done, 1 failed, 2 bad usage. See dirdesk-data(1).\n";
 
 int usage(FILE* to, int status)
 {
