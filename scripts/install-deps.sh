@@ -9,7 +9,7 @@ packages=(
     libsqlite3-dev sqlite3 libpq-dev libx11-dev libxkbfile-dev
     postgresql procps python3-pyftpdlib
     xvfb xauth openbox xdotool x11-utils x11-xkb-utils scrot fonts-liberation2 fonts-dejavu-core
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     dpkg-dev debhelper scdoc lintian
 )
 
