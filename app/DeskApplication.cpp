@@ -2,6 +2,8 @@
 
 #include "ui/HandlerGuard.h"
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk {
 
 DeskApplication::DeskApplication(int& argc, char** argv, MessageBoxes& boxes) : QApplication(argc, argv), m_boxes(boxes)
@@ -32,7 +34,7 @@ void DeskApplication::runHandler(const std::function<void()>& handler)
 
 MessageBoxRequest DeskApplication::errorBox(const QString& text)
 {
-    return {u"Справочная служба"_qs, text, QMessageBox::Critical};
+    return {u"Справочная служба"_s, text, QMessageBox::Critical};
 }
 
 void DeskApplication::report(const QString& text)

@@ -21,6 +21,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk {
 
 namespace {
@@ -33,8 +35,7 @@ void answerBoxesFromEnvironment(MessageBoxes& boxes)
     if (path.isEmpty())
         return;
     boxes.answerInAdvance([path](const MessageBoxRequest& request) {
-        const QJsonObject line {
-            {u"title"_qs, request.title}, {u"text"_qs, request.text}, {u"icon"_qs, int(request.icon)}};
+        const QJsonObject line {{u"title"_s, request.title}, {u"text"_s, request.text}, {u"icon"_s, int(request.icon)}};
         const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
         QFile file(path);
         // A box that cannot be written down is not lost: it goes to the standard error instead.
@@ -50,7 +51,7 @@ MessageBoxRequest refusalBox()
     // "ОК" in Cyrillic letters, as the operators have always read it.
     return {QString(),
         u"Приложение уже запущено (возможно оно свёрнуто на панели задач): Нажмите кнопку ОК для продолжения "
-        u"работы"_qs,
+        u"работы"_s,
         QMessageBox::NoIcon};
 }
 

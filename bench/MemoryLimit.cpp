@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk::bench {
 
 namespace {
@@ -57,16 +59,15 @@ std::string utf8(const QString& text)
 
 MemoryLimit::MemoryLimit(const QSqlDatabase& db, const QString& schema, DirectoryTable table)
 {
-    QStringList names {
-        u"lname"_qs, u"lstreet"_qs, u"lsettlement"_qs, u"lbody"_qs, u"house"_qs, u"flat"_qs, u"phone"_qs};
+    QStringList names {u"lname"_s, u"lstreet"_s, u"lsettlement"_s, u"lbody"_s, u"house"_s, u"flat"_s, u"phone"_s};
     if (table == DirectoryTable::Enterprises)
-        names << u"lcomment"_qs;
+        names << u"lcomment"_s;
     for (const QString& name : names)
         m_columns.push_back({name, Column {}});
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.exec(u"SELECT "_qs + names.join(u", "_qs) + u", phones FROM "_qs + schema + u'.' + structures::searchTable(table)
-        + u" ORDER BY rank"_qs);
+    q.exec(u"SELECT "_s + names.join(u", "_s) + u", phones FROM "_s + schema + u'.' + structures::searchTable(table)
+        + u" ORDER BY rank"_s);
     while (q.next()) {
         for (int i = 0; i < int(names.size()); ++i) {
             Column& c = m_columns[size_t(i)].second;
@@ -104,8 +105,8 @@ MemoryLimit::Result MemoryLimit::run(const SearchQuery& query) const
     }
     if (query.ownerOfPhone) {
         // The organisation of the phone, then its rows: two passes.
-        const Column* phone = column(u"phone"_qs);
-        const Column* name = column(u"lname"_qs);
+        const Column* phone = column(u"phone"_s);
+        const Column* name = column(u"lname"_s);
         const std::string wanted = utf8(*query.ownerOfPhone);
         std::string owner;
         for (size_t i = 0; i < phone->absent.size(); ++i) {
@@ -118,7 +119,7 @@ MemoryLimit::Result MemoryLimit::run(const SearchQuery& query) const
     }
     const size_t n = m_phones.size();
     // A name prefix alone: one pass comparing the start of every name, as a desk without an index would have to.
-    if (tests.size() == 1 && tests[0].column == column(u"lname"_qs) && tests[0].comparison == Comparison::LowerLike) {
+    if (tests.size() == 1 && tests[0].column == column(u"lname"_s) && tests[0].comparison == Comparison::LowerLike) {
         const std::string& p = tests[0].value;
         const size_t wild = p.find_first_of("%_");
         if (wild != std::string::npos && wild > 0 && p.find_first_not_of('%', wild) == std::string::npos) {

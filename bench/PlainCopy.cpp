@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk::bench {
 
 namespace {
@@ -29,7 +31,7 @@ void copyTable(const QString& source, const QString& target, const QString& tabl
                          "BEGIN; CREATE TABLE %2 AS SELECT * FROM source.%2 WHERE 0; "
                          "INSERT INTO %2 SELECT * FROM source.%2 ORDER BY rowid; COMMIT; DETACH DATABASE source; "
                          "PRAGMA journal_mode = DELETE")
-              .arg(QString(source).replace(u'\'', u"''"_qs), table)
+              .arg(QString(source).replace(u'\'', u"''"_s), table)
               .toUtf8();
     char* message = nullptr;
     const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);

@@ -1,5 +1,7 @@
 #include "bench/SearchMix.h"
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk::bench {
 
 namespace {
@@ -31,43 +33,43 @@ PersonsSearchFields p(QString name, QString street = {}, QString house = {}, QSt
 std::vector<MixEntry> searchMix(const MixPhones& phones)
 {
     return {
-        persons("name prefix, common: иванов", p(u"иванов"_qs)),
-        persons("name prefix, rare: зар", p(u"зар"_qs)),
-        persons("street contains: ленина", p({}, u"ленина"_qs)),
-        persons("name contains: .петр", p(u".петр"_qs)),
-        persons("name and street: сидоров, мира", p(u"сидоров"_qs, u"мира"_qs)),
-        persons("settlement prefix: бер", p({}, {}, {}, {}, {}, u"бер"_qs)),
-        persons("settlement and name: хабаровск, иванов", p(u"иванов"_qs, {}, {}, {}, {}, u"хабаровск"_qs)),
+        persons("name prefix, common: иванов", p(u"иванов"_s)),
+        persons("name prefix, rare: зар", p(u"зар"_s)),
+        persons("street contains: ленина", p({}, u"ленина"_s)),
+        persons("name contains: .петр", p(u".петр"_s)),
+        persons("name and street: сидоров, мира", p(u"сидоров"_s, u"мира"_s)),
+        persons("settlement prefix: бер", p({}, {}, {}, {}, {}, u"бер"_s)),
+        persons("settlement and name: хабаровск, иванов", p(u"иванов"_s, {}, {}, {}, {}, u"хабаровск"_s)),
         persons("no condition", p({})),
         persons("phone", p({}, {}, {}, {}, {}, {}, phones.person)),
-        persons("name inner wildcard: ив.петр", p(u"ив.петр"_qs)),
-        persons("street, house, flat: ленина 12 5", p({}, u"ленина"_qs, u"12"_qs, u"5"_qs)),
-        persons("name and body: кузнецов, а", p(u"кузнецов"_qs, {}, {}, {}, u"а"_qs)),
-        persons("name contains, two letters: .ян", p(u".ян"_qs), EditionId::A, true),
-        persons("name contains, rare: .щук", p(u".щук"_qs)),
+        persons("name inner wildcard: ив.петр", p(u"ив.петр"_s)),
+        persons("street, house, flat: ленина 12 5", p({}, u"ленина"_s, u"12"_s, u"5"_s)),
+        persons("name and body: кузнецов, а", p(u"кузнецов"_s, {}, {}, {}, u"а"_s)),
+        persons("name contains, two letters: .ян", p(u".ян"_s), EditionId::A, true),
+        persons("name contains, rare: .щук", p(u".щук"_s)),
         // The worst an operator can type: many candidates that the name index cannot decide alone.
-        persons("name, several fragments: .ов.на", p(u".ов.на"_qs)),
-        persons("name, several fragments: .ан.ов", p(u".ан.ов"_qs)),
-        persons("name, several fragments: .ев.ич", p(u".ев.ич"_qs)),
-        persons("name, one letter three times: .а.а.а", p(u".а.а.а"_qs)),
-        persons("name, three common letters: .и.а.о", p(u".и.а.о"_qs)),
-        persons("name, four common letters: .а.о.е.и", p(u".а.о.е.и"_qs)),
-        persons("name contains, one letter: .о", p(u".о"_qs)),
-        persons("name prefix and fragment: иванов.с", p(u"иванов.с"_qs)),
-        persons("name prefix and fragment: петров.и", p(u"петров.и"_qs)),
-        persons("name with a one-letter wildcard: и_ан", p(u"и_ан"_qs)),
+        persons("name, several fragments: .ов.на", p(u".ов.на"_s)),
+        persons("name, several fragments: .ан.ов", p(u".ан.ов"_s)),
+        persons("name, several fragments: .ев.ич", p(u".ев.ич"_s)),
+        persons("name, one letter three times: .а.а.а", p(u".а.а.а"_s)),
+        persons("name, three common letters: .и.а.о", p(u".и.а.о"_s)),
+        persons("name, four common letters: .а.о.е.и", p(u".а.о.е.и"_s)),
+        persons("name contains, one letter: .о", p(u".о"_s)),
+        persons("name prefix and fragment: иванов.с", p(u"иванов.с"_s)),
+        persons("name prefix and fragment: петров.и", p(u"петров.и"_s)),
+        persons("name with a one-letter wildcard: и_ан", p(u"и_ан"_s)),
         // A letter at least after the typed part: the positions in the lists cannot tell where a name ends.
-        persons("name prefix and one more letter: иван_", p(u"иван_"_qs)),
-        persons("name fragment and one more letter: .ов_", p(u".ов_"_qs)),
-        persons("street contains and house: .ленина 12", p({}, u".ленина"_qs, u"12"_qs)),
-        persons("edition B: settlement ам, name петров", p(u"петров"_qs, {}, {}, {}, {}, u"ам"_qs), EditionId::B),
+        persons("name prefix and one more letter: иван_", p(u"иван_"_s)),
+        persons("name fragment and one more letter: .ов_", p(u".ов_"_s)),
+        persons("street contains and house: .ленина 12", p({}, u".ленина"_s, u"12"_s)),
+        persons("edition B: settlement ам, name петров", p(u"петров"_s, {}, {}, {}, {}, u"ам"_s), EditionId::B),
         persons("edition B: no condition", p({}), EditionId::B),
         enterprise("enterprise: phone lookup", EnterpriseSearchFields {.phone = phones.enterprise}),
-        enterprise("enterprise: department бухгалтерия", EnterpriseSearchFields {.department = u"бухгалтерия"_qs}),
-        enterprise("enterprise: name contains .школа", EnterpriseSearchFields {.name = u".школа"_qs}),
+        enterprise("enterprise: department бухгалтерия", EnterpriseSearchFields {.department = u"бухгалтерия"_s}),
+        enterprise("enterprise: name contains .школа", EnterpriseSearchFields {.name = u".школа"_s}),
         enterprise("enterprise: no condition", EnterpriseSearchFields {}),
         enterprise("enterprise B: settlement амг, street мира",
-            EnterpriseSearchFields {.settlement = u"амг"_qs, .street = u"мира"_qs}, EditionId::B),
+            EnterpriseSearchFields {.settlement = u"амг"_s, .street = u"мира"_s}, EditionId::B),
     };
 }
 

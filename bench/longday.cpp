@@ -26,6 +26,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 namespace {
@@ -61,12 +63,12 @@ void type(QWidget& window, QLineEdit* field, const QString& text)
         key(window, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A, Qt::NoModifier, QString(c));
 }
 
-const QStringList kNames {u"иванов"_qs, u"петр"_qs, u".ова"_qs, u"сидоров"_qs, u"зар"_qs, u".ян"_qs, u"кузнец"_qs,
-    u"ив.петр"_qs, u"смирнова а"_qs, u"..."_qs, u"ёлкин"_qs, u".щук"_qs};
-const QStringList kStreets {u"ленина"_qs, u"мира"_qs, u".совет"_qs, u"пушкина"_qs, QString()};
-const QStringList kSettlements {u"хабаровск"_qs, u"ам"_qs, u"комсомольск"_qs, u"бер"_qs, QString()};
-const QStringList kFirms {u".школа"_qs, u"аптека"_qs, u".завод"_qs, u"ооо"_qs, u".больница"_qs};
-const QStringList kDepartments {u"бухгалтерия"_qs, u"приёмная"_qs, QString()};
+const QStringList kNames {u"иванов"_s, u"петр"_s, u".ова"_s, u"сидоров"_s, u"зар"_s, u".ян"_s, u"кузнец"_s,
+    u"ив.петр"_s, u"смирнова а"_s, u"..."_s, u"ёлкин"_s, u".щук"_s};
+const QStringList kStreets {u"ленина"_s, u"мира"_s, u".совет"_s, u"пушкина"_s, QString()};
+const QStringList kSettlements {u"хабаровск"_s, u"ам"_s, u"комсомольск"_s, u"бер"_s, QString()};
+const QStringList kFirms {u".школа"_s, u"аптека"_s, u".завод"_s, u"ооо"_s, u".больница"_s};
+const QStringList kDepartments {u"бухгалтерия"_s, u"приёмная"_s, QString()};
 
 } // namespace
 
@@ -80,9 +82,9 @@ int main(int argc, char** argv)
     DeskApplication app(argc, argv, boxes);
 
     QCommandLineParser parser;
-    parser.addPositionalArgument(u"DIR"_qs, u"the demo directory"_qs);
-    const QCommandLineOption searchesOption(u"searches"_qs, u"searches in the session"_qs, u"N"_qs, u"5000"_qs);
-    const QCommandLineOption editionOption(u"edition"_qs, u"a or b"_qs, u"E"_qs, u"b"_qs);
+    parser.addPositionalArgument(u"DIR"_s, u"the demo directory"_s);
+    const QCommandLineOption searchesOption(u"searches"_s, u"searches in the session"_s, u"N"_s, u"5000"_s);
+    const QCommandLineOption editionOption(u"edition"_s, u"a or b"_s, u"E"_s, u"b"_s);
     parser.addOptions({searchesOption, editionOption});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -94,7 +96,7 @@ int main(int argc, char** argv)
 
     AliasSettings alias;
     alias.alias = defaultAlias();
-    alias.configFile = u"(dirdesk-longday)"_qs;
+    alias.configFile = u"(dirdesk-longday)"_s;
     alias.path = parser.positionalArguments().first();
     Directory directory(alias);
     NoKeyboardLayout keyboard;

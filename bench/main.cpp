@@ -35,6 +35,8 @@
 #include <cmath>
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::bench;
 
@@ -108,7 +110,7 @@ AliasSettings sqliteAlias(const QString& dir)
 {
     AliasSettings alias;
     alias.alias = defaultAlias();
-    alias.configFile = u"(dirdesk-bench)"_qs;
+    alias.configFile = u"(dirdesk-bench)"_s;
     alias.path = dir;
     return alias;
 }
@@ -119,7 +121,7 @@ AliasSettings postgresAlias(const QString& conninfo)
 {
     AliasSettings alias;
     alias.alias = defaultAlias();
-    alias.configFile = u"(dirdesk-bench --pg)"_qs;
+    alias.configFile = u"(dirdesk-bench --pg)"_s;
     alias.driver = AliasSettings::Driver::Postgres;
     QStringList rest;
     for (const QString& pair : conninfo.split(u' ', Qt::SkipEmptyParts)) {
@@ -143,23 +145,23 @@ AliasSettings postgresAlias(const QString& conninfo)
 MixPhones phonesOf(const QString& dir)
 {
     MixPhones phones;
-    const QString connection = u"dirdesk-bench-phones"_qs;
+    const QString connection = u"dirdesk-bench-phones"_s;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, connection);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_qs);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
         db.setDatabaseName(QDir(dir).filePath(SqliteEngine::personsFileName()));
         if (!db.open())
-            throw Error(u"cannot open "_qs + db.databaseName() + u": "_qs + db.lastError().text());
+            throw Error(u"cannot open "_s + db.databaseName() + u": "_s + db.lastError().text());
         QSqlQuery q(db);
-        q.exec(u"SELECT phone FROM chast_am WHERE length(phone) = 6 GROUP BY phone HAVING count(*) = 1 LIMIT 1"_qs);
+        q.exec(u"SELECT phone FROM chast_am WHERE length(phone) = 6 GROUP BY phone HAVING count(*) = 1 LIMIT 1"_s);
         if (q.next())
             phones.person = q.value(0).toString();
-        q.prepare(u"ATTACH DATABASE ? AS firms"_qs);
+        q.prepare(u"ATTACH DATABASE ? AS firms"_s);
         q.addBindValue(QDir(dir).filePath(SqliteEngine::enterprisesFileName()));
         q.exec();
         // An organisation with a name: the phone path lists the rows of the name that holds the phone.
         q.exec(
-            u"SELECT phone FROM firms.firsttable_am WHERE phone IS NOT NULL AND name <> '' AND rowid % 97 = 0 LIMIT 1"_qs);
+            u"SELECT phone FROM firms.firsttable_am WHERE phone IS NOT NULL AND name <> '' AND rowid % 97 = 0 LIMIT 1"_s);
         if (q.next())
             phones.enterprise = q.value(0).toString();
     }
@@ -170,9 +172,9 @@ MixPhones phonesOf(const QString& dir)
 MixPhones phonesOf(const AliasSettings& pg)
 {
     MixPhones phones;
-    const QString connection = u"dirdesk-bench-pg-phones"_qs;
+    const QString connection = u"dirdesk-bench-pg-phones"_s;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, connection);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connection);
         db.setDatabaseName(pg.dbname);
         db.setUserName(pg.user);
         db.setConnectOptions(PostgresEngine::connectOptions(pg));
@@ -180,11 +182,10 @@ MixPhones phonesOf(const AliasSettings& pg)
             QSqlQuery q(db);
             q.exec(u"SELECT phone FROM chast_am WHERE length(phone) = 6 AND id % "
                    u"1009 = 0 GROUP BY phone "
-                   "HAVING count(*) = 1 LIMIT 1"_qs);
+                   "HAVING count(*) = 1 LIMIT 1"_s);
             if (q.next())
                 phones.person = q.value(0).toString();
-            q.exec(
-                u"SELECT phone FROM firsttable_am WHERE phone IS NOT NULL AND name <> '' AND id % 97 = 0 LIMIT 1"_qs);
+            q.exec(u"SELECT phone FROM firsttable_am WHERE phone IS NOT NULL AND name <> '' AND id % 97 = 0 LIMIT 1"_s);
             if (q.next())
                 phones.enterprise = q.value(0).toString();
         }
@@ -204,7 +205,7 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
     {
         QTemporaryDir scratch;
         if (dir.isEmpty())
-            dir = scratch.filePath(u"demo"_qs);
+            dir = scratch.filePath(u"demo"_s);
         if (!QFile::exists(QDir(dir).filePath(SqliteEngine::personsFileName()))) {
             tooling::DemoOptions options;
             options.persons = persons;
@@ -222,7 +223,7 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
                 static_cast<long long>(options.persons), static_cast<long long>(options.enterprises),
                 double(timer.elapsed()) / 1000.0);
         }
-        const QString plainDir = scratch.filePath(u"plain"_qs);
+        const QString plainDir = scratch.filePath(u"plain"_s);
         if (!dataSideOnly)
             writePlainCopy(dir, plainDir);
         const MixPhones phones = phonesOf(dir);
@@ -241,9 +242,9 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
             warm.setStatement(Statement {});
             warm.open();
             const QSqlDatabase db
-                = QSqlDatabase::database(QSqlDatabase::connectionNames().filter(u"dirdesk-sqlite"_qs).first(), false);
-            memoryPersons.emplace(db, u"main"_qs, DirectoryTable::Persons);
-            memoryEnterprises.emplace(db, u"firms"_qs, DirectoryTable::Enterprises);
+                = QSqlDatabase::database(QSqlDatabase::connectionNames().filter(u"dirdesk-sqlite"_s).first(), false);
+            memoryPersons.emplace(db, u"main"_s, DirectoryTable::Persons);
+            memoryEnterprises.emplace(db, u"firms"_s, DirectoryTable::Enterprises);
         }
         OperatorSide operatorSide(fast);
 
@@ -270,13 +271,13 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
                 limit.run(statements.rows.query);
                 mem.push_back(double(timer.nsecsElapsed()) / 1e6);
             }
-            const QString countNote = f.countText == p.countText ? QString() : u" (plain: "_qs + p.countText + u')';
+            const QString countNote = f.countText == p.countText ? QString() : u" (plain: "_s + p.countText + u')';
             if (dataSideOnly) {
                 std::printf("| %s | %s | %s | %s |\n", qPrintable(entry.label), qPrintable(f.countText),
-                    qPrintable(ms(f.rows) + u" + "_qs + ms(f.count)), qPrintable(ms(median(mem))));
+                    qPrintable(ms(f.rows) + u" + "_s + ms(f.count)), qPrintable(ms(median(mem))));
             } else {
                 std::printf("| %s | %s%s | %s | %s | %s | %.0f× | %s |\n", qPrintable(entry.label),
-                    qPrintable(f.countText), qPrintable(countNote), qPrintable(ms(f.rows) + u" + "_qs + ms(f.count)),
+                    qPrintable(f.countText), qPrintable(countNote), qPrintable(ms(f.rows) + u" + "_s + ms(f.count)),
                     qPrintable(ms(op)), qPrintable(ms(p.total())), p.total() / f.total(), qPrintable(ms(median(mem))));
             }
             std::fflush(stdout);
@@ -321,21 +322,21 @@ void postgresPart(const QString& conninfo, int repeat, int desks, int seconds, i
         for (const MixEntry& entry : mix) {
             const Sampled s = sampleDataSide(pg, entry, repeat);
             std::printf("| %s | %s | %s |\n", qPrintable(entry.label), qPrintable(s.countText),
-                qPrintable(ms(s.rows) + u" + "_qs + ms(s.count)));
+                qPrintable(ms(s.rows) + u" + "_s + ms(s.count)));
             std::fflush(stdout);
             logPg += std::log(s.total());
         }
         std::printf("| **geometric mean** | | **%s** |\n\n", qPrintable(ms(std::exp(logPg / double(mix.size())))));
         for (int think : {thinkMs, 0}) {
             const LoadResult load = runLoad(self, conninfo, mix, desks, seconds, think);
-            const QString pace = think > 0 ? u"a pause of %1 ms on average between a desk's searches"_qs.arg(think)
-                                           : u"searches back to back"_qs;
+            const QString pace = think > 0 ? u"a pause of %1 ms on average between a desk's searches"_s.arg(think)
+                                           : u"searches back to back"_s;
             std::printf("load, %d desks (processes) for %d s, %s: %lld searches (%.1f per second), p50 %s ms, "
                         "p95 %s ms, p99 %s ms, %lld errors%s\n\n",
                 load.desks, load.seconds, qPrintable(pace), static_cast<long long>(load.all.searches),
                 load.throughput(), qPrintable(ms(load.all.p50)), qPrintable(ms(load.all.p95)),
                 qPrintable(ms(load.all.p99)), static_cast<long long>(load.errors),
-                load.firstError.isEmpty() ? "" : qPrintable(u" (first: "_qs + load.firstError + u')'));
+                load.firstError.isEmpty() ? "" : qPrintable(u" (first: "_s + load.firstError + u')'));
             std::printf("| search | searches | p50 ms | p95 ms | p99 ms |\n|---|--:|--:|--:|--:|\n");
             for (const auto& [label, p] : load.perKind) {
                 std::printf("| %s | %lld | %s | %s | %s |\n", qPrintable(label), static_cast<long long>(p.searches),
@@ -370,22 +371,21 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption personsOption(u"persons"_qs, u"persons in the demo directory"_qs, u"N"_qs, u"1000000"_qs);
+    const QCommandLineOption personsOption(u"persons"_s, u"persons in the demo directory"_s, u"N"_s, u"1000000"_s);
     const QCommandLineOption dirOption(
-        u"dir"_qs, u"demo directory to use (made there when it has no tables)"_qs, u"DIR"_qs);
-    const QCommandLineOption repeatOption(u"repeat"_qs, u"runs per search (median reported)"_qs, u"K"_qs, u"7"_qs);
+        u"dir"_s, u"demo directory to use (made there when it has no tables)"_s, u"DIR"_s);
+    const QCommandLineOption repeatOption(u"repeat"_s, u"runs per search (median reported)"_s, u"K"_s, u"7"_s);
     const QCommandLineOption pgOption(
-        u"pg"_qs, u"also on PostgreSQL (a directory loaded with dirdesk-data)"_qs, u"CONNINFO"_qs);
-    const QCommandLineOption desksOption(
-        u"desks"_qs, u"concurrent desks of the PostgreSQL load run"_qs, u"K"_qs, u"20"_qs);
-    const QCommandLineOption secondsOption(u"seconds"_qs, u"length of the PostgreSQL load run"_qs, u"T"_qs, u"60"_qs);
-    const QCommandLineOption pgOnlyOption(u"pg-only"_qs, u"only the PostgreSQL part"_qs);
-    const QCommandLineOption dataSideOption(u"data-side"_qs,
-        u"SQLite: only the data side, the in-memory limit and the memory of a result read to its end"_qs);
+        u"pg"_s, u"also on PostgreSQL (a directory loaded with dirdesk-data)"_s, u"CONNINFO"_s);
+    const QCommandLineOption desksOption(u"desks"_s, u"concurrent desks of the PostgreSQL load run"_s, u"K"_s, u"20"_s);
+    const QCommandLineOption secondsOption(u"seconds"_s, u"length of the PostgreSQL load run"_s, u"T"_s, u"60"_s);
+    const QCommandLineOption pgOnlyOption(u"pg-only"_s, u"only the PostgreSQL part"_s);
+    const QCommandLineOption dataSideOption(u"data-side"_s,
+        u"SQLite: only the data side, the in-memory limit and the memory of a result read to its end"_s);
     const QCommandLineOption thinkOption(
-        u"think"_qs, u"mean pause between a desk's searches in the paced load run (ms)"_qs, u"MS"_qs, u"1000"_qs);
-    const QCommandLineOption onlyOption(u"only"_qs,
-        u"only the searches whose label holds TEXT, without the start-up and memory figures"_qs, u"TEXT"_qs);
+        u"think"_s, u"mean pause between a desk's searches in the paced load run (ms)"_s, u"MS"_s, u"1000"_s);
+    const QCommandLineOption onlyOption(
+        u"only"_s, u"only the searches whose label holds TEXT, without the start-up and memory figures"_s, u"TEXT"_s);
     parser.addOptions({personsOption, dirOption, repeatOption, pgOption, desksOption, secondsOption, pgOnlyOption,
         thinkOption, onlyOption, dataSideOption});
     parser.process(app);

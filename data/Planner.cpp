@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk {
 
 namespace {
@@ -59,7 +61,7 @@ QString prefixEnd(const QString& prefix)
 
 QString marks(qsizetype n)
 {
-    return QStringList(n, u"?"_qs).join(u", "_qs);
+    return QStringList(n, u"?"_s).join(u", "_s);
 }
 
 struct Access {
@@ -114,8 +116,8 @@ public:
         for (const Condition& c : conditions) {
             const QString column = searchColumn(c.column);
             const QString value = c.comparison == Comparison::Equal ? c.value : lowered(c.value);
-            const QString op = c.comparison == Comparison::LowerLike ? like() : u" = ?"_qs;
-            filters.push_back(Filter {column, u"s."_qs + column + op, value});
+            const QString op = c.comparison == Comparison::LowerLike ? like() : u" = ?"_s;
+            filters.push_back(Filter {column, u"s."_s + column + op, value});
             accesses.push_back(accessFor(column, c.comparison, value));
             if (accesses.back().kind == Access::Kind::Empty)
                 return emptyPlan(accesses.back().text);
@@ -127,12 +129,12 @@ public:
                 continue;
             for (size_t f = 0; f < conditions.size(); ++f) {
                 if (conditions[f].column == u"flat") {
-                    accesses[h].where += u" AND s.flat = ?"_qs;
+                    accesses[h].where += u" AND s.flat = ?"_s;
                     accesses[h].values << conditions[f].value;
                     accesses[h].estimate = std::max<qint64>(
                         1, accesses[h].estimate * accesses[f].estimate / std::max<qint64>(1, m_info.rows));
                     accesses[h].knownPhones.reset();
-                    accesses[h].text += u" and flat"_qs;
+                    accesses[h].text += u" and flat"_s;
                     accesses[h].path = AccessPath::HouseAndFlat;
                     coveredToo = f;
                     break;
@@ -152,7 +154,7 @@ public:
         Access& driver = accesses[best];
         if (choice.kind != driver.kind) {
             if (choice.kind == Access::Kind::Scan)
-                driver.text += u"; checking them costs more than a pass over the table"_qs;
+                driver.text += u"; checking them costs more than a pass over the table"_s;
             driver.path = choice.kind == Access::Kind::Walk ? AccessPath::Walk
                 : driver.kind == Access::Kind::Candidates   ? AccessPath::CandidatesTooMany
                                                             : AccessPath::Scan;
@@ -172,9 +174,9 @@ public:
 private:
     QString hint(const QString& indexName) const { return m_dialect.indexHint(indexName); }
     QString noIndex() const { return m_dialect.noIndex(); }
-    QString singleName() const { return m_dialect.singleName(u"b.name"_qs); }
-    QString like() const { return u" LIKE ?"_qs + m_dialect.likeEscape(); }
-    QString knownCount() const { return u"SELECT "_qs + m_dialect.boundNumber() + kCountAs; }
+    QString singleName() const { return m_dialect.singleName(u"b.name"_s); }
+    QString like() const { return u" LIKE ?"_s + m_dialect.likeEscape(); }
+    QString knownCount() const { return u"SELECT "_s + m_dialect.boundNumber() + kCountAs; }
 
     // An operator value folded the way the search table's columns were folded: SQLite's by the desk's own
     // lower(), PostgreSQL's by the server's.
@@ -183,7 +185,7 @@ private:
         if (!m_dialect.lowersOnServer())
             return lowerText(value);
         QSqlQuery q(m_db);
-        prepare(q, u"SELECT lower(CAST(? AS text))"_qs);
+        prepare(q, u"SELECT lower(CAST(? AS text))"_s);
         q.addBindValue(value);
         if (!q.exec() || !q.next())
             throw databaseError(q);
@@ -193,35 +195,34 @@ private:
     SearchPlan emptyPlan(const QString& why)
     {
         SearchPlan plan;
-        setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs, u"1 = 0"_qs, {});
-        plan.count = {u"SELECT 0"_qs + kCountAs, {}};
+        setRanks(plan, u"SELECT s.rank FROM "_s + m_search + u" AS s"_s, u"1 = 0"_s, {});
+        plan.count = {u"SELECT 0"_s + kCountAs, {}};
         plan.path = AccessPath::Nothing;
-        plan.description = u"nothing can match: "_qs + why;
+        plan.description = u"nothing can match: "_s + why;
         return plan;
     }
 
     SearchPlan wholeTablePlan()
     {
         SearchPlan plan;
-        setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs, QString(), {});
+        setRanks(plan, u"SELECT s.rank FROM "_s + m_search + u" AS s"_s, QString(), {});
         plan.walk = RenderedStatement {};
-        plan.count
-            = {u"SELECT phones"_qs + kCountAs + u" FROM "_qs + m_meta + u" WHERE tbl = ?"_qs, {tableName(m_table)}};
+        plan.count = {u"SELECT phones"_s + kCountAs + u" FROM "_s + m_meta + u" WHERE tbl = ?"_s, {tableName(m_table)}};
         plan.path = AccessPath::EveryRow;
-        plan.description = u"every row in result order; count from the catalogue"_qs;
+        plan.description = u"every row in result order; count from the catalogue"_s;
         return plan;
     }
 
     SearchPlan ownerPlan(const QString& phone)
     {
-        const QString from = u" FROM "_qs + m_search + u" AS s"_qs + hint(index(m_table, "owner"));
-        const QString owner = u"s.name = (SELECT "_qs + singleName() + u" FROM "_qs + m_search + u" AS b"_qs
-            + hint(index(m_table, "phone")) + u" WHERE b.phone = ?)"_qs;
+        const QString from = u" FROM "_s + m_search + u" AS s"_s + hint(index(m_table, "owner"));
+        const QString owner = u"s.name = (SELECT "_s + singleName() + u" FROM "_s + m_search + u" AS b"_s
+            + hint(index(m_table, "phone")) + u" WHERE b.phone = ?)"_s;
         SearchPlan plan;
-        setRanks(plan, u"SELECT s.rank"_qs + from, owner, {phone});
-        plan.count = {kSumPhones + from + u" WHERE "_qs + owner, {phone}};
+        setRanks(plan, u"SELECT s.rank"_s + from, owner, {phone});
+        plan.count = {kSumPhones + from + u" WHERE "_s + owner, {phone}};
         plan.path = AccessPath::PhoneOwner;
-        plan.description = u"the rows of the name that holds the phone, by "_qs + index(m_table, "owner");
+        plan.description = u"the rows of the name that holds the phone, by "_s + index(m_table, "owner");
         return plan;
     }
 
@@ -229,10 +230,10 @@ private:
     // each page starting after the last rank read).
     static void setRanks(SearchPlan& plan, const QString& selectFrom, const QString& where, const QVariantList& values)
     {
-        const QString condition = where.isEmpty() ? QString() : u" WHERE "_qs + where;
-        plan.ranks = {selectFrom + condition + u" ORDER BY s.rank"_qs, values};
-        plan.ranksPage = {selectFrom + (where.isEmpty() ? u" WHERE "_qs : condition + u" AND "_qs)
-                + u"s.rank > %AFTER% ORDER BY s.rank LIMIT %LIMIT%"_qs,
+        const QString condition = where.isEmpty() ? QString() : u" WHERE "_s + where;
+        plan.ranks = {selectFrom + condition + u" ORDER BY s.rank"_s, values};
+        plan.ranksPage = {selectFrom + (where.isEmpty() ? u" WHERE "_s : condition + u" AND "_s)
+                + u"s.rank > %AFTER% ORDER BY s.rank LIMIT %LIMIT%"_s,
             values};
     }
 
@@ -243,7 +244,7 @@ private:
             parts << f.sql;
             values << f.value;
         }
-        return parts.join(u" AND "_qs);
+        return parts.join(u" AND "_s);
     }
 
     SearchPlan drivenPlan(Access& driver, const std::vector<Filter>& rest, const std::vector<Filter>& all, bool single)
@@ -253,34 +254,34 @@ private:
         plan.description = driver.text;
         QVariantList restValues;
         const QString restSql = conjunction(rest, restValues);
-        const QString andRest = rest.empty() ? QString() : u" AND "_qs + restSql;
+        const QString andRest = rest.empty() ? QString() : u" AND "_s + restSql;
 
         switch (driver.kind) {
         case Access::Kind::Scan:
         case Access::Kind::Walk: {
             QVariantList values;
             const QString where = conjunction(all, values);
-            setRanks(plan, u"SELECT s.rank FROM "_qs + m_search + u" AS s"_qs + noIndex(), where, values);
+            setRanks(plan, u"SELECT s.rank FROM "_s + m_search + u" AS s"_s + noIndex(), where, values);
             plan.walk = RenderedStatement {where, values};
             // A name is all there is to filter: the name's index holds the name and the phones, and is narrower to
             // read than the rows.
             const bool nameOnly
                 = std::all_of(all.begin(), all.end(), [](const Filter& f) { return f.column == u"lname"; });
-            plan.count = {kSumPhones + u" FROM "_qs + m_search + u" AS s"_qs
-                    + (nameOnly ? hint(index(m_table, "name")) : QString()) + u" WHERE "_qs + where,
+            plan.count = {kSumPhones + u" FROM "_s + m_search + u" AS s"_s
+                    + (nameOnly ? hint(index(m_table, "name")) : QString()) + u" WHERE "_s + where,
                 values};
             if (driver.kind == Access::Kind::Walk && single && driver.knownPhones)
                 plan.count = {knownCount(), {*driver.knownPhones}};
-            plan.description = u"walk in result order with the conditions as filters ("_qs
-                + (driver.text.isEmpty() ? u"no access path"_qs : driver.text) + u')';
+            plan.description = u"walk in result order with the conditions as filters ("_s
+                + (driver.text.isEmpty() ? u"no access path"_s : driver.text) + u')';
             break;
         }
         case Access::Kind::Index: {
-            const QString from = u" FROM "_qs + m_search + u" AS s"_qs + hint(driver.index);
+            const QString from = u" FROM "_s + m_search + u" AS s"_s + hint(driver.index);
             const QString where = driver.where + andRest;
             QVariantList values = driver.values + restValues;
-            setRanks(plan, u"SELECT s.rank"_qs + from, where, values);
-            plan.count = {kSumPhones + from + u" WHERE "_qs + where, values};
+            setRanks(plan, u"SELECT s.rank"_s + from, where, values);
+            plan.count = {kSumPhones + from + u" WHERE "_s + where, values};
             break;
         }
         case Access::Kind::NameRanges: {
@@ -289,25 +290,24 @@ private:
             QVariantList values;
             QVariantList spanValues;
             for (const RankRange& r : driver.ranges) {
-                branches << u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank >= ? AND s.rank < ?"_qs
-                        + andRest;
+                branches << u"SELECT s.rank FROM "_s + m_search + u" AS s WHERE s.rank >= ? AND s.rank < ?"_s + andRest;
                 values << r.begin << r.end << restValues;
-                spans << u"(s.rank >= ? AND s.rank < ?)"_qs;
+                spans << u"(s.rank >= ? AND s.rank < ?)"_s;
                 spanValues << r.begin << r.end;
             }
             // The ranges are disjoint, but a branch filtered by another condition may come out in the order of
             // whatever index the engine picks for that filter: the union says its order. SQLite merges the
             // branches, each read in rank order, without sorting the whole. A page takes the first rows after the
             // last rank read from every range, and the first of those.
-            plan.ranks = {branches.join(u" UNION ALL "_qs) + u" ORDER BY rank"_qs, values};
+            plan.ranks = {branches.join(u" UNION ALL "_s) + u" ORDER BY rank"_s, values};
             QStringList pages;
             for (const QString& branch : branches)
-                pages << u'(' + branch + u" AND s.rank > %AFTER% ORDER BY s.rank LIMIT %LIMIT%)"_qs;
+                pages << u'(' + branch + u" AND s.rank > %AFTER% ORDER BY s.rank LIMIT %LIMIT%)"_s;
             plan.ranksPage
-                = {u"SELECT rank FROM ("_qs + pages.join(u" UNION ALL "_qs) + u") AS r ORDER BY rank LIMIT %LIMIT%"_qs,
+                = {u"SELECT rank FROM ("_s + pages.join(u" UNION ALL "_s) + u") AS r ORDER BY rank LIMIT %LIMIT%"_s,
                     values};
             plan.count
-                = {kSumPhones + u" FROM "_qs + m_search + u" AS s WHERE ("_qs + spans.join(u" OR "_qs) + u')' + andRest,
+                = {kSumPhones + u" FROM "_s + m_search + u" AS s WHERE ("_s + spans.join(u" OR "_s) + u')' + andRest,
                     spanValues + restValues};
             if (driver.inRanges) {
                 // A pattern with a prefix and more after it: the name index has already found the few rows in the
@@ -316,8 +316,8 @@ private:
                 plan.ranksPage = {};
                 plan.candidates = driver.inRanges;
                 if (!rest.empty())
-                    plan.confirm = {u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank IN (%1)"_qs + andRest
-                            + u" ORDER BY s.rank"_qs,
+                    plan.confirm = {u"SELECT s.rank FROM "_s + m_search + u" AS s WHERE s.rank IN (%1)"_s + andRest
+                            + u" ORDER BY s.rank"_s,
                         restValues};
                 plan.count = {knownCount(), {confirmedPhones(*driver.inRanges, andRest, restValues)}};
             }
@@ -326,8 +326,8 @@ private:
         case Access::Kind::Candidates: {
             plan.candidates = driver.candidates;
             if (!rest.empty()) {
-                plan.confirm = {u"SELECT s.rank FROM "_qs + m_search + u" AS s WHERE s.rank IN (%1)"_qs + andRest
-                        + u" ORDER BY s.rank"_qs,
+                plan.confirm = {u"SELECT s.rank FROM "_s + m_search + u" AS s WHERE s.rank IN (%1)"_s + andRest
+                        + u" ORDER BY s.rank"_s,
                     restValues};
                 plan.count = {knownCount(), {confirmedPhones(*driver.candidates, andRest, restValues)}};
             } else {
@@ -352,7 +352,7 @@ private:
             QSqlQuery q(m_db);
             q.setForwardOnly(true);
             prepare(q,
-                u"SELECT coalesce(sum(s.phones), 0) FROM "_qs + m_search + u" AS s WHERE s.rank IN ("_qs
+                u"SELECT coalesce(sum(s.phones), 0) FROM "_s + m_search + u" AS s WHERE s.rank IN ("_s
                     + marks(qsizetype(n)) + u')' + andRest);
             for (size_t k = 0; k < n; ++k)
                 q.addBindValue(candidates[i + k]);
@@ -379,8 +379,8 @@ private:
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         prepare(q,
-            u"SELECT count(*), coalesce(sum(phones), 0) FROM (SELECT phones"_qs + from
-                + (limit > 0 ? u" LIMIT "_qs + QString::number(limit) : QString()) + u") AS probe"_qs);
+            u"SELECT count(*), coalesce(sum(phones), 0) FROM (SELECT phones"_s + from
+                + (limit > 0 ? u" LIMIT "_s + QString::number(limit) : QString()) + u") AS probe"_s);
         for (const QVariant& v : values)
             q.addBindValue(v);
         if (!q.exec() || !q.next())
@@ -394,13 +394,12 @@ private:
         a.kind = Access::Kind::Index;
         a.exact = true;
         a.index = index(m_table, "phone");
-        a.where = u"s.phone = ?"_qs;
+        a.where = u"s.phone = ?"_s;
         a.values = {phone};
-        const auto [rows, phones]
-            = probe(u" FROM "_qs + m_search + hint(a.index) + u" WHERE phone = ?"_qs, a.values, 0);
+        const auto [rows, phones] = probe(u" FROM "_s + m_search + hint(a.index) + u" WHERE phone = ?"_s, a.values, 0);
         a.estimate = rows;
         a.knownPhones = phones;
-        a.text = u"phone on %1 (%2 rows)"_qs.arg(a.index).arg(rows);
+        a.text = u"phone on %1 (%2 rows)"_s.arg(a.index).arg(rows);
         a.path = AccessPath::PhoneIndex;
         return a;
     }
@@ -410,8 +409,8 @@ private:
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         prepare(q,
-            u"SELECT value, rows, phones FROM "_qs + m_values + u" WHERE field = ? AND value"_qs
-                + (comparison == Comparison::LowerLike ? like() : u" = ?"_qs));
+            u"SELECT value, rows, phones FROM "_s + m_values + u" WHERE field = ? AND value"_s
+                + (comparison == Comparison::LowerLike ? like() : u" = ?"_s));
         q.addBindValue(column);
         q.addBindValue(value);
         if (!q.exec())
@@ -430,7 +429,7 @@ private:
         a.exact = true;
         if (matched.isEmpty()) {
             a.kind = Access::Kind::Empty;
-            a.text = u"no row holds such a "_qs + column.mid(column.startsWith(u'l') ? 1 : 0);
+            a.text = u"no row holds such a "_s + column.mid(column.startsWith(u'l') ? 1 : 0);
             return a;
         }
         const bool indexed
@@ -440,17 +439,17 @@ private:
             a.kind = Access::Kind::Walk;
             a.exact = false;
             a.path = AccessPath::Walk;
-            a.text = u"%1 matches %2 values, %3 rows"_qs.arg(column).arg(matched.size()).arg(rows);
+            a.text = u"%1 matches %2 values, %3 rows"_s.arg(column).arg(matched.size()).arg(rows);
             return a;
         }
         a.kind = Access::Kind::Index;
         a.index = index(m_table, column == u"house" ? "house" : qPrintable(column));
         a.holds = column == u"house" ? houseIndexColumns() : QStringList {column};
-        a.where = u"s."_qs + column + u" IN ("_qs + marks(matched.size()) + u')';
+        a.where = u"s."_s + column + u" IN ("_s + marks(matched.size()) + u')';
         a.values = matched;
         a.path = AccessPath::ValueIndex;
         a.text
-            = u"%1 by its %2 matching values on %3 (%4 rows)"_qs.arg(column).arg(matched.size()).arg(a.index).arg(rows);
+            = u"%1 by its %2 matching values on %3 (%4 rows)"_s.arg(column).arg(matched.size()).arg(a.index).arg(rows);
         return a;
     }
 
@@ -468,7 +467,7 @@ private:
         if (!match) {
             if (std::optional<Access> byLength = lettersOnlyAccess(parsed))
                 return std::move(*byLength);
-            a.text = u"a name pattern of wildcards only"_qs;
+            a.text = u"a name pattern of wildcards only"_s;
             a.estimate = m_info.rows;
             return a;
         }
@@ -478,7 +477,7 @@ private:
             a.estimate = match->rows;
             a.knownPhones = match->phones;
             a.path = AccessPath::NameIndexCounted;
-            a.text = u"name index: %1 rows, the first found along the result order"_qs.arg(match->rows);
+            a.text = u"name index: %1 rows, the first found along the result order"_s.arg(match->rows);
             return a;
         }
         return candidatesAccess(std::move(*match), pattern);
@@ -510,7 +509,7 @@ private:
         a.knownPhones = m_info.phones - confirmedPhones(shorter, QString(), {});
         a.path = AccessPath::NameIndexCounted;
         a.text
-            = u"a name at least %1 long: %2 rows by the lengths of the names"_qs.arg(parsed.skipAfter).arg(a.estimate);
+            = u"a name at least %1 long: %2 rows by the lengths of the names"_s.arg(parsed.skipAfter).arg(a.estimate);
         return a;
     }
 
@@ -519,7 +518,7 @@ private:
     {
         if (m_dialect.engine() == SqlDialect::Postgres)
             return fetchPostgresList(
-                m_db, (u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = $1"_qs).toUtf8(), kNameLengths);
+                m_db, (u"SELECT postings FROM "_s + m_pieces + u" WHERE gram = $1"_s).toUtf8(), kNameLengths);
         SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
         std::optional<ListStream> stream = pieces.openBytes(kNameLengths);
         if (!stream)
@@ -543,14 +542,14 @@ private:
             return std::nullopt;
         const QString gram
             = QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size());
-        QSqlQuery q = gramStatement(run.letters.size() == 3 ? m_trigrams : m_pieces, u"rows, phones"_qs);
+        QSqlQuery q = gramStatement(run.letters.size() == 3 ? m_trigrams : m_pieces, u"rows, phones"_s);
         q.addBindValue(gram);
         if (!q.exec())
             throw databaseError(q);
         Access a;
         if (!q.next()) {
             a.kind = Access::Kind::Empty;
-            a.text = u"no name holds "_qs + gram;
+            a.text = u"no name holds "_s + gram;
             return a;
         }
         a.estimate = q.value(0).toLongLong();
@@ -560,7 +559,7 @@ private:
         a.spread = true;
         a.knownPhones = q.value(1).toLongLong();
         a.path = AccessPath::NameIndexCounted;
-        a.text = u"name holds %1: %2 rows by the name index"_qs.arg(gram).arg(a.estimate);
+        a.text = u"name holds %1: %2 rows by the name index"_s.arg(gram).arg(a.estimate);
         return a;
     }
 
@@ -570,7 +569,7 @@ private:
         a.estimate = qint64(match.ranks.size());
         if (match.ranks.empty()) {
             a.kind = Access::Kind::Empty;
-            a.text = u"no name matches "_qs + pattern;
+            a.text = u"no name matches "_s + pattern;
             return a;
         }
         a.kind = Access::Kind::Candidates;
@@ -579,7 +578,7 @@ private:
         if (a.exact)
             a.knownPhones = match.phones;
         a.path = a.exact ? AccessPath::NameIndex : AccessPath::NameIndexChecked;
-        a.text = u"name index: %1 rows%2"_qs.arg(a.estimate).arg(a.exact ? QString() : u", each checked"_qs);
+        a.text = u"name index: %1 rows%2"_s.arg(a.estimate).arg(a.exact ? QString() : u", each checked"_s);
         return a;
     }
 
@@ -588,7 +587,7 @@ private:
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        prepare(q, u"SELECT "_qs + columns + u" FROM "_qs + table + u" WHERE gram = ?"_qs);
+        prepare(q, u"SELECT "_s + columns + u" FROM "_s + table + u" WHERE gram = ?"_s);
         return q;
     }
 
@@ -598,8 +597,8 @@ private:
     {
         const bool longRun = std::any_of(
             parsed.runs.begin(), parsed.runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
-        QSqlQuery pieces = gramStatement(m_pieces, u"rows"_qs);
-        QSqlQuery trigrams = gramStatement(m_trigrams, u"rows"_qs);
+        QSqlQuery pieces = gramStatement(m_pieces, u"rows"_s);
+        QSqlQuery trigrams = gramStatement(m_trigrams, u"rows"_s);
         const auto rowsOf = [](QSqlQuery& q, const QList<uint>& letters, qsizetype from, qsizetype n) {
             q.addBindValue(QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()) + from, n));
             if (!q.exec())
@@ -622,8 +621,8 @@ private:
         const QString& pattern, size_t keepRanks = std::numeric_limits<size_t>::max())
     {
         if (m_dialect.engine() == SqlDialect::Postgres) {
-            const QByteArray pieces = (u"SELECT postings FROM "_qs + m_pieces + u" WHERE gram = $1"_qs).toUtf8();
-            const QByteArray trigrams = (u"SELECT postings FROM "_qs + m_trigrams + u" WHERE gram = $1"_qs).toUtf8();
+            const QByteArray pieces = (u"SELECT postings FROM "_s + m_pieces + u" WHERE gram = $1"_s).toUtf8();
+            const QByteArray trigrams = (u"SELECT postings FROM "_s + m_trigrams + u" WHERE gram = $1"_s).toUtf8();
             return matchNames(
                 pattern,
                 [&](const QString& gram, bool trigram) -> std::optional<PostingListReader> {
@@ -661,9 +660,9 @@ private:
         const bool prefixOnly = parsed.prefixOnly();
         Access a;
         a.index = index(m_table, "name");
-        a.where = u"s.lname >= ? AND s.lname < ?"_qs;
+        a.where = u"s.lname >= ? AND s.lname < ?"_s;
         a.values = {prefix, prefixEnd(prefix)};
-        const QString range = u" FROM "_qs + m_search + hint(a.index) + u" WHERE lname >= ? AND lname < ?"_qs;
+        const QString range = u" FROM "_s + m_search + hint(a.index) + u" WHERE lname >= ? AND lname < ?"_s;
         auto [rows, phones] = probe(range, a.values);
         // The exact count is needed only when the prefix alone decides the search.
         if (rows >= kProbeLimit && prefixOnly)
@@ -674,26 +673,26 @@ private:
             a.knownPhones = phones;
         if (rows == 0) {
             a.kind = Access::Kind::Empty;
-            a.text = u"no name begins with "_qs + prefix;
+            a.text = u"no name begins with "_s + prefix;
             return a;
         }
         a.kind = Access::Kind::Index;
         a.path = AccessPath::NamePrefixIndex;
-        a.text = u"name prefix on %1 (%2 rows)"_qs.arg(a.index).arg(rows);
+        a.text = u"name prefix on %1 (%2 rows)"_s.arg(a.index).arg(rows);
         // Few rows sort at no cost; many are better read from where their spellings stand in the result order.
         if (rows > 2000) {
             if (std::optional<std::vector<RankRange>> ranges = cachedSpellingRanges(prefix, rows)) {
                 a.kind = Access::Kind::NameRanges;
                 a.ranges = std::move(*ranges);
                 a.path = AccessPath::NamePrefixRanges;
-                a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_qs.arg(rows).arg(
+                a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_s.arg(rows).arg(
                     a.ranges.size());
                 const qint64 entries = prefixOnly ? 0 : listEntries(parsed);
                 if (!prefixOnly && entries > rows * kCheckCost) {
                     // The lists of the rest of the pattern are far longer than the ranges: filtering the rows of
                     // the ranges costs less than walking those lists.
                     a.path = AccessPath::NameRangesFiltered;
-                    a.text += u"; filtered along the ranges (the name index would walk %1 entries)"_qs.arg(entries);
+                    a.text += u"; filtered along the ranges (the name index would walk %1 entries)"_s.arg(entries);
                 } else if (!prefixOnly) {
                     // The rest of the pattern usually leaves few of those rows: find them in the name index.
                     if (std::optional<NameMatch> match = matchInNameIndex(pattern)) {
@@ -709,14 +708,14 @@ private:
                                 }
                             }
                         }
-                        a.text += u", %1 of them hold the rest of the pattern"_qs.arg(inRanges->size());
+                        a.text += u", %1 of them hold the rest of the pattern"_s.arg(inRanges->size());
                         if (qint64(inRanges->size()) * kCheckCost <= rows) {
                             a.inRanges = inRanges;
                             a.estimate = qint64(inRanges->size());
                             a.path = AccessPath::NameRangesIndexed;
                         } else {
                             a.path = AccessPath::NameRangesFiltered;
-                            a.text += u"; filtered along the ranges"_qs;
+                            a.text += u"; filtered along the ranges"_s;
                         }
                     }
                 }
@@ -751,12 +750,12 @@ private:
             q.setForwardOnly(true);
             if (m_table == DirectoryTable::Persons) {
                 prepare(q,
-                    u"SELECT s.rank, c.name FROM "_qs + m_search + u" AS s"_qs + m_dialect.joinInOrder() + m_base
-                        + u" AS c ON c."_qs + m_dialect.rowId() + u" = s.src WHERE s.rank IN ("_qs + marks(ranks.size())
+                    u"SELECT s.rank, c.name FROM "_s + m_search + u" AS s"_s + m_dialect.joinInOrder() + m_base
+                        + u" AS c ON c."_s + m_dialect.rowId() + u" = s.src WHERE s.rank IN ("_s + marks(ranks.size())
                         + u')');
             } else {
                 prepare(
-                    q, u"SELECT rank, name FROM "_qs + m_search + u" WHERE rank IN ("_qs + marks(ranks.size()) + u')');
+                    q, u"SELECT rank, name FROM "_s + m_search + u" WHERE rank IN ("_s + marks(ranks.size()) + u')');
             }
             for (qint64 rank : ranks)
                 q.addBindValue(rank);
@@ -807,16 +806,16 @@ private:
         while (covered < matches) {
             if (int(ranges.size()) == kMostSpellings)
                 return std::nullopt;
-            QString sql = u"SELECT rank FROM "_qs + m_search + hint(index(m_table, "name"))
-                + u" WHERE lname >= ? AND lname < ?"_qs;
+            QString sql = u"SELECT rank FROM "_s + m_search + hint(index(m_table, "name"))
+                + u" WHERE lname >= ? AND lname < ?"_s;
             QVariantList values {prefix, prefixEnd(prefix)};
             for (const RankRange& r : ranges) {
-                sql += u" AND NOT (rank >= ? AND rank < ?)"_qs;
+                sql += u" AND NOT (rank >= ? AND rank < ?)"_s;
                 values << r.begin << r.end;
             }
             QSqlQuery uncovered(m_db);
             uncovered.setForwardOnly(true);
-            prepare(uncovered, sql + u" LIMIT 1"_qs);
+            prepare(uncovered, sql + u" LIMIT 1"_s);
             for (const QVariant& v : values)
                 uncovered.addBindValue(v);
             if (!uncovered.exec())
@@ -906,53 +905,52 @@ StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const
     q.setForwardOnly(true);
     const QStringList needed {
         metaTable(), searchTable(table), valuesTable(table), nameTrigrams(table), namePieces(table)};
-    const QString objects = sqlite ? u"SELECT count(*) FROM "_qs + prefix + u"sqlite_master WHERE name IN ("_qs
+    const QString objects = sqlite ? u"SELECT count(*) FROM "_s + prefix + u"sqlite_master WHERE name IN ("_s
                                    : u"SELECT count(*) FROM information_schema.tables WHERE table_schema = "
-                                     "current_schema() AND table_name IN ("_qs;
+                                     "current_schema() AND table_name IN ("_s;
     prepare(q, objects + marks(needed.size()) + u')');
     for (const QString& name : needed)
         q.addBindValue(name);
     if (!q.exec() || !q.next())
         throw databaseError(q);
     if (q.value(0).toInt() != needed.size()) {
-        info.reason = u"no search structures"_qs;
+        info.reason = u"no search structures"_s;
         return info;
     }
     // The format first: a catalogue of another format may lack the columns asked for below.
-    prepare(q, u"SELECT format FROM "_qs + prefix + metaTable() + u" WHERE tbl = ?"_qs);
+    prepare(q, u"SELECT format FROM "_s + prefix + metaTable() + u" WHERE tbl = ?"_s);
     q.addBindValue(tableName(table));
     if (!q.exec())
         throw databaseError(q);
     if (!q.next()) {
-        info.reason = u"no search structures for this table"_qs;
+        info.reason = u"no search structures for this table"_s;
         return info;
     }
     if (q.value(0).toInt() != kFormat) {
-        info.reason = u"search structures of another format (dirdesk-data index or a new load builds them anew)"_qs;
+        info.reason = u"search structures of another format (dirdesk-data index or a new load builds them anew)"_s;
         return info;
     }
-    const QString currentStamp
-        = sqlite ? u"?"_qs : u"("_qs + postgresStampQuery(u"?"_qs, u"current_schema()"_qs) + u')';
+    const QString currentStamp = sqlite ? u"?"_s : u"("_s + postgresStampQuery(u"?"_s, u"current_schema()"_s) + u')';
     prepare(q,
-        u"SELECT rows, phones, maxrowid, CAST(fresh AS integer), stamp, "_qs + currentStamp + u", (SELECT max("_qs
-            + text.rowId() + u") FROM "_qs + prefix + tableName(table) + u") FROM "_qs + prefix + metaTable()
-            + u" WHERE tbl = ?"_qs);
+        u"SELECT rows, phones, maxrowid, CAST(fresh AS integer), stamp, "_s + currentStamp + u", (SELECT max("_s
+            + text.rowId() + u") FROM "_s + prefix + tableName(table) + u") FROM "_s + prefix + metaTable()
+            + u" WHERE tbl = ?"_s);
     q.addBindValue(
         sqlite ? QVariant(fileStamp.value_or(QString())) : QVariant(stampedTables(tableName(table)).join(u',')));
     q.addBindValue(tableName(table));
     if (!q.exec())
         throw databaseError(q);
     if (!q.next()) {
-        info.reason = u"no search structures for this table"_qs;
+        info.reason = u"no search structures for this table"_s;
         return info;
     }
     if (q.value(3).toInt() != 1 || q.value(2).toLongLong() != q.value(6).toLongLong()) {
-        info.reason = u"search structures are stale (the table was changed after they were built)"_qs;
+        info.reason = u"search structures are stale (the table was changed after they were built)"_s;
         return info;
     }
     if (q.value(4).isNull() || q.value(4).toString() != q.value(5).toString()) {
         info.reason
-            = u"search structures were built from other content than the table holds now (stamp %1, now %2)"_qs.arg(
+            = u"search structures were built from other content than the table holds now (stamp %1, now %2)"_s.arg(
                 q.value(4).toString(), q.value(5).toString());
         return info;
     }

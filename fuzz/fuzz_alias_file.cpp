@@ -5,6 +5,8 @@
 #include "data/Error.h"
 #include "fuzz/FuzzSupport.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using dirdesk::fuzz::check;
 
@@ -21,7 +23,7 @@ void checkValue(const QString& value)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     const IniFile ini = IniFile::parse(QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size)));
-    const QString file = u"/etc/xdg/dirdesk/dirdesk.conf"_qs;
+    const QString file = u"/etc/xdg/dirdesk/dirdesk.conf"_s;
     for (const char* key : {"driver", "path", "host", "port", "dbname", "user", "options"})
         checkValue(ini.value(defaultAlias(), QString::fromLatin1(key)));
     try {

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using dirdesk::fuzz::check;
 
@@ -48,7 +50,7 @@ QString sameClass(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    return onlyDots(text) ? u"."_qs : u"x"_qs;
+    return onlyDots(text) ? u"."_s : u"x"_s;
 }
 
 QString withoutWildcards(QString text)
@@ -70,7 +72,7 @@ void checkPattern(const QString& text, PatternVariant variant, bool fixedHead)
     QString typed = text;
     typed.remove(u'.');
     check(withoutWildcards(*pattern) == withoutWildcards(typed), "the pattern keeps the typed characters",
-        text + u" -> "_qs + *pattern);
+        text + u" -> "_s + *pattern);
 }
 
 void checkStatements(
@@ -82,7 +84,7 @@ void checkStatements(
             const RenderedStatement got = renderer.render(*statement);
             const RenderedStatement want = renderer.render(*canonical);
             check(got.text == want.text, "the statement text depends only on which fields ask for something",
-                got.text + u"\n"_qs + want.text);
+                got.text + u"\n"_s + want.text);
             check(got.values.size() == got.text.count(u'?'), "one bound value per placeholder", got.text);
         }
     }
@@ -114,10 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     }
 
     static const std::array<SqlRenderer, 2> renderers {
-        SqlRenderer(SqlDialect::Sqlite, TableAccess {u"main.chast_am"_qs, u"rowid"_qs},
-            TableAccess {u"firms.firsttable_am"_qs, u"rowid"_qs}),
+        SqlRenderer(SqlDialect::Sqlite, TableAccess {u"main.chast_am"_s, u"rowid"_s},
+            TableAccess {u"firms.firsttable_am"_s, u"rowid"_s}),
         SqlRenderer(
-            SqlDialect::Postgres, TableAccess {u"chast_am"_qs, u"id"_qs}, TableAccess {u"firsttable_am"_qs, QString()}),
+            SqlDialect::Postgres, TableAccess {u"chast_am"_s, u"id"_s}, TableAccess {u"firsttable_am"_s, QString()}),
     };
     ConditionBuilder conditions(edition.patternsFor(window));
     ConditionBuilder referenceConditions(edition.patternsFor(window));

@@ -16,6 +16,8 @@
 #include <QShortcut>
 #include <QWindow>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk {
 
 // The detail panel as the refresh sees it: boxes found by their roles in the layout table.
@@ -81,7 +83,7 @@ DirectoryForm::DirectoryForm(
 
     const int column = edition.layoutColumn;
     DBGrid2 = new DBGrid(this);
-    DBGrid2->setObjectName(u"DBGrid2"_qs);
+    DBGrid2->setObjectName(u"DBGrid2"_s);
     const Place g = scaled(layout.grid.place[column], m_scale);
     DBGrid2->setGeometry(g.left, g.top, g.width, g.height);
     DBGrid2->setQuery(*Query2, layout.grid, column, m_scale);
@@ -146,7 +148,7 @@ DirectoryForm::DirectoryForm(
     }
 
     Timer1 = new QTimer(this);
-    Timer1->setObjectName(u"Timer1"_qs);
+    Timer1->setObjectName(u"Timer1"_s);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, guarded(this, &DirectoryForm::Timer1Timer));
     Timer1->start();

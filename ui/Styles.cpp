@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk {
 
 void installFontSubstitutes()
@@ -9,18 +11,18 @@ void installFontSubstitutes()
     // fontconfig already maps Times New Roman to Liberation Serif (metric aliases); MS Sans Serif is a bitmap
     // font it knows nothing of, and its nearest relative with Cyrillic is Liberation Sans.
     const QString sans = titleFamily();
-    if (!QFont::substitutes(sans).contains(u"Liberation Sans"_qs))
-        QFont::insertSubstitution(sans, u"Liberation Sans"_qs);
+    if (!QFont::substitutes(sans).contains(u"Liberation Sans"_s))
+        QFont::insertSubstitution(sans, u"Liberation Sans"_s);
 }
 
 QString textFamily()
 {
-    return u"Times New Roman"_qs;
+    return u"Times New Roman"_s;
 }
 
 QString titleFamily()
 {
-    return u"MS Sans Serif"_qs;
+    return u"MS Sans Serif"_s;
 }
 
 QFont layoutFont(const QString& family, int height, bool bold, bool underline)

@@ -10,6 +10,8 @@
 #include <QCloseEvent>
 #include <QScopeGuard>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk {
 
 TForm1::TForm1(const Edition& edition, Directory& directory, DeskServices services, QWidget* parent)
@@ -32,7 +34,7 @@ TForm1::TForm1(const Edition& edition, Directory& directory, DeskServices servic
     DBEdit3 = control<DBEdit>(u"DBEdit3");
     Label12 = control<QLabel>(u"Label12");
     ApplicationEvents1 = new ApplicationEvents(*this);
-    ApplicationEvents1->setObjectName(u"ApplicationEvents1"_qs);
+    ApplicationEvents1->setObjectName(u"ApplicationEvents1"_s);
 
     connect(Query2, &RowQuery::afterScroll, this, guarded(this, &TForm1::Query2AfterScroll));
     connect(Edit1, &QLineEdit::textChanged, this, guarded(this, &TForm1::Edit1Change));

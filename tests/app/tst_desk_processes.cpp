@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -128,7 +130,7 @@ class DeskProcessesTest : public QObject {
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DISPLAY"_qs, m_display);
+        env.insert(u"DISPLAY"_s, m_display);
         p.setProcessEnvironment(env);
         p.start(tool(program), args);
         p.waitForFinished(10000);
@@ -139,10 +141,10 @@ class DeskProcessesTest : public QObject {
     QStringList windows(qint64 pid, const QString& title = QString())
     {
         // --all: every condition at once (xdotool's default is any of them).
-        QStringList args {u"search"_qs, u"--all"_qs, u"--onlyvisible"_qs, u"--pid"_qs, QString::number(pid)};
+        QStringList args {u"search"_s, u"--all"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(pid)};
         if (!title.isNull())
-            args << u"--name"_qs << QString(u'^' + title + u'$');
-        return run(u"xdotool"_qs, args).split(u'\n', Qt::SkipEmptyParts);
+            args << u"--name"_s << QString(u'^' + title + u'$');
+        return run(u"xdotool"_s, args).split(u'\n', Qt::SkipEmptyParts);
     }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -150,14 +152,14 @@ class DeskProcessesTest : public QObject {
     // A window's place on the screen with the frame the window manager drew around it.
     QRect frameGeometry(const QString& window)
     {
-        const QString info = run(u"xwininfo"_qs, {u"-id"_qs, window});
+        const QString info = run(u"xwininfo"_s, {u"-id"_s, window});
         const auto number
             = [&](const QString& label) { return info.section(label, 1).section(u'\n', 0, 0).trimmed().toInt(); };
-        const QRect client(number(u"Absolute upper-left X:"_qs), number(u"Absolute upper-left Y:"_qs),
-            number(u"Width:"_qs), number(u"Height:"_qs));
+        const QRect client(number(u"Absolute upper-left X:"_s), number(u"Absolute upper-left Y:"_s),
+            number(u"Width:"_s), number(u"Height:"_s));
         // left, right, top, bottom
         const QStringList extents
-            = run(u"xprop"_qs, {u"-id"_qs, window, u"_NET_FRAME_EXTENTS"_qs}).section(u'=', 1).split(u',');
+            = run(u"xprop"_s, {u"-id"_s, window, u"_NET_FRAME_EXTENTS"_s}).section(u'=', 1).split(u',');
         if (extents.size() != 4)
             return client;
         return client.adjusted(-extents[0].trimmed().toInt(), -extents[2].trimmed().toInt(),
@@ -168,11 +170,11 @@ class DeskProcessesTest : public QObject {
     // the layout's own size, so that their places can be compared with the layout's on this larger screen.
     void writeSettings(quint16 port, const QString& dataDir = QString(), const QString& more = QString())
     {
-        QFile config(path(u"dirdesk.conf"_qs));
+        QFile config(path(u"dirdesk.conf"_s));
         QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QString text = QStringLiteral("[display]\nscale=1.0\n"
                                       "[firms1]\ndriver=sqlite\npath=%1\n[update]\nhost=127.0.0.1\nport=%2\n")
-                           .arg(path(u"data"_qs))
+                           .arg(path(u"data"_s))
                            .arg(port);
         if (!dataDir.isEmpty())
             text += QStringLiteral("datadir=%1\n").arg(dataDir);
@@ -181,7 +183,7 @@ class DeskProcessesTest : public QObject {
 
     void writeNetrc(const QString& user, const QString& password)
     {
-        QFile netrc(path(u"netrc"_qs));
+        QFile netrc(path(u"netrc"_s));
         QVERIFY(netrc.open(QIODevice::WriteOnly | QIODevice::Truncate));
         netrc.write(QStringLiteral("machine 127.0.0.1 login %1 password %2\n").arg(user, password).toUtf8());
         netrc.close();
@@ -195,18 +197,18 @@ class DeskProcessesTest : public QObject {
         const QString program = qEnvironmentVariable(edition == u"a" ? "DIRDESK_PROGRAM_A" : "DIRDESK_PROGRAM_B");
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DISPLAY"_qs, m_display);
-        env.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
-        env.remove(u"WAYLAND_DISPLAY"_qs);
-        env.insert(u"XDG_RUNTIME_DIR"_qs, m_runtime);
-        env.insert(u"HOME"_qs, path(u"home"_qs));
-        env.insert(u"DIRDESK_CONFIG"_qs, path(u"dirdesk.conf"_qs));
-        env.insert(u"NETRC"_qs, path(u"netrc"_qs));
-        env.remove(u"DIRDESK_ANSWER_BOXES"_qs);
+        env.insert(u"DISPLAY"_s, m_display);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.remove(u"WAYLAND_DISPLAY"_s);
+        env.insert(u"XDG_RUNTIME_DIR"_s, m_runtime);
+        env.insert(u"HOME"_s, path(u"home"_s));
+        env.insert(u"DIRDESK_CONFIG"_s, path(u"dirdesk.conf"_s));
+        env.insert(u"NETRC"_s, path(u"netrc"_s));
+        env.remove(u"DIRDESK_ANSWER_BOXES"_s);
         if (!answers.isEmpty())
-            env.insert(u"DIRDESK_ANSWER_BOXES"_qs, answers);
+            env.insert(u"DIRDESK_ANSWER_BOXES"_s, answers);
         process->setProcessEnvironment(env);
-        process->setWorkingDirectory(path(u"home"_qs));
+        process->setWorkingDirectory(path(u"home"_s));
         process->setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         process->setStandardOutputFile(QProcess::nullDevice());
         process->start(program, {});
@@ -246,19 +248,19 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         for (const char* var : {"DIRDESK_PROGRAM_A", "DIRDESK_PROGRAM_B"})
             QVERIFY2(!qEnvironmentVariableIsEmpty(var), var);
-        QVERIFY(!tool(u"Xvfb"_qs).isEmpty());
-        QVERIFY(!tool(u"xdotool"_qs).isEmpty());
-        QVERIFY(!tool(u"xprop"_qs).isEmpty());
-        QVERIFY(QDir(m_dir.path()).mkpath(u"home"_qs));
-        QVERIFY(QDir(m_dir.path()).mkpath(u"runtime"_qs));
-        m_runtime = path(u"runtime"_qs);
+        QVERIFY(!tool(u"Xvfb"_s).isEmpty());
+        QVERIFY(!tool(u"xdotool"_s).isEmpty());
+        QVERIFY(!tool(u"xprop"_s).isEmpty());
+        QVERIFY(QDir(m_dir.path()).mkpath(u"home"_s));
+        QVERIFY(QDir(m_dir.path()).mkpath(u"runtime"_s));
+        m_runtime = path(u"runtime"_s);
         QVERIFY(QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        writeSqliteDirectory(path(u"data"_qs), windowRows());
+        writeSqliteDirectory(path(u"data"_s), windowRows());
 
         m_xvfb.setStandardErrorFile(QProcess::nullDevice());
-        m_xvfb.start(tool(u"Xvfb"_qs),
-            {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1280x1024x24"_qs, u"-nolisten"_qs, u"tcp"_qs,
-                u"-noreset"_qs});
+        m_xvfb.start(tool(u"Xvfb"_s),
+            {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s,
+                u"-noreset"_s});
         QVERIFY(m_xvfb.waitForStarted());
         QDeadlineTimer deadline(15000);
         while (!m_xvfb.canReadLine() && !deadline.hasExpired())
@@ -268,11 +270,11 @@ private Q_SLOTS:
         m_display = u':' + number;
 
         // A window manager, as on an operator's desktop: it iconifies, activates and asks windows to close.
-        const QString openbox = tool(u"openbox"_qs);
+        const QString openbox = tool(u"openbox"_s);
         QVERIFY(!openbox.isEmpty());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DISPLAY"_qs, m_display);
-        env.insert(u"HOME"_qs, path(u"home"_qs));
+        env.insert(u"DISPLAY"_s, m_display);
+        env.insert(u"HOME"_s, path(u"home"_s));
         m_windowManager.setProcessEnvironment(env);
         m_windowManager.setStandardOutputFile(QProcess::nullDevice());
         m_windowManager.setStandardErrorFile(QProcess::nullDevice());
@@ -306,29 +308,29 @@ private Q_SLOTS:
         QTcpServer updateServer;
         QVERIFY(updateServer.listen(QHostAddress::LocalHost, 0));
         writeSettings(updateServer.serverPort());
-        writeNetrc(u"desk"_qs, u"pw"_qs);
+        writeNetrc(u"desk"_s, u"pw"_s);
 
-        QProcess* first = start(u"b"_qs);
+        QProcess* first = start(u"b"_s);
         QVERIFY2(waitUntil([&] { return windows(first->processId(), kPersonsTitle).size() == 1; }, 20000),
             "the first copy's window did not appear");
 
         // Edition A while B runs: the refusal, answered in advance, and no table check.
-        const QString answers = path(u"answers-a"_qs);
-        QProcess* second = start(u"a"_qs, answers);
+        const QString answers = path(u"answers-a"_s);
+        QProcess* second = start(u"a"_s, answers);
         QVERIFY(second->waitForFinished(20000));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         const QList<QJsonObject> boxes = answered(answers);
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].value(u"title"_qs).toString(), QString());
-        QCOMPARE(boxes[0].value(u"text"_qs).toString(),
+        QCOMPARE(boxes[0].value(u"title"_s).toString(), QString());
+        QCOMPARE(boxes[0].value(u"text"_s).toString(),
             u"Приложение уже запущено (возможно оно свёрнуто на панели задач): Нажмите кнопку ОК для "
-            u"продолжения работы"_qs);
-        QCOMPARE(boxes[0].value(u"icon"_qs).toInt(), int(QMessageBox::NoIcon));
+            u"продолжения работы"_s);
+        QCOMPARE(boxes[0].value(u"icon"_s).toInt(), int(QMessageBox::NoIcon));
         QVERIFY(!updateServer.hasPendingConnections());
 
         // The real box, on the screen: the only window of the refused copy, with an empty title bar.
-        QProcess* third = start(u"b"_qs);
+        QProcess* third = start(u"b"_s);
         QStringList box;
         QVERIFY2(waitUntil([&] { return !(box = windows(third->processId())).isEmpty(); }, 20000),
             "no refusal box appeared");
@@ -336,22 +338,22 @@ private Q_SLOTS:
         box = windows(third->processId());
         QCOMPARE(box.size(), 1);
         // xprop shows an empty value as nothing after "=" (a name would stand there in quotes).
-        const QString names = run(u"xprop"_qs, {u"-id"_qs, box[0], u"_NET_WM_NAME"_qs, u"WM_NAME"_qs});
+        const QString names = run(u"xprop"_s, {u"-id"_s, box[0], u"_NET_WM_NAME"_s, u"WM_NAME"_s});
         QStringList lines;
         for (const QString& line : names.split(u'\n', Qt::SkipEmptyParts))
             lines << line.trimmed();
-        QCOMPARE(lines, (QStringList {u"_NET_WM_NAME(UTF8_STRING) ="_qs, u"WM_NAME(STRING) ="_qs}));
+        QCOMPARE(lines, (QStringList {u"_NET_WM_NAME(UTF8_STRING) ="_s, u"WM_NAME(STRING) ="_s}));
 
         // A fourth start while that box is open is refused as well.
-        const QString answersFourth = path(u"answers-4"_qs);
-        QProcess* fourth = start(u"b"_qs, answersFourth);
+        const QString answersFourth = path(u"answers-4"_s);
+        QProcess* fourth = start(u"b"_s, answersFourth);
         QVERIFY(fourth->waitForFinished(20000));
         QCOMPARE(fourth->exitCode(), 0);
         QCOMPARE(answered(answersFourth).size(), 1);
 
         // OK ends the refused copy with 0, and nothing else of it ever appears.
-        run(u"xdotool"_qs, {u"windowactivate"_qs, u"--sync"_qs, box[0]});
-        run(u"xdotool"_qs, {u"key"_qs, u"--clearmodifiers"_qs, u"Return"_qs});
+        run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, box[0]});
+        run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"Return"_s});
         QVERIFY(third->waitForFinished(10000));
         QCOMPARE(third->exitStatus(), QProcess::NormalExit);
         QCOMPARE(third->exitCode(), 0);
@@ -362,7 +364,7 @@ private Q_SLOTS:
         // SIGKILL leaves no guard behind: the next start runs.
         first->kill();
         QVERIFY(first->waitForFinished(10000));
-        QProcess* next = start(u"b"_qs, path(u"answers-next"_qs));
+        QProcess* next = start(u"b"_s, path(u"answers-next"_s));
         QVERIFY2(waitUntil([&] { return windows(next->processId(), kPersonsTitle).size() == 1; }, 20000),
             "a start after SIGKILL did not open its window");
     }
@@ -370,30 +372,29 @@ private Q_SLOTS:
     // Edition A against a real FTP server: the exact exchange, closed without QUIT, no box, then the window.
     void tableCheckExchange()
     {
-        const QMap<QString, QString> ftp = readEnvFile(QDir(stateDir()).filePath(u"ftp.env"_qs));
+        const QMap<QString, QString> ftp = readEnvFile(QDir(stateDir()).filePath(u"ftp.env"_s));
         if (ftp.isEmpty())
             QSKIP("no FTP test server (the ftp fixture provides one)");
-        RecordingProxy proxy(quint16(ftp.value(u"FTP_PORT"_qs).toUInt()));
+        RecordingProxy proxy(quint16(ftp.value(u"FTP_PORT"_s).toUInt()));
         // Local copies as large as the server's.
-        const QString local = path(u"tables"_qs);
+        const QString local = path(u"tables"_s);
         QVERIFY(QDir().mkpath(local));
         for (const char* name : {"chast_am.DB", "firsttable_am.DB"}) {
-            const QString remote = QDir(ftp.value(u"FTP_HOME"_qs)).filePath(u"all/"_qs + QLatin1String(name));
+            const QString remote = QDir(ftp.value(u"FTP_HOME"_s)).filePath(u"all/"_s + QLatin1String(name));
             QFile::remove(QDir(local).filePath(QLatin1String(name)));
             QVERIFY(QFile::copy(remote, QDir(local).filePath(QLatin1String(name))));
         }
         writeSettings(proxy.port(), local);
-        writeNetrc(ftp.value(u"FTP_USER"_qs), ftp.value(u"FTP_PASSWORD"_qs));
+        writeNetrc(ftp.value(u"FTP_USER"_s), ftp.value(u"FTP_PASSWORD"_s));
 
-        const QString answers = path(u"answers-ftp"_qs);
-        QProcess* desk = start(u"a"_qs, answers);
+        const QString answers = path(u"answers-ftp"_s);
+        QProcess* desk = start(u"a"_s, answers);
         QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
             "the window did not appear");
         QVERIFY(waitUntil([&] { return proxy.clientClosed(); }, 5000));
         QCOMPARE(proxy.connections(), 1);
-        const QStringList expected {u"USER "_qs + ftp.value(u"FTP_USER"_qs),
-            u"PASS "_qs + ftp.value(u"FTP_PASSWORD"_qs), u"TYPE I"_qs, u"SYST"_qs, u"CWD all"_qs,
-            u"SIZE chast_am.DB"_qs, u"SIZE firsttable_am.DB"_qs};
+        const QStringList expected {u"USER "_s + ftp.value(u"FTP_USER"_s), u"PASS "_s + ftp.value(u"FTP_PASSWORD"_s),
+            u"TYPE I"_s, u"SYST"_s, u"CWD all"_s, u"SIZE chast_am.DB"_s, u"SIZE firsttable_am.DB"_s};
         // Not QCOMPARE: a mismatch must not print the password.
         const QStringList sent = proxy.lines();
         QVERIFY2(sent == expected, qPrintable(QStringList(sent.mid(2)).join(u" | ")));
@@ -408,49 +409,49 @@ private Q_SLOTS:
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close();
-        writeSettings(port, QString(), u"[diagnostics]\nrules=dirdesk.tablecheck.debug=true\n"_qs);
-        writeNetrc(u"desk"_qs, u"secret-word"_qs);
+        writeSettings(port, QString(), u"[diagnostics]\nrules=dirdesk.tablecheck.debug=true\n"_s);
+        writeNetrc(u"desk"_s, u"secret-word"_s);
 
-        const QString answers = path(u"answers-down"_qs);
+        const QString answers = path(u"answers-down"_s);
         QElapsedTimer clock;
         clock.start();
-        QProcess* desk = start(u"a"_qs, answers, true);
+        QProcess* desk = start(u"a"_s, answers, true);
         QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
             "the window did not appear");
         QVERIFY(clock.elapsed() < 25000);
         QTest::qWait(300);
         const QList<QJsonObject> boxes = answered(answers);
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].value(u"icon"_qs).toInt(), int(QMessageBox::Critical));
-        QVERIFY(!boxes[0].value(u"text"_qs).toString().isEmpty());
-        QVERIFY(!boxes[0].value(u"text"_qs).toString().contains(u"secret-word"_qs));
+        QCOMPARE(boxes[0].value(u"icon"_s).toInt(), int(QMessageBox::Critical));
+        QVERIFY(!boxes[0].value(u"text"_s).toString().isEmpty());
+        QVERIFY(!boxes[0].value(u"text"_s).toString().contains(u"secret-word"_s));
         QString errors;
         const QString expected
-            = u"dirdesk.tablecheck: table check against 127.0.0.1:%1 failed while logging in"_qs.arg(port);
+            = u"dirdesk.tablecheck: table check against 127.0.0.1:%1 failed while logging in"_s.arg(port);
         waitUntil([&] { return (errors += QString::fromUtf8(desk->readAllStandardError())).contains(expected); }, 5000);
         QVERIFY2(errors.contains(expected), qPrintable(errors));
-        QVERIFY(!errors.contains(u"secret-word"_qs));
+        QVERIFY(!errors.contains(u"secret-word"_s));
     }
 
     // Edition A against a server that answers every command 19 s late, each reply within its own bound: the
     // whole check has a bound of its own, so one box says so and the window is up within 30 s of the start.
     void tableCheckSlowServer()
     {
-        const QMap<QString, QString> ftp = readEnvFile(QDir(stateDir()).filePath(u"ftp-slow.env"_qs));
+        const QMap<QString, QString> ftp = readEnvFile(QDir(stateDir()).filePath(u"ftp-slow.env"_s));
         if (ftp.isEmpty())
             QSKIP("no slow FTP test server (the ftp_slow fixture provides one)");
-        writeSettings(quint16(ftp.value(u"FTP_PORT"_qs).toUInt()));
-        writeNetrc(ftp.value(u"FTP_USER"_qs), ftp.value(u"FTP_PASSWORD"_qs));
+        writeSettings(quint16(ftp.value(u"FTP_PORT"_s).toUInt()));
+        writeNetrc(ftp.value(u"FTP_USER"_s), ftp.value(u"FTP_PASSWORD"_s));
 
-        const QString answers = path(u"answers-slow"_qs);
-        QProcess* desk = start(u"a"_qs, answers);
+        const QString answers = path(u"answers-slow"_s);
+        QProcess* desk = start(u"a"_s, answers);
         QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
             "the window did not appear within 30 s");
         const QList<QJsonObject> boxes = answered(answers);
         QCOMPARE(boxes.size(), 1);
-        const QString text = boxes[0].value(u"text"_qs).toString();
-        QVERIFY2(text.contains(u"не уложилась в 25 с"_qs), qPrintable(text));
-        QVERIFY(!text.contains(ftp.value(u"FTP_PASSWORD"_qs)));
+        const QString text = boxes[0].value(u"text"_s).toString();
+        QVERIFY2(text.contains(u"не уложилась в 25 с"_s), qPrintable(text));
+        QVERIFY(!text.contains(ftp.value(u"FTP_PASSWORD"_s)));
     }
 
     void editionBConnectsNowhere()
@@ -458,9 +459,9 @@ private Q_SLOTS:
         QTcpServer updateServer;
         QVERIFY(updateServer.listen(QHostAddress::LocalHost, 0));
         writeSettings(updateServer.serverPort());
-        writeNetrc(u"desk"_qs, u"pw"_qs);
-        const QString answers = path(u"answers-b"_qs);
-        QProcess* desk = start(u"b"_qs, answers);
+        writeNetrc(u"desk"_s, u"pw"_s);
+        const QString answers = path(u"answers-b"_s);
+        QProcess* desk = start(u"b"_s, answers);
         QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 20000),
             "the window did not appear");
         QTest::qWait(500);
@@ -473,36 +474,35 @@ private Q_SLOTS:
     void closeAndMinimizeUnderWindowManager()
     {
         writeSettings(1);
-        QProcess* desk = start(u"b"_qs, path(u"answers-wm"_qs));
+        QProcess* desk = start(u"b"_s, path(u"answers-wm"_s));
         QStringList persons;
         QVERIFY2(waitUntil([&] { return (persons = windows(desk->processId(), kPersonsTitle)).size() == 1; }, 20000),
             "the window did not appear");
         // The window manager's events settle before each step, as they would between an operator's actions.
         QTest::qWait(1000);
-        run(u"xdotool"_qs, {u"windowactivate"_qs, u"--sync"_qs, persons[0]});
-        run(u"xdotool"_qs, {u"key"_qs, u"--clearmodifiers"_qs, u"F11"_qs});
+        run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, persons[0]});
+        run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"F11"_s});
         QStringList enterprise;
         QVERIFY2(
             waitUntil([&] { return (enterprise = windows(desk->processId(), kEnterpriseTitle)).size() == 1; }, 10000),
             "F11 did not show the enterprise window");
         QTest::qWait(1000);
-        run(u"xdotool"_qs, {u"windowminimize"_qs, u"--sync"_qs, enterprise[0]});
+        run(u"xdotool"_s, {u"windowminimize"_s, u"--sync"_s, enterprise[0]});
         if (!waitUntil([&] { return windows(desk->processId()).isEmpty(); }, 10000)) {
             QStringList left;
             for (const QString& w : windows(desk->processId()))
-                left << run(u"xprop"_qs, {u"-id"_qs, w, u"WM_NAME"_qs, u"WM_STATE"_qs, u"_NET_WM_STATE"_qs})
-                            .simplified();
-            QFAIL(qPrintable(u"the desk did not go down to the taskbar: "_qs + left.join(u" | "_qs)));
+                left << run(u"xprop"_s, {u"-id"_s, w, u"WM_NAME"_s, u"WM_STATE"_s, u"_NET_WM_STATE"_s}).simplified();
+            QFAIL(qPrintable(u"the desk did not go down to the taskbar: "_s + left.join(u" | "_s)));
         }
 
         QTest::qWait(1000);
-        run(u"xdotool"_qs, {u"windowmap"_qs, persons[0]});
-        run(u"xdotool"_qs, {u"windowactivate"_qs, persons[0]});
+        run(u"xdotool"_s, {u"windowmap"_s, persons[0]});
+        run(u"xdotool"_s, {u"windowactivate"_s, persons[0]});
         QVERIFY2(waitUntil([&] { return windows(desk->processId(), kEnterpriseTitle).size() == 1; }, 10000),
             "the enterprise window did not come back");
         QTest::qWait(500);
-        const QString geometry = run(u"xdotool"_qs, {u"getwindowgeometry"_qs, enterprise[0]});
-        const QString size = geometry.section(u"Geometry: "_qs, 1).trimmed();
+        const QString geometry = run(u"xdotool"_s, {u"getwindowgeometry"_s, enterprise[0]});
+        const QString size = geometry.section(u"Geometry: "_s, 1).trimmed();
         const int width = size.section(u'x', 0, 0).toInt();
         QVERIFY2(width > 0 && width <= 1024, qPrintable(geometry)); // normal, not maximized on a 1280 screen
         // In the normal state the window stands on its place, frame included: the normal frame, not the one it
@@ -510,10 +510,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(frameGeometry(enterprise[0]), QRect(0, 0, 1024, 740), 5000);
 
         // The title bar's close and Alt+F4 are refused while no exit button was used.
-        run(u"xdotool"_qs, {u"windowactivate"_qs, u"--sync"_qs, persons[0]});
-        run(u"xdotool"_qs, {u"key"_qs, u"--clearmodifiers"_qs, u"alt+F4"_qs});
-        run(u"xdotool"_qs, {u"windowactivate"_qs, u"--sync"_qs, enterprise[0]});
-        run(u"xdotool"_qs, {u"key"_qs, u"--clearmodifiers"_qs, u"alt+F4"_qs});
+        run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, persons[0]});
+        run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"alt+F4"_s});
+        run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, enterprise[0]});
+        run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"alt+F4"_s});
         QTest::qWait(1000);
         QCOMPARE(windows(desk->processId(), kPersonsTitle), persons);
         QCOMPARE(windows(desk->processId(), kEnterpriseTitle), enterprise);

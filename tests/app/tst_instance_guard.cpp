@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using Result = InstanceGuard::Result;
 
@@ -53,7 +55,7 @@ QString fallbackDirectory()
 QString holderProgram()
 {
     const QString named = qEnvironmentVariable("DIRDESK_GUARD_HOLDER");
-    return named.isEmpty() ? QCoreApplication::applicationDirPath() + u"/guard_holder"_qs : named;
+    return named.isEmpty() ? QCoreApplication::applicationDirPath() + u"/guard_holder"_s : named;
 }
 
 // One guard_holder process; its first line says what it got.
@@ -92,7 +94,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(QFileInfo(holderProgram()).isExecutable(), "the guard_holder helper is missing");
-        QCOMPARE(InstanceGuard::applicationName(), u"Vorlen7"_qs);
+        QCOMPARE(InstanceGuard::applicationName(), u"Vorlen7"_s);
     }
 
     void secondProcessIsRefusedUntilTheFirstIsKilled()
@@ -140,13 +142,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("runtimeKind");
         QTest::addColumn<bool>("usesRuntime");
 
-        QTest::newRow("private runtime dir") << u"private"_qs << true;
-        QTest::newRow("unset") << u"unset"_qs << false;
-        QTest::newRow("missing") << u"missing"_qs << false;
-        QTest::newRow("relative") << u"relative"_qs << false;
-        QTest::newRow("world writable") << u"open"_qs << false;
-        QTest::newRow("link to a private dir") << u"link"_qs << false;
-        QTest::newRow("owned by someone else") << u"foreign"_qs << false;
+        QTest::newRow("private runtime dir") << u"private"_s << true;
+        QTest::newRow("unset") << u"unset"_s << false;
+        QTest::newRow("missing") << u"missing"_s << false;
+        QTest::newRow("relative") << u"relative"_s << false;
+        QTest::newRow("world writable") << u"open"_s << false;
+        QTest::newRow("link to a private dir") << u"link"_s << false;
+        QTest::newRow("owned by someone else") << u"foreign"_s << false;
     }
 
     void directoryChoice()
@@ -156,27 +158,27 @@ private Q_SLOTS:
 
         QTemporaryDir scratch;
         QVERIFY(scratch.isValid());
-        const QString dir = scratch.filePath(u"run"_qs);
+        const QString dir = scratch.filePath(u"run"_s);
         QVERIFY(QDir().mkdir(dir));
         QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0700) == 0);
 
         EnvOverride xdg("XDG_RUNTIME_DIR");
-        if (runtimeKind == u"private"_qs) {
+        if (runtimeKind == u"private"_s) {
             xdg.set(dir);
-        } else if (runtimeKind == u"unset"_qs) {
+        } else if (runtimeKind == u"unset"_s) {
             xdg.unset();
-        } else if (runtimeKind == u"missing"_qs) {
-            xdg.set(scratch.filePath(u"nowhere"_qs));
-        } else if (runtimeKind == u"relative"_qs) {
-            xdg.set(u"run"_qs);
-        } else if (runtimeKind == u"open"_qs) {
+        } else if (runtimeKind == u"missing"_s) {
+            xdg.set(scratch.filePath(u"nowhere"_s));
+        } else if (runtimeKind == u"relative"_s) {
+            xdg.set(u"run"_s);
+        } else if (runtimeKind == u"open"_s) {
             QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0777) == 0);
             xdg.set(dir);
-        } else if (runtimeKind == u"link"_qs) {
-            const QString link = scratch.filePath(u"link"_qs);
+        } else if (runtimeKind == u"link"_s) {
+            const QString link = scratch.filePath(u"link"_s);
             QVERIFY(QFile::link(dir, link));
             xdg.set(link);
-        } else if (runtimeKind == u"foreign"_qs) {
+        } else if (runtimeKind == u"foreign"_s) {
             if (::geteuid() != 0)
                 QSKIP("only root can give a directory away");
             QVERIFY(::chown(QFile::encodeName(dir).constData(), 65534, 65534) == 0);
@@ -222,7 +224,7 @@ private Q_SLOTS:
         xdg.set(runtime.path());
 
         const QString name = uniqueName("link");
-        const QString target = runtime.filePath(u"target"_qs);
+        const QString target = runtime.filePath(u"target"_s);
         if (targetExists) {
             QFile file(target);
             QVERIFY(file.open(QIODevice::WriteOnly));

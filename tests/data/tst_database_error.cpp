@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 class DatabaseErrorTest : public QObject {
@@ -18,17 +20,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("driver");
         QTest::addColumn<QString>("text");
         const QString retry = u"Сервер базы данных прервал поиск (запрос отменён или превысил отведённое время); "
-                              "повторите поиск. Ответ сервера: "_qs;
+                              "повторите поиск. Ответ сервера: "_s;
         QTest::newRow("statement timeout")
-            << u"ERROR:  canceling statement due to statement timeout\n"_qs << u"57014"_qs << QString()
-            << retry + u"ERROR:  canceling statement due to statement timeout"_qs;
-        QTest::newRow("other failure") << u"ERROR:  relation \"x\" does not exist"_qs << u"42P01"_qs << QString()
-                                       << u"Ошибка базы данных: ERROR:  relation \"x\" does not exist"_qs;
-        QTest::newRow("driver words added") << u"disk I/O error"_qs << QString() << u"Unable to fetch row"_qs
-                                            << u"Ошибка базы данных: disk I/O error (Unable to fetch row)"_qs;
+            << u"ERROR:  canceling statement due to statement timeout\n"_s << u"57014"_s << QString()
+            << retry + u"ERROR:  canceling statement due to statement timeout"_s;
+        QTest::newRow("other failure") << u"ERROR:  relation \"x\" does not exist"_s << u"42P01"_s << QString()
+                                       << u"Ошибка базы данных: ERROR:  relation \"x\" does not exist"_s;
+        QTest::newRow("driver words added") << u"disk I/O error"_s << QString() << u"Unable to fetch row"_s
+                                            << u"Ошибка базы данных: disk I/O error (Unable to fetch row)"_s;
         QTest::newRow("driver words said already")
-            << u"Unable to fetch row: x"_qs << QString() << u"Unable to fetch row"_qs
-            << u"Ошибка базы данных: Unable to fetch row: x"_qs;
+            << u"Unable to fetch row: x"_s << QString() << u"Unable to fetch row"_s
+            << u"Ошибка базы данных: Unable to fetch row: x"_s;
     }
 
     void texts()

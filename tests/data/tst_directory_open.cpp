@@ -15,6 +15,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -41,9 +43,9 @@ DirectoryRows oneRowEach()
 {
     DirectoryRows rows;
     rows.persons.push_back(
-        Row {null(), QVariant(u"Иванов"_qs), null(), null(), null(), null(), QVariant(u"1"_qs), null()});
+        Row {null(), QVariant(u"Иванов"_s), null(), null(), null(), null(), QVariant(u"1"_s), null()});
     rows.enterprises.push_back(
-        Row {null(), QVariant(u"Завод"_qs), null(), null(), null(), null(), null(), null(), null()});
+        Row {null(), QVariant(u"Завод"_s), null(), null(), null(), null(), null(), null(), null()});
     return rows;
 }
 
@@ -57,26 +59,26 @@ private Q_SLOTS:
     {
         QTemporaryDir home;
         qputenv("DIRDESK_CONFIG", QByteArray());
-        qputenv("XDG_CONFIG_HOME", home.filePath(u"cfg"_qs).toUtf8());
-        qputenv("XDG_CONFIG_DIRS", home.filePath(u"sys"_qs).toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(u"cfg"_s).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", home.filePath(u"sys"_s).toUtf8());
         QString text = errorOf([] { requireConfigFile(); });
-        QVERIFY2(text.contains(home.filePath(u"cfg/dirdesk/dirdesk.conf"_qs)), qPrintable(text));
-        QVERIFY2(text.contains(home.filePath(u"sys/dirdesk/dirdesk.conf"_qs)), qPrintable(text));
+        QVERIFY2(text.contains(home.filePath(u"cfg/dirdesk/dirdesk.conf"_s)), qPrintable(text));
+        QVERIFY2(text.contains(home.filePath(u"sys/dirdesk/dirdesk.conf"_s)), qPrintable(text));
 
-        QDir().mkpath(home.filePath(u"sys/dirdesk"_qs));
-        writeFile(home.filePath(u"sys/dirdesk/dirdesk.conf"_qs), "[firms1]\ndriver=sqlite\npath=data\n");
-        QCOMPARE(findConfigFile().path, home.filePath(u"sys/dirdesk/dirdesk.conf"_qs));
+        QDir().mkpath(home.filePath(u"sys/dirdesk"_s));
+        writeFile(home.filePath(u"sys/dirdesk/dirdesk.conf"_s), "[firms1]\ndriver=sqlite\npath=data\n");
+        QCOMPARE(findConfigFile().path, home.filePath(u"sys/dirdesk/dirdesk.conf"_s));
         // A relative data directory is relative to the file that names it.
-        QCOMPARE(resolveAlias(u"firms1"_qs).path, home.filePath(u"sys/dirdesk/data"_qs));
+        QCOMPARE(resolveAlias(u"firms1"_s).path, home.filePath(u"sys/dirdesk/data"_s));
 
-        QDir().mkpath(home.filePath(u"cfg/dirdesk"_qs));
-        writeFile(home.filePath(u"cfg/dirdesk/dirdesk.conf"_qs), "[firms1]\ndriver=sqlite\npath=/srv/x\n");
-        QCOMPARE(findConfigFile().path, home.filePath(u"cfg/dirdesk/dirdesk.conf"_qs));
+        QDir().mkpath(home.filePath(u"cfg/dirdesk"_s));
+        writeFile(home.filePath(u"cfg/dirdesk/dirdesk.conf"_s), "[firms1]\ndriver=sqlite\npath=/srv/x\n");
+        QCOMPARE(findConfigFile().path, home.filePath(u"cfg/dirdesk/dirdesk.conf"_s));
 
-        qputenv("DIRDESK_CONFIG", home.filePath(u"missing.conf"_qs).toUtf8());
+        qputenv("DIRDESK_CONFIG", home.filePath(u"missing.conf"_s).toUtf8());
         text = errorOf([] { requireConfigFile(); });
         QVERIFY2(
-            text.contains(home.filePath(u"missing.conf"_qs)) && text.contains(u"DIRDESK_CONFIG"_qs), qPrintable(text));
+            text.contains(home.filePath(u"missing.conf"_s)) && text.contains(u"DIRDESK_CONFIG"_s), qPrintable(text));
         qunsetenv("DIRDESK_CONFIG");
     }
 
@@ -84,18 +86,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QString>("mentions");
-        QTest::newRow("no section") << QByteArray("[other]\ndriver=sqlite\n") << u"[firms1]"_qs;
-        QTest::newRow("unknown driver") << QByteArray("[firms1]\ndriver=oracle\n") << u"oracle"_qs;
-        QTest::newRow("no data directory") << QByteArray("[firms1]\ndriver=sqlite\n") << u"path="_qs;
-        QTest::newRow("no database name") << QByteArray("[firms1]\ndriver=postgres\nhost=h\n") << u"dbname="_qs;
+        QTest::newRow("no section") << QByteArray("[other]\ndriver=sqlite\n") << u"[firms1]"_s;
+        QTest::newRow("unknown driver") << QByteArray("[firms1]\ndriver=oracle\n") << u"oracle"_s;
+        QTest::newRow("no data directory") << QByteArray("[firms1]\ndriver=sqlite\n") << u"path="_s;
+        QTest::newRow("no database name") << QByteArray("[firms1]\ndriver=postgres\nhost=h\n") << u"dbname="_s;
     }
 
     void aliasErrors()
     {
         QFETCH(QByteArray, ini);
         QFETCH(QString, mentions);
-        const QString text = errorOf([&] { aliasFromIni(IniFile::parse(ini), u"firms1"_qs, u"/etc/dd.conf"_qs); });
-        QVERIFY2(text.contains(mentions) && text.contains(u"/etc/dd.conf"_qs), qPrintable(text));
+        const QString text = errorOf([&] { aliasFromIni(IniFile::parse(ini), u"firms1"_s, u"/etc/dd.conf"_s); });
+        QVERIFY2(text.contains(mentions) && text.contains(u"/etc/dd.conf"_s), qPrintable(text));
     }
 
     // libpq's connect_timeout of options= is the desk's bound on a server that does not answer; never unbounded.
@@ -104,11 +106,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("options");
         QTest::addColumn<int>("seconds");
         QTest::newRow("not given") << QString() << 5;
-        QTest::newRow("given") << u"target_session_attrs=prefer-standby connect_timeout=3"_qs << 3;
-        QTest::newRow("quoted, spaced") << u"connect_timeout = '7' sslmode=require"_qs << 7;
-        QTest::newRow("below libpq's least") << u"connect_timeout=1"_qs << 2;
-        QTest::newRow("zero, which libpq takes as for ever") << u"connect_timeout=0"_qs << 2;
-        QTest::newRow("another option's tail") << u"xconnect_timeout=9"_qs << 5;
+        QTest::newRow("given") << u"target_session_attrs=prefer-standby connect_timeout=3"_s << 3;
+        QTest::newRow("quoted, spaced") << u"connect_timeout = '7' sslmode=require"_s << 7;
+        QTest::newRow("below libpq's least") << u"connect_timeout=1"_s << 2;
+        QTest::newRow("zero, which libpq takes as for ever") << u"connect_timeout=0"_s << 2;
+        QTest::newRow("another option's tail") << u"xconnect_timeout=9"_s << 5;
     }
 
     void connectTimeout()
@@ -116,7 +118,7 @@ private Q_SLOTS:
         QFETCH(QString, options);
         QFETCH(int, seconds);
         const QByteArray ini = "[firms1]\ndriver=postgres\ndbname=d\noptions=" + options.toUtf8() + "\n";
-        const AliasSettings alias = aliasFromIni(IniFile::parse(ini), u"firms1"_qs, u"/etc/dd.conf"_qs);
+        const AliasSettings alias = aliasFromIni(IniFile::parse(ini), u"firms1"_s, u"/etc/dd.conf"_s);
         QCOMPARE(alias.connectTimeoutSeconds, seconds);
     }
 
@@ -124,23 +126,23 @@ private Q_SLOTS:
     {
         const IniFile ini = IniFile::parse("; comment\n# another\n[FIRMS1]\r\n DRIVER = postgres \nhost=a,b\n"
                                            "options=sslmode=prefer options='-c x=y'\n[update]\nport=2121\n");
-        QCOMPARE(ini.value(u"firms1"_qs, u"driver"_qs), u"postgres"_qs);
-        QCOMPARE(ini.value(u"firms1"_qs, u"host"_qs), u"a,b"_qs);
-        QCOMPARE(ini.value(u"firms1"_qs, u"options"_qs), u"sslmode=prefer options='-c x=y'"_qs);
-        QCOMPARE(ini.value(u"update"_qs, u"port"_qs), u"2121"_qs);
-        QCOMPARE(ini.value(u"update"_qs, u"host"_qs, u"none"_qs), u"none"_qs);
+        QCOMPARE(ini.value(u"firms1"_s, u"driver"_s), u"postgres"_s);
+        QCOMPARE(ini.value(u"firms1"_s, u"host"_s), u"a,b"_s);
+        QCOMPARE(ini.value(u"firms1"_s, u"options"_s), u"sslmode=prefer options='-c x=y'"_s);
+        QCOMPARE(ini.value(u"update"_s, u"port"_s), u"2121"_s);
+        QCOMPARE(ini.value(u"update"_s, u"host"_s, u"none"_s), u"none"_s);
     }
 
     void brokenDataDirectory_data()
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("mentions");
-        QTest::newRow("directory missing") << u"no-dir"_qs << u"Каталог данных"_qs;
-        QTest::newRow("table file missing") << u"no-file"_qs << u"chast_am.DB не найден"_qs;
-        QTest::newRow("table file is a directory") << u"file-is-dir"_qs << u"не является обычным файлом"_qs;
-        QTest::newRow("table file empty") << u"empty"_qs << u"нет таблицы chast_am"_qs;
-        QTest::newRow("table file random bytes") << u"garbage"_qs << u"chast_am.DB"_qs;
-        QTest::newRow("field missing") << u"no-field"_qs << u"нет полей: phone"_qs;
+        QTest::newRow("directory missing") << u"no-dir"_s << u"Каталог данных"_s;
+        QTest::newRow("table file missing") << u"no-file"_s << u"chast_am.DB не найден"_s;
+        QTest::newRow("table file is a directory") << u"file-is-dir"_s << u"не является обычным файлом"_s;
+        QTest::newRow("table file empty") << u"empty"_s << u"нет таблицы chast_am"_s;
+        QTest::newRow("table file random bytes") << u"garbage"_s << u"chast_am.DB"_s;
+        QTest::newRow("field missing") << u"no-field"_s << u"нет полей: phone"_s;
     }
 
     void brokenDataDirectory()
@@ -148,7 +150,7 @@ private Q_SLOTS:
         QFETCH(QString, damage);
         QFETCH(QString, mentions);
         QTemporaryDir dir;
-        const QString data = dir.filePath(u"data"_qs);
+        const QString data = dir.filePath(u"data"_s);
         writeSqliteDirectory(data, oneRowEach());
         const QString persons = QDir(data).filePath(SqliteEngine::personsFileName());
         QByteArray good;
@@ -171,8 +173,8 @@ private Q_SLOTS:
             DirectoryRows rows = oneRowEach();
             QVERIFY(QFile::remove(persons));
             QProcess sqlite;
-            sqlite.start(u"sqlite3"_qs,
-                {persons, u"CREATE TABLE chast_am(hidden, name, street, house, body, flat, settlement)"_qs});
+            sqlite.start(u"sqlite3"_s,
+                {persons, u"CREATE TABLE chast_am(hidden, name, street, house, body, flat, settlement)"_s});
             QVERIFY(sqlite.waitForFinished() && sqlite.exitCode() == 0);
         }
 
@@ -187,7 +189,7 @@ private Q_SLOTS:
         writeSqliteDirectory(data, oneRowEach());
         query.open();
         QVERIFY(query.isOpen());
-        QCOMPARE(query.fieldValue(u"name"_qs).toString(), u"Иванов"_qs);
+        QCOMPARE(query.fieldValue(u"name"_s).toString(), u"Иванов"_s);
     }
 };
 

@@ -24,6 +24,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -50,7 +52,7 @@ QString show(const std::vector<Row>& rows)
     for (const Row& row : rows) {
         QStringList cells;
         for (const QVariant& v : row)
-            cells << (v.isNull() ? u"\\N"_qs : v.toString());
+            cells << (v.isNull() ? u"\\N"_s : v.toString());
         lines << cells.join(u'|');
     }
     return lines.join(u'\n');
@@ -148,7 +150,7 @@ private:
     static void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         if (context.category && QByteArray(context.category).startsWith("dirdesk."))
-            s_messages << QString::fromLatin1(context.category) + u": "_qs + text;
+            s_messages << QString::fromLatin1(context.category) + u": "_s + text;
         else if (s_previous)
             s_previous(type, context, text);
     }
@@ -182,7 +184,7 @@ private Q_SLOTS:
 #ifdef DIRDESK_TEST_POSTGRES
         const std::optional<PostgresServer> server = postgresServer();
         QVERIFY2(server, "the PostgreSQL fixture of the test run is not available");
-        const QString dbname = u"dirdesk_search"_qs;
+        const QString dbname = u"dirdesk_search"_s;
         createPostgresDatabase(*server, dbname);
         writePostgresDirectory(server->conninfo(dbname), fixtureRows());
         m_alias = postgresAlias(*server, dbname);
@@ -210,39 +212,38 @@ private Q_SLOTS:
         const auto A = EditionId::A;
         const auto B = EditionId::B;
         // Ties in every sort key keep the order of loading; capitals sort before small letters; space before _.
-        QTest::newRow("name prefix, any case")
-            << A << persons({{"name", u"иванов"}}) << Indexes {0, 2, 8, 1} << u"4"_qs;
+        QTest::newRow("name prefix, any case") << A << persons({{"name", u"иванов"}}) << Indexes {0, 2, 8, 1} << u"4"_s;
         QTest::newRow("underscore and blank in the pattern")
-            << A << persons({{"name", u"иванов_ "}}) << Indexes {8, 1} << u"2"_qs;
-        QTest::newRow("street contains") << A << persons({{"street", u"ленина"}}) << Indexes {0, 2, 8, 1} << u"4"_qs;
+            << A << persons({{"name", u"иванов_ "}}) << Indexes {8, 1} << u"2"_s;
+        QTest::newRow("street contains") << A << persons({{"street", u"ленина"}}) << Indexes {0, 2, 8, 1} << u"4"_s;
         QTest::newRow("body any case, phone absent not counted")
-            << A << persons({{"body", u"а"}}) << Indexes {3, 1} << u"1"_qs;
-        QTest::newRow("house exact") << A << persons({{"house", u"12"}}) << Indexes {0, 2, 8, 1} << u"4"_qs;
-        QTest::newRow("phone exact") << A << persons({{"phone", u"123456"}}) << Indexes {0} << u"1"_qs;
+            << A << persons({{"body", u"а"}}) << Indexes {3, 1} << u"1"_s;
+        QTest::newRow("house exact") << A << persons({{"house", u"12"}}) << Indexes {0, 2, 8, 1} << u"4"_s;
+        QTest::newRow("phone exact") << A << persons({{"phone", u"123456"}}) << Indexes {0} << u"1"_s;
         QTest::newRow("phone and name") << A << persons({{"phone", u"223344"}, {"name", u"ив"}}) << Indexes {2}
-                                        << u"1"_qs;
-        QTest::newRow("flat exact") << A << persons({{"flat", u"0"}}) << Indexes {10, 1, 6} << u"3"_qs;
+                                        << u"1"_s;
+        QTest::newRow("flat exact") << A << persons({{"flat", u"0"}}) << Indexes {10, 1, 6} << u"3"_s;
         QTest::newRow("settlement shortcut A")
-            << A << persons({{"settlement", u"Комета-2"}}) << Indexes {0, 2, 8, 1} << u"4"_qs;
+            << A << persons({{"settlement", u"Комета-2"}}) << Indexes {0, 2, 8, 1} << u"4"_s;
         QTest::newRow("settlement leading dot")
-            << A << persons({{"settlement", u".комсомол"}}) << Indexes {0, 2, 8, 9, 1} << u"5"_qs;
-        QTest::newRow("all empty A") << A << persons({}) << Indexes {7, 10, 5, 0, 2, 8, 9, 3, 4, 1, 6} << u"10"_qs;
+            << A << persons({{"settlement", u".комсомол"}}) << Indexes {0, 2, 8, 9, 1} << u"5"_s;
+        QTest::newRow("all empty A") << A << persons({}) << Indexes {7, 10, 5, 0, 2, 8, 9, 3, 4, 1, 6} << u"10"_s;
         QTest::newRow("all empty B skips absent settlements")
-            << B << persons({}) << Indexes {7, 10, 5, 0, 2, 8, 9, 3, 4, 1} << u"9"_qs;
-        QTest::newRow("B ам is Амурск") << B << persons({{"settlement", u"ам"}}) << Indexes {4} << u"1"_qs;
-        QTest::newRow("B амг is Амгунь") << B << persons({{"settlement", u"амг..."}}) << Indexes {5} << u"1"_qs;
-        QTest::newRow("Ё folds") << A << persons({{"name", u"ёлкин"}}) << Indexes {5} << u"1"_qs;
-        QTest::newRow("Ґ and І fold") << A << persons({{"name", u"ґалицький і"}}) << Indexes {6} << u"1"_qs;
-        QTest::newRow("percent in the data") << A << persons({{"street", u"50%"}}) << Indexes {7} << u"1"_qs;
-        QTest::newRow("apostrophe") << A << persons({{"name", u"сидоров о'брайен"}}) << Indexes {4} << u"1"_qs;
+            << B << persons({}) << Indexes {7, 10, 5, 0, 2, 8, 9, 3, 4, 1} << u"9"_s;
+        QTest::newRow("B ам is Амурск") << B << persons({{"settlement", u"ам"}}) << Indexes {4} << u"1"_s;
+        QTest::newRow("B амг is Амгунь") << B << persons({{"settlement", u"амг..."}}) << Indexes {5} << u"1"_s;
+        QTest::newRow("Ё folds") << A << persons({{"name", u"ёлкин"}}) << Indexes {5} << u"1"_s;
+        QTest::newRow("Ґ and І fold") << A << persons({{"name", u"ґалицький і"}}) << Indexes {6} << u"1"_s;
+        QTest::newRow("percent in the data") << A << persons({{"street", u"50%"}}) << Indexes {7} << u"1"_s;
+        QTest::newRow("apostrophe") << A << persons({{"name", u"сидоров о'брайен"}}) << Indexes {4} << u"1"_s;
         QTest::newRow("backslash is an ordinary character")
-            << A << persons({{"name", u"back\\slash"}}) << Indexes {10} << u"1"_qs;
+            << A << persons({{"name", u"back\\slash"}}) << Indexes {10} << u"1"_s;
         QTest::newRow("statement text untouched")
-            << A << persons({{"name", u"x'); DROP TABLE chast_am;--"}}) << Indexes {} << u"0"_qs;
+            << A << persons({{"name", u"x'); DROP TABLE chast_am;--"}}) << Indexes {} << u"0"_s;
         QTest::newRow("only dots ask for nothing")
-            << A << persons({{"name", u".."}, {"phone", u"111111"}}) << Indexes {5} << u"1"_qs;
-        QTest::newRow("B repeated dots") << B << persons({{"name", u"..кузн..куз.."}}) << Indexes {9} << u"1"_qs;
-        QTest::newRow("inner dot") << A << persons({{"name", u"ив.петровна"}}) << Indexes {1} << u"1"_qs;
+            << A << persons({{"name", u".."}, {"phone", u"111111"}}) << Indexes {5} << u"1"_s;
+        QTest::newRow("B repeated dots") << B << persons({{"name", u"..кузн..куз.."}}) << Indexes {9} << u"1"_s;
+        QTest::newRow("inner dot") << A << persons({{"name", u"ив.петровна"}}) << Indexes {1} << u"1"_s;
     }
 
     void personsSearch()
@@ -258,7 +259,7 @@ private Q_SLOTS:
         run(buildPersonsSearch(fields, e, conditions), rows, counter);
         const std::vector<Row> got = allRows(rows);
         const std::vector<Row> want = expectedRows(fixturePersons(), expected);
-        QVERIFY2(sameRows(got, want), qPrintable(u"got:\n"_qs + show(got) + u"\nwant:\n"_qs + show(want)));
+        QVERIFY2(sameRows(got, want), qPrintable(u"got:\n"_s + show(got) + u"\nwant:\n"_s + show(want)));
         QCOMPARE(countBoxText(counter), count);
     }
 
@@ -274,27 +275,27 @@ private Q_SLOTS:
         const auto B = EditionId::B;
         // The whole organisation, listed once per distinct row; duplicates counted, absent phones not.
         QTest::newRow("phone lookup stands on the number")
-            << A << enterprises({{"phone", u"111001"}, {"name", u"школа"}}) << Indexes {3, 0, 9, 1} << u"4"_qs << 4;
+            << A << enterprises({{"phone", u"111001"}, {"name", u"школа"}}) << Indexes {3, 0, 9, 1} << u"4"_s << 4;
         QTest::newRow("phone lookup, first of two equal")
-            << A << enterprises({{"phone", u"111000"}}) << Indexes {3, 0, 9, 1} << u"4"_qs << 2;
+            << A << enterprises({{"phone", u"111000"}}) << Indexes {3, 0, 9, 1} << u"4"_s << 2;
         // The blanks around a typed or pasted number are no part of it: the cursor stands on the number, not on
         // the last row, where the operator would read out another one.
         QTest::newRow("phone with a blank before stands on the number")
-            << B << enterprises({{"phone", u" 111000"}}) << Indexes {3, 0, 9, 1} << u"4"_qs << 2;
+            << B << enterprises({{"phone", u" 111000"}}) << Indexes {3, 0, 9, 1} << u"4"_s << 2;
         QTest::newRow("phone with a blank and a tab after stands on the number")
-            << A << enterprises({{"phone", u"111000 \t"}}) << Indexes {3, 0, 9, 1} << u"4"_qs << 2;
-        QTest::newRow("phone unknown") << A << enterprises({{"phone", u"999999"}}) << Indexes {} << u"0"_qs << 0;
+            << A << enterprises({{"phone", u"111000 \t"}}) << Indexes {3, 0, 9, 1} << u"4"_s << 2;
+        QTest::newRow("phone unknown") << A << enterprises({{"phone", u"999999"}}) << Indexes {} << u"0"_s << 0;
         QTest::newRow("department contains, any case")
-            << A << enterprises({{"department", u"бухгалтерия"}}) << Indexes {5, 9, 1} << u"3"_qs << 1;
-        QTest::newRow("name contains") << A << enterprises({{"name", u".завод"}}) << Indexes {5, 4} << u"2"_qs << 1;
+            << A << enterprises({{"department", u"бухгалтерия"}}) << Indexes {5, 9, 1} << u"3"_s << 1;
+        QTest::newRow("name contains") << A << enterprises({{"name", u".завод"}}) << Indexes {5, 4} << u"2"_s << 1;
         QTest::newRow("A enterprise settlement shortcut")
-            << A << enterprises({{"settlement", u"Комета"}}) << Indexes {6} << u"1"_qs << 1;
+            << A << enterprises({{"settlement", u"Комета"}}) << Indexes {6} << u"1"_s << 1;
         QTest::newRow("all empty A, duplicates once")
-            << A << enterprises({}) << Indexes {7, 8, 5, 4, 3, 0, 9, 1, 6} << u"9"_qs << 1;
+            << A << enterprises({}) << Indexes {7, 8, 5, 4, 3, 0, 9, 1, 6} << u"9"_s << 1;
         QTest::newRow("all empty B skips absent settlements")
-            << B << enterprises({}) << Indexes {7, 5, 4, 3, 0, 9, 1, 6} << u"8"_qs << 1;
+            << B << enterprises({}) << Indexes {7, 5, 4, 3, 0, 9, 1, 6} << u"8"_s << 1;
         QTest::newRow("criteria order") << A << enterprises({{"house", u"1"}, {"flat", u"10"}, {"street", u"мира"}})
-                                        << Indexes {0, 9} << u"3"_qs << 1;
+                                        << Indexes {0, 9} << u"3"_s << 1;
     }
 
     void enterpriseSearch()
@@ -315,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(rows.currentRow() + 1, cursor);
         const std::vector<Row> got = allRows(rows);
         const std::vector<Row> want = expectedRows(fixtureEnterprises(), expected);
-        QVERIFY2(sameRows(got, want), qPrintable(u"got:\n"_qs + show(got) + u"\nwant:\n"_qs + show(want)));
+        QVERIFY2(sameRows(got, want), qPrintable(u"got:\n"_s + show(got) + u"\nwant:\n"_s + show(want)));
         QCOMPARE(countBoxText(counter), count);
     }
 
@@ -325,7 +326,7 @@ private Q_SLOTS:
     {
         ConditionBuilder conditions(PatternVariant::SingleDot);
         const SearchStatements search = buildPersonsSearch(persons({{"name", u"иванов"}}), Edition::a(), conditions);
-        const QString ini = QDir(m_dir.path()).filePath(u"diagnostics.conf"_qs);
+        const QString ini = QDir(m_dir.path()).filePath(u"diagnostics.conf"_s);
         QFile file(ini);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("[diagnostics]\nrules=dirdesk.connect.debug=false ; dirdesk.search.debug=true;\n");
@@ -344,7 +345,7 @@ private Q_SLOTS:
             const QString all = captured.messages().join(u'\n');
             static const QRegularExpression line(
                 uR"(^dirdesk\.search: search (rows|count) of chast_am \(name like 'иванов%'\); access path: (.+); )"
-                uR"(first (\d+) row\(s\) in \d+ ms$)"_qs);
+                uR"(first (\d+) row\(s\) in \d+ ms$)"_s);
             QStringList kinds;
             for (const QString& message : captured.messages()) {
                 const QRegularExpressionMatch match = line.match(message);
@@ -352,20 +353,20 @@ private Q_SLOTS:
                     continue;
                 kinds << match.captured(1);
 #if defined(DIRDESK_TEST_INDEXED)
-                QVERIFY2(!match.captured(2).startsWith(u"plain statement"_qs), qPrintable(all));
+                QVERIFY2(!match.captured(2).startsWith(u"plain statement"_s), qPrintable(all));
 #elif !defined(DIRDESK_TEST_POSTGRES)
-                QCOMPARE(match.captured(2), u"plain statement"_qs);
+                QCOMPARE(match.captured(2), u"plain statement"_s);
 #endif
-                QCOMPARE(match.captured(3), match.captured(1) == u"rows" ? u"4"_qs : u"1"_qs);
+                QCOMPARE(match.captured(3), match.captured(1) == u"rows" ? u"4"_s : u"1"_s);
             }
-            QVERIFY2(kinds == (QStringList {u"rows"_qs, u"count"_qs}), qPrintable(all));
+            QVERIFY2(kinds == (QStringList {u"rows"_s, u"count"_s}), qPrintable(all));
         }
         QLoggingCategory::setFilterRules(QString());
         DiagnosticsCapture captured;
         RowQuery rows(*m_directory);
         RowQuery counter(*m_directory);
         run(search, rows, counter);
-        QCOMPARE(countBoxText(counter), u"4"_qs);
+        QCOMPARE(countBoxText(counter), u"4"_s);
         QVERIFY2(captured.messages().isEmpty(), qPrintable(captured.messages().join(u'\n')));
     }
 
@@ -380,7 +381,7 @@ private Q_SLOTS:
             rows.open();
             QFAIL("a phone listed under two names must not open");
         } catch (const Error& error) {
-            QVERIFY2(error.text().contains(u"444000"_qs) && error.text().contains(u"нескольких абонентов"_qs),
+            QVERIFY2(error.text().contains(u"444000"_s) && error.text().contains(u"нескольких абонентов"_s),
                 qPrintable(error.text()));
         }
         QVERIFY(!rows.isOpen());
@@ -403,7 +404,7 @@ private Q_SLOTS:
         QCOMPARE(rows.currentRow(), 3);
         QVERIFY(rows.atEnd());
         QCOMPARE(scrolls, 4);
-        QCOMPARE(rows.fieldValue(u"PHONE"_qs).toString(), fixturePersons()[1][6].toString());
+        QCOMPARE(rows.fieldValue(u"PHONE"_s).toString(), fixturePersons()[1][6].toString());
         rows.first();
         QCOMPARE(rows.currentRow(), 0);
         QCOMPARE(scrolls, 5);
@@ -415,14 +416,14 @@ private Q_SLOTS:
         RowQuery rows(*m_directory);
         RowQuery counter(*m_directory);
         QCOMPARE(countBoxText(counter), QString());
-        QVERIFY_THROWS_EXCEPTION(Error, rows.fieldValue(u"phone"_qs));
+        QVERIFY_THROWS_EXCEPTION(Error, rows.fieldValue(u"phone"_s));
         int scrolls = 0;
         connect(&rows, &RowQuery::afterScroll, this, [&] { ++scrolls; });
         run(buildPersonsSearch(persons({{"phone", u"000000"}}), Edition::a(), conditions), rows, counter);
         QCOMPARE(scrolls, 0); // opening an empty result raises no record-scroll notification
-        QVERIFY(rows.fieldValue(u"Hidden"_qs).isNull());
-        QVERIFY_THROWS_EXCEPTION(Error, rows.fieldText(u"phone"_qs));
-        QCOMPARE(countBoxText(counter), u"0"_qs);
+        QVERIFY(rows.fieldValue(u"Hidden"_s).isNull());
+        QVERIFY_THROWS_EXCEPTION(Error, rows.fieldText(u"phone"_s));
+        QCOMPARE(countBoxText(counter), u"0"_s);
         rows.first();
         QCOMPARE(scrolls, 1);
     }
@@ -432,17 +433,17 @@ private Q_SLOTS:
     {
         DirectoryRows rows;
         for (int i = 0; i < 700; ++i) {
-            rows.persons.push_back(Row {null(), QVariant(u"Фамилия %1"_qs.arg(i, 4, 10, QLatin1Char('0'))),
-                QVariant(u"ул. Длинная"_qs), QVariant(u"1"_qs), QVariant(u"0"_qs), QVariant(QString::number(i)),
-                QVariant(QString::number(100000 + i)), QVariant(u"Лесной"_qs)});
+            rows.persons.push_back(Row {null(), QVariant(u"Фамилия %1"_s.arg(i, 4, 10, QLatin1Char('0'))),
+                QVariant(u"ул. Длинная"_s), QVariant(u"1"_s), QVariant(u"0"_s), QVariant(QString::number(i)),
+                QVariant(QString::number(100000 + i)), QVariant(u"Лесной"_s)});
         }
         QTemporaryDir dir;
 #ifdef DIRDESK_TEST_POSTGRES
         const std::optional<PostgresServer> server = postgresServer();
         QVERIFY(server);
-        createPostgresDatabase(*server, u"dirdesk_long"_qs);
-        writePostgresDirectory(server->conninfo(u"dirdesk_long"_qs), rows);
-        Directory directory(postgresAlias(*server, u"dirdesk_long"_qs));
+        createPostgresDatabase(*server, u"dirdesk_long"_s);
+        writePostgresDirectory(server->conninfo(u"dirdesk_long"_s), rows);
+        Directory directory(postgresAlias(*server, u"dirdesk_long"_s));
 #else
         writeSqliteDirectory(dir.path(), rows);
         Directory directory(sqliteAlias(dir.path()));
@@ -455,10 +456,10 @@ private Q_SLOTS:
         RowQuery other(directory);
         RowQuery otherCount(directory);
         run(buildPersonsSearch(persons({{"name", u"фамилия 06"}}), Edition::a(), conditions), other, otherCount);
-        QCOMPARE(countBoxText(count), u"700"_qs);
+        QCOMPARE(countBoxText(count), u"700"_s);
         const std::vector<Row> all = allRows(first);
         QCOMPARE(all.size(), size_t(700));
-        QCOMPARE(all.back()[1].toString(), u"Фамилия 0699"_qs);
+        QCOMPARE(all.back()[1].toString(), u"Фамилия 0699"_s);
         QCOMPARE(allRows(other).size(), size_t(100));
     }
 
@@ -473,7 +474,7 @@ private Q_SLOTS:
         probe.open();
         QSqlDatabase db;
         for (const QString& name : QSqlDatabase::connectionNames()) {
-            if (name.startsWith(u"dirdesk-pg-"_qs))
+            if (name.startsWith(u"dirdesk-pg-"_s))
                 db = QSqlDatabase::database(name, false);
         }
 #else
@@ -483,16 +484,16 @@ private Q_SLOTS:
         probe.open();
         QSqlDatabase db;
         for (const QString& name : QSqlDatabase::connectionNames()) {
-            if (name.startsWith(u"dirdesk-sqlite-"_qs))
+            if (name.startsWith(u"dirdesk-sqlite-"_s))
                 db = QSqlDatabase::database(name, false);
         }
 #endif
         QVERIFY(db.isOpen());
         QSqlQuery write(db);
-        QVERIFY(!write.exec(u"DELETE FROM chast_am"_qs));
-        QVERIFY2(!write.exec(u"CREATE TABLE intruder (x text)"_qs), "a table was created");
+        QVERIFY(!write.exec(u"DELETE FROM chast_am"_s));
+        QVERIFY2(!write.exec(u"CREATE TABLE intruder (x text)"_s), "a table was created");
         QSqlQuery read(db);
-        QVERIFY(read.exec(u"SELECT count(*) FROM chast_am"_qs) && read.next());
+        QVERIFY(read.exec(u"SELECT count(*) FROM chast_am"_s) && read.next());
         QCOMPARE(read.value(0).toInt(), int(fixturePersons().size()));
     }
 };

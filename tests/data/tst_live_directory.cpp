@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -25,12 +27,12 @@ DirectoryRows generation(int g, int n)
 {
     DirectoryRows rows;
     for (int i = 0; i < n; ++i) {
-        rows.persons.push_back(Row {null(), QVariant(u"Иванов %1-%2"_qs.arg(g).arg(i, 4, 10, QLatin1Char('0'))),
-            QVariant(u"ул. Мира"_qs), QVariant(u"1"_qs), null(), QVariant(u"1"_qs),
-            QVariant(QString::number(g * 100000 + i)), QVariant(u"Лесной"_qs)});
+        rows.persons.push_back(Row {null(), QVariant(u"Иванов %1-%2"_s.arg(g).arg(i, 4, 10, QLatin1Char('0'))),
+            QVariant(u"ул. Мира"_s), QVariant(u"1"_s), null(), QVariant(u"1"_s),
+            QVariant(QString::number(g * 100000 + i)), QVariant(u"Лесной"_s)});
     }
     rows.enterprises.push_back(Row {
-        null(), QVariant(u"Завод"_qs), null(), null(), null(), null(), QVariant(QString::number(g)), null(), null()});
+        null(), QVariant(u"Завод"_s), null(), null(), null(), null(), QVariant(QString::number(g)), null(), null()});
     return rows;
 }
 
@@ -38,26 +40,26 @@ SearchStatements ivanov()
 {
     ConditionBuilder conditions(PatternVariant::SingleDot);
     PersonsSearchFields f;
-    f.name = u"иванов"_qs;
+    f.name = u"иванов"_s;
     return buildPersonsSearch(f, Edition::a(), conditions);
 }
 
 // Checks every row read so far: all of generation g, each phone its own name's. Returns the first fault.
 QString faultIn(const RowQuery& rows, int g)
 {
-    const int name = rows.columnIndex(u"name"_qs);
-    const int phone = rows.columnIndex(u"phone"_qs);
+    const int name = rows.columnIndex(u"name"_s);
+    const int phone = rows.columnIndex(u"phone"_s);
     if (name < 0 || phone < 0)
-        return u"no name or phone column"_qs;
+        return u"no name or phone column"_s;
     for (qsizetype r = 0; r < rows.fetchedRowCount(); ++r) {
         const Row& row = rows.row(r);
         if (row.size() <= std::max(name, phone) || row[name].isNull())
-            return u"row %1 is empty"_qs.arg(r);
+            return u"row %1 is empty"_s.arg(r);
         const QStringList tag = row[name].toString().section(u' ', 1).split(u'-');
         if (tag.size() != 2 || tag[0].toInt() != g)
-            return u"row %1 is of another generation: %2"_qs.arg(r).arg(row[name].toString());
+            return u"row %1 is of another generation: %2"_s.arg(r).arg(row[name].toString());
         if (row[phone].toString() != QString::number(g * 100000 + tag[1].toInt()))
-            return u"row %1: %2 beside %3"_qs.arg(r).arg(row[phone].toString(), row[name].toString());
+            return u"row %1: %2 beside %3"_s.arg(r).arg(row[phone].toString(), row[name].toString());
     }
     return QString();
 }
@@ -101,12 +103,12 @@ class LiveDirectoryTest : public QObject {
     {
         ++m_round;
 #ifdef DIRDESK_TEST_POSTGRES
-        m_dbname = u"dirdesk_live_%1"_qs.arg(m_round);
+        m_dbname = u"dirdesk_live_%1"_s.arg(m_round);
         createPostgresDatabase(m_server, m_dbname);
         writePostgresDirectory(m_server.conninfo(m_dbname), generation(1, 700), structures);
         return postgresAlias(m_server, m_dbname);
 #else
-        m_data = m_dir.filePath(u"data-%1"_qs.arg(m_round));
+        m_data = m_dir.filePath(u"data-%1"_s.arg(m_round));
         writeSqliteDirectory(m_data, generation(1, 700), structures);
         return sqliteAlias(m_data);
 #endif
@@ -123,7 +125,7 @@ class LiveDirectoryTest : public QObject {
             return;
         }
         // As `cp new/chast_am.DB data/` does: the open file is rewritten in place.
-        const QString fresh = m_data + u"-new"_qs;
+        const QString fresh = m_data + u"-new"_s;
         writeSqliteDirectory(fresh, generation(2, 500), structures);
         for (const QString& name : {SqliteEngine::personsFileName(), SqliteEngine::enterprisesFileName()}) {
             QFile from(QDir(fresh).filePath(name));
@@ -172,7 +174,7 @@ private Q_SLOTS:
         RowQuery rows(directory);
         rows.setStatement(ivanov().rows);
         rows.open();
-        QCOMPARE(countOf(directory), u"700"_qs);
+        QCOMPARE(countOf(directory), u"700"_s);
         const qsizetype before = rows.fetchedRowCount();
         QVERIFY(before < 700);
         bool superseded = false;
@@ -196,7 +198,7 @@ private Q_SLOTS:
         readToEnd(again);
         QCOMPARE(faultIn(again, 2), QString());
         QCOMPARE(again.fetchedRowCount(), qsizetype(500));
-        QCOMPARE(countOf(directory), u"500"_qs);
+        QCOMPARE(countOf(directory), u"500"_s);
     }
 
     // A count read from another generation than the rows it stands beside supersedes them.
@@ -211,7 +213,7 @@ private Q_SLOTS:
         refresh(Refresh::Import, Structures::Built);
         count.setStatement(ivanov().count);
         count.open();
-        QCOMPARE(countBoxText(count), u"500"_qs);
+        QCOMPARE(countBoxText(count), u"500"_s);
         QVERIFY(rows.isSuperseded());
         QCOMPARE(faultIn(rows, 1), QString());
     }
@@ -229,7 +231,7 @@ private Q_SLOTS:
         const QString target = m_data;
         const auto open = [&] { return tooling::openSqliteWriter(target); };
         const auto write = [&](const DirectoryRows& rows) { writeSqliteDirectory(target, rows); };
-        for (const QString& leftover : {u"chast_am.DB.loading"_qs, u"firsttable_am.DB.indexing"_qs}) {
+        for (const QString& leftover : {u"chast_am.DB.loading"_s, u"firsttable_am.DB.indexing"_s}) {
             QFile file(QDir(target).filePath(leftover));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("left by a load that was killed");
@@ -243,14 +245,14 @@ private Q_SLOTS:
             } catch (const Error& error) {
                 refused = error.text();
             }
-            QVERIFY2(refused.contains(u"дождитесь его окончания"_qs), qPrintable(refused));
+            QVERIFY2(refused.contains(u"дождитесь его окончания"_s), qPrintable(refused));
         }
 #ifndef DIRDESK_TEST_POSTGRES
-        QCOMPARE(QDir(target).entryList({u"*.loading"_qs, u"*.indexing"_qs}, QDir::Files), QStringList());
+        QCOMPARE(QDir(target).entryList({u"*.loading"_s, u"*.indexing"_s}, QDir::Files), QStringList());
 #endif
         write(generation(2, 500));
         Directory directory(alias);
-        QCOMPARE(countOf(directory), u"500"_qs);
+        QCOMPARE(countOf(directory), u"500"_s);
     }
 };
 

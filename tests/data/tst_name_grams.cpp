@@ -13,6 +13,8 @@
 #include <limits>
 #include <map>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 namespace {
@@ -95,9 +97,9 @@ QString matched(const QString& pattern, const QByteArray& list)
     try {
         const std::optional<NameMatch> match = matchNames(
             pattern, [&](const QString&, bool) -> std::optional<PostingListReader> { return PostingListReader(list); });
-        return ranksOf(*match) + u" phones "_qs + QString::number(match->phones);
+        return ranksOf(*match) + u" phones "_s + QString::number(match->phones);
     } catch (const Error& e) {
-        return u"error: "_qs + e.text();
+        return u"error: "_s + e.text();
     }
 }
 
@@ -118,14 +120,14 @@ private Q_SLOTS:
         QCOMPARE(read.ranks[2], qint64(70'000));
         QCOMPARE(read.phones[2], qint64(5));
         QCOMPARE(std::vector<int>(read.beginStarts(1), read.endStarts(1)), (std::vector<int> {3, 9}));
-        QCOMPARE(matched(u"%ab%"_qs, pieces), u"1 300 70000 phones 8"_qs);
+        QCOMPARE(matched(u"%ab%"_s, pieces), u"1 300 70000 phones 8"_s);
 
         QByteArray trigrams;
         appendPositions(trigrams, 0, {4, 1}, {0, 7});
         appendPositions(trigrams, 4, {9, 3}, {2});
         // "abc" at the start of row 4 only.
-        QCOMPARE(matched(u"abc%"_qs, trigrams), u"4 phones 1"_qs);
-        QCOMPARE(matched(u"%abc%"_qs, trigrams), u"4 9 phones 4"_qs);
+        QCOMPARE(matched(u"abc%"_s, trigrams), u"4 phones 1"_s);
+        QCOMPARE(matched(u"%abc%"_s, trigrams), u"4 9 phones 4"_s);
     }
 
     // A list read from its stream a few bytes at a time reads the same as the whole list, whichever number a
@@ -163,16 +165,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("rows");
         QTest::addColumn<bool>("exact");
-        QTest::newRow("two pairs in order") << u"%ов%на%"_qs << u"1 3"_qs << true;
-        QTest::newRow("pairs that overlap are not in order") << u"%ов%вн%"_qs << u"3"_qs << true;
-        QTest::newRow("the same letter three times") << u"%а%а%а%"_qs << u"1"_qs << true;
-        QTest::newRow("anchored at the start") << u"н%ов%"_qs << u"2"_qs << true;
-        QTest::newRow("a letter that no name holds") << u"%ов%щ%"_qs << QString() << true;
-        QTest::newRow("a _ fixes the gap") << u"%в_а%"_qs << u"3"_qs << true;
-        QTest::newRow("a _ before the first letter") << u"_е%"_qs << u"1"_qs << true;
-        QTest::newRow("a short run beside a long one leaves candidates") << u"%ова_а%"_qs << u"1 3"_qs << false;
-        QTest::newRow("a _ at the end leaves candidates") << u"%в_а_%"_qs << u"1 2 3"_qs << false;
-        QTest::newRow("an end that must match") << u"%ов%на"_qs << u"1 2 3"_qs << false;
+        QTest::newRow("two pairs in order") << u"%ов%на%"_s << u"1 3"_s << true;
+        QTest::newRow("pairs that overlap are not in order") << u"%ов%вн%"_s << u"3"_s << true;
+        QTest::newRow("the same letter three times") << u"%а%а%а%"_s << u"1"_s << true;
+        QTest::newRow("anchored at the start") << u"н%ов%"_s << u"2"_s << true;
+        QTest::newRow("a letter that no name holds") << u"%ов%щ%"_s << QString() << true;
+        QTest::newRow("a _ fixes the gap") << u"%в_а%"_s << u"3"_s << true;
+        QTest::newRow("a _ before the first letter") << u"_е%"_s << u"1"_s << true;
+        QTest::newRow("a short run beside a long one leaves candidates") << u"%ова_а%"_s << u"1 3"_s << false;
+        QTest::newRow("a _ at the end leaves candidates") << u"%в_а_%"_s << u"1 2 3"_s << false;
+        QTest::newRow("an end that must match") << u"%ов%на"_s << u"1 2 3"_s << false;
     }
 
     void shortRunsInOrder()
@@ -180,7 +182,7 @@ private Q_SLOTS:
         QFETCH(QString, pattern);
         QFETCH(QString, rows);
         QFETCH(bool, exact);
-        const QStringList names {u"петрова анна"_qs, u"нано овн"_qs, u"попова вна"_qs};
+        const QStringList names {u"петрова анна"_s, u"нано овн"_s, u"попова вна"_s};
         const auto source = [&](const QString& gram, bool) { return listOf(names, gram, 3); };
         const std::optional<NameMatch> match = matchNames(pattern, source);
         QVERIFY(match);
@@ -196,15 +198,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("longName"); // a fourth name, of 283 letters, stored as 255
         QTest::addColumn<QString>("rows");
         QTest::addColumn<bool>("exact");
-        QTest::newRow("a letter after a pair") << u"%ов_%"_qs << false << u"1 2 3"_qs << true;
-        QTest::newRow("two letters after a pair") << u"%на__%"_qs << false << u"2"_qs << true;
-        QTest::newRow("the last letters") << u"%нн__%"_qs << false << QString() << true;
-        QTest::newRow("a gap, then a letter after") << u"%в_а_%"_qs << false << QString() << true;
-        QTest::newRow("anchored, then letters after") << u"п%а___%"_qs << false << u"1 3"_qs << true;
+        QTest::newRow("a letter after a pair") << u"%ов_%"_s << false << u"1 2 3"_s << true;
+        QTest::newRow("two letters after a pair") << u"%на__%"_s << false << u"2"_s << true;
+        QTest::newRow("the last letters") << u"%нн__%"_s << false << QString() << true;
+        QTest::newRow("a gap, then a letter after") << u"%в_а_%"_s << false << QString() << true;
+        QTest::newRow("anchored, then letters after") << u"п%а___%"_s << false << u"1 3"_s << true;
         // The earliest place of each run leaves the most letters after it.
-        QTest::newRow("one letter repeated, then a letter") << u"%а%а_%"_qs << false << u"1"_qs << true;
-        QTest::newRow("a long name, decided within its stored length") << u"%к_%"_qs << true << u"4"_qs << true;
-        QTest::newRow("a long name, decided past its stored length") << u"%ов_%"_qs << true << u"1 2 3 4"_qs << false;
+        QTest::newRow("one letter repeated, then a letter") << u"%а%а_%"_s << false << u"1"_s << true;
+        QTest::newRow("a long name, decided within its stored length") << u"%к_%"_s << true << u"4"_s << true;
+        QTest::newRow("a long name, decided past its stored length") << u"%ов_%"_s << true << u"1 2 3 4"_s << false;
     }
 
     void lettersAfterTheLastRun()
@@ -213,9 +215,9 @@ private Q_SLOTS:
         QFETCH(bool, longName);
         QFETCH(QString, rows);
         QFETCH(bool, exact);
-        QStringList names {u"петрова анна"_qs, u"нано овн"_qs, u"попова вна"_qs};
+        QStringList names {u"петрова анна"_s, u"нано овн"_s, u"попова вна"_s};
         if (longName)
-            names << QString(280, u'к') + u"овк"_qs;
+            names << QString(280, u'к') + u"овк"_s;
         const auto source = [&](const QString& gram, bool) { return listOf(names, gram, 2); };
         const std::optional<NameMatch> match
             = matchNames(pattern, source, std::numeric_limits<size_t>::max(), lengthsOf(names));
@@ -228,7 +230,7 @@ private Q_SLOTS:
                 matchNames(pattern, source, std::numeric_limits<size_t>::max(), lengthsOf(names, 1));
                 QFAIL("lengths short of a row were read");
             } catch (const Error& e) {
-                QVERIFY(e.text().startsWith(u"Поисковые структуры повреждены"_qs));
+                QVERIFY(e.text().startsWith(u"Поисковые структуры повреждены"_s));
             }
         }
     }
@@ -241,14 +243,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("prefixOnly");
         QTest::addColumn<QString>("runs"); // each as gap and letters: _ per skipped letter, % for a longer gap
         QTest::addColumn<bool>("openEnd");
-        QTest::newRow("prefix") << u"иван%%"_qs << u"иван"_qs << true << u"иван"_qs << true;
-        QTest::newRow("prefix and more") << u"ив%ан%"_qs << u"ив"_qs << false << u"ив %ан"_qs << true;
-        QTest::newRow("contains") << u"%ив%"_qs << QString() << false << u"%ив"_qs << true;
-        QTest::newRow("a gap of one letter") << u"и_ан%"_qs << u"и"_qs << false << u"и _ан"_qs << true;
-        QTest::newRow("one letter, then the name") << u"_ив%"_qs << QString() << false << u"_ив"_qs << true;
-        QTest::newRow("both kinds of gap") << u"%а%_б_%"_qs << QString() << false << u"%а %_б"_qs << false;
-        QTest::newRow("no wildcard") << u"иван"_qs << u"иван"_qs << false << u"иван"_qs << false;
-        QTest::newRow("wildcards only") << u"%_%"_qs << QString() << false << QString() << false;
+        QTest::newRow("prefix") << u"иван%%"_s << u"иван"_s << true << u"иван"_s << true;
+        QTest::newRow("prefix and more") << u"ив%ан%"_s << u"ив"_s << false << u"ив %ан"_s << true;
+        QTest::newRow("contains") << u"%ив%"_s << QString() << false << u"%ив"_s << true;
+        QTest::newRow("a gap of one letter") << u"и_ан%"_s << u"и"_s << false << u"и _ан"_s << true;
+        QTest::newRow("one letter, then the name") << u"_ив%"_s << QString() << false << u"_ив"_s << true;
+        QTest::newRow("both kinds of gap") << u"%а%_б_%"_s << QString() << false << u"%а %_б"_s << false;
+        QTest::newRow("no wildcard") << u"иван"_s << u"иван"_s << false << u"иван"_s << false;
+        QTest::newRow("wildcards only") << u"%_%"_s << QString() << false << QString() << false;
     }
 
     void patternsRead()
@@ -263,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(parsed.prefixOnly(), prefixOnly);
         QStringList read;
         for (const PatternRun& run : parsed.runs) {
-            read << (run.anyBefore ? u"%"_qs : QString()) + QString(run.skipBefore, u'_')
+            read << (run.anyBefore ? u"%"_s : QString()) + QString(run.skipBefore, u'_')
                     + QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size());
         }
         QCOMPARE(read.join(u' '), runs);
@@ -276,29 +278,29 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("list");
 
         const quint64 huge = quint64(std::numeric_limits<qint64>::max());
-        QTest::newRow("ranks that overflow") << u"%ab%"_qs << varints({huge, 1, 1, 0, huge, 1, 1, 0});
-        QTest::newRow("rank beyond any table") << u"%ab%"_qs << varints({quint64(1) << 60, 1, 1, 0});
-        QTest::newRow("rank listed twice") << u"%ab%"_qs << varints({5, 1, 1, 0, 0, 1, 1, 0});
+        QTest::newRow("ranks that overflow") << u"%ab%"_s << varints({huge, 1, 1, 0, huge, 1, 1, 0});
+        QTest::newRow("rank beyond any table") << u"%ab%"_s << varints({quint64(1) << 60, 1, 1, 0});
+        QTest::newRow("rank listed twice") << u"%ab%"_s << varints({5, 1, 1, 0, 0, 1, 1, 0});
         QTest::newRow("number longer than 64 bits")
-            << u"%ab%"_qs << QByteArray(9, char(0xFF)) + QByteArray(1, char(0x7F)) + varints({1});
-        QTest::newRow("number without end") << u"%ab%"_qs << QByteArray(12, char(0x80));
-        QTest::newRow("list cut after a rank") << u"%ab%"_qs << varints({5});
-        QTest::newRow("absurd phone count") << u"%ab%"_qs << varints({5, quint64(1) << 40, 1, 0});
-        QTest::newRow("a piece without positions") << u"%ab%"_qs << varints({5, 1, 0});
-        QTest::newRow("trigram ranks that overflow") << u"%abc%"_qs << varints({huge, 1, 1, 0, huge, 1, 1, 0});
-        QTest::newRow("more positions than bytes") << u"%abc%"_qs << varints({5, 1, 1000, 0});
-        QTest::newRow("no positions") << u"%abc%"_qs << varints({5, 1, 0});
-        QTest::newRow("positions out of order") << u"abcd%"_qs << varints({5, 1, 2, 4, 0});
-        QTest::newRow("position beyond any name") << u"%abcd%"_qs << varints({5, 1, 1, quint64(1) << 40});
+            << u"%ab%"_s << QByteArray(9, char(0xFF)) + QByteArray(1, char(0x7F)) + varints({1});
+        QTest::newRow("number without end") << u"%ab%"_s << QByteArray(12, char(0x80));
+        QTest::newRow("list cut after a rank") << u"%ab%"_s << varints({5});
+        QTest::newRow("absurd phone count") << u"%ab%"_s << varints({5, quint64(1) << 40, 1, 0});
+        QTest::newRow("a piece without positions") << u"%ab%"_s << varints({5, 1, 0});
+        QTest::newRow("trigram ranks that overflow") << u"%abc%"_s << varints({huge, 1, 1, 0, huge, 1, 1, 0});
+        QTest::newRow("more positions than bytes") << u"%abc%"_s << varints({5, 1, 1000, 0});
+        QTest::newRow("no positions") << u"%abc%"_s << varints({5, 1, 0});
+        QTest::newRow("positions out of order") << u"abcd%"_s << varints({5, 1, 2, 4, 0});
+        QTest::newRow("position beyond any name") << u"%abcd%"_s << varints({5, 1, 1, quint64(1) << 40});
         // The same faults where a row is read a word at a time: further rows follow.
         const QByteArray further = varints({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0});
-        QTest::newRow("rank listed twice, rows after") << u"%ab%"_qs << varints({5, 1, 1, 0, 0, 1, 1, 0}) + further;
-        QTest::newRow("positions out of order, rows after") << u"abcd%"_qs << varints({5, 1, 2, 4, 0}) + further;
-        QTest::newRow("positions repeated, rows after") << u"abcd%"_qs << varints({5, 1, 3, 1, 4, 4}) + further;
+        QTest::newRow("rank listed twice, rows after") << u"%ab%"_s << varints({5, 1, 1, 0, 0, 1, 1, 0}) + further;
+        QTest::newRow("positions out of order, rows after") << u"abcd%"_s << varints({5, 1, 2, 4, 0}) + further;
+        QTest::newRow("positions repeated, rows after") << u"abcd%"_s << varints({5, 1, 3, 1, 4, 4}) + further;
         QTest::newRow("positions out of order past a byte, rows after")
-            << u"abcd%"_qs << varints({5, 1, 2, 200, 100}) + further;
+            << u"abcd%"_s << varints({5, 1, 2, 200, 100}) + further;
         QTest::newRow("position near the largest int")
-            << u"%abcd%"_qs << varints({5, 1, 1, quint64(std::numeric_limits<int>::max())});
+            << u"%abcd%"_s << varints({5, 1, 1, quint64(std::numeric_limits<int>::max())});
     }
 
     // A long list walked in two halves at once finds the rows one walk finds, and those a plain LIKE finds.
@@ -307,16 +309,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<bool>("exact");
         QTest::addColumn<int>("walks");
-        QTest::newRow("three common letters") << u"%и%а%о%"_qs << true << 2;
-        QTest::newRow("one letter three times") << u"%а%а%а%"_qs << true << 2;
-        QTest::newRow("two pairs") << u"%ов%на%"_qs << true << 2;
-        QTest::newRow("a letter anywhere") << u"%к%"_qs << true << 2;
-        QTest::newRow("a gap of one letter") << u"%н_р%"_qs << true << 2;
-        QTest::newRow("anchored") << u"о%а%"_qs << true << 2;
-        QTest::newRow("a letter after a letter") << u"%о_%"_qs << true << 2;
-        QTest::newRow("letters after three letters") << u"%и%а%о__%"_qs << true << 2;
+        QTest::newRow("three common letters") << u"%и%а%о%"_s << true << 2;
+        QTest::newRow("one letter three times") << u"%а%а%а%"_s << true << 2;
+        QTest::newRow("two pairs") << u"%ов%на%"_s << true << 2;
+        QTest::newRow("a letter anywhere") << u"%к%"_s << true << 2;
+        QTest::newRow("a gap of one letter") << u"%н_р%"_s << true << 2;
+        QTest::newRow("anchored") << u"о%а%"_s << true << 2;
+        QTest::newRow("a letter after a letter") << u"%о_%"_s << true << 2;
+        QTest::newRow("letters after three letters") << u"%и%а%о__%"_s << true << 2;
         // Runs gathered from trigrams are short lists, read whole.
-        QTest::newRow("a long run beside short ones") << u"%ова%и%"_qs << false << 1;
+        QTest::newRow("a long run beside short ones") << u"%ова%и%"_s << false << 1;
     }
 
     void twoHalvesWalkAsOne()
@@ -327,7 +329,7 @@ private Q_SLOTS:
         // Names of a few letters, so that each letter's list holds most rows and runs past a megabyte in all.
         static const QStringList names = [] {
             QStringList made;
-            const QString letters = u"аиовнрек "_qs;
+            const QString letters = u"аиовнрек "_s;
             quint32 seed = 7;
             for (int r = 0; r < 300'000; ++r) {
                 QString name;
@@ -362,7 +364,7 @@ private Q_SLOTS:
         const LengthSource lengthSource = lengthsOf(names);
         QString like;
         for (QChar c : pattern)
-            like += c == u'%' ? u".*"_qs : c == u'_' ? u"."_qs : QRegularExpression::escape(c);
+            like += c == u'%' ? u".*"_s : c == u'_' ? u"."_s : QRegularExpression::escape(c);
         const QRegularExpression plain(QRegularExpression::anchoredPattern(like));
         std::vector<qint64> expected;
         qint64 phones = 0;
@@ -421,7 +423,7 @@ private Q_SLOTS:
             decodeRestarts(restarts, 100);
             QFAIL("damaged restarts were read");
         } catch (const Error& e) {
-            QVERIFY2(e.text().startsWith(u"Поисковые структуры повреждены"_qs), qPrintable(e.text()));
+            QVERIFY2(e.text().startsWith(u"Поисковые структуры повреждены"_s), qPrintable(e.text()));
         }
     }
 
@@ -430,7 +432,7 @@ private Q_SLOTS:
         QFETCH(QString, pattern);
         QFETCH(QByteArray, list);
         const QString result = matched(pattern, list);
-        QVERIFY2(result.startsWith(u"error: Поисковые структуры повреждены"_qs), qPrintable(result));
+        QVERIFY2(result.startsWith(u"error: Поисковые структуры повреждены"_s), qPrintable(result));
     }
 };
 

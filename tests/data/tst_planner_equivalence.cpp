@@ -19,6 +19,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -35,33 +37,33 @@ QVariant maybe(QRandomGenerator& rng, const QString& value, int nullPercent)
 DirectoryRows generate()
 {
     QRandomGenerator rng(20261217);
-    const QStringList surnames {u"Иванов"_qs, u"ИВАНОВ"_qs, u"иванов"_qs, u"Иванова"_qs, u"Петров"_qs, u"Ёлкин"_qs,
-        u"Ян"_qs, u"Щукин"_qs, u"Зарецкий"_qs, u"Back\\slash"_qs, u"О'Нил"_qs, u"Иваненко"_qs};
-    const QStringList given {u"Иван"_qs, u"Пётр"_qs, u"Анна"_qs, u"Яна"_qs, u"Ирина"_qs, u"Ян"_qs};
+    const QStringList surnames {u"Иванов"_s, u"ИВАНОВ"_s, u"иванов"_s, u"Иванова"_s, u"Петров"_s, u"Ёлкин"_s, u"Ян"_s,
+        u"Щукин"_s, u"Зарецкий"_s, u"Back\\slash"_s, u"О'Нил"_s, u"Иваненко"_s};
+    const QStringList given {u"Иван"_s, u"Пётр"_s, u"Анна"_s, u"Яна"_s, u"Ирина"_s, u"Ян"_s};
     const QStringList streets {
-        u"ул. Ленина"_qs, u"пер. Ленина"_qs, u"ул. Мира"_qs, u"пр-т Мира"_qs, u"ул. 50% скидки"_qs, u"ул. Ёлочная"_qs};
+        u"ул. Ленина"_s, u"пер. Ленина"_s, u"ул. Мира"_s, u"пр-т Мира"_s, u"ул. 50% скидки"_s, u"ул. Ёлочная"_s};
     const QStringList settlements {
-        u"Комсомольск"_qs, u"Амурск"_qs, u"Амгунь"_qs, u"Осиновая Речка"_qs, u"с. Комсомольское"_qs, u"Лесной"_qs};
-    const QStringList bodies {u"0"_qs, u"0"_qs, u"0"_qs, u"1"_qs, u"а"_qs, u"А"_qs};
+        u"Комсомольск"_s, u"Амурск"_s, u"Амгунь"_s, u"Осиновая Речка"_s, u"с. Комсомольское"_s, u"Лесной"_s};
+    const QStringList bodies {u"0"_s, u"0"_s, u"0"_s, u"1"_s, u"а"_s, u"А"_s};
     DirectoryRows rows;
     for (int i = 0; i < 6000; ++i) {
         const QString name = surnames[rng.bounded(int(surnames.size()))] + u' ' + given[rng.bounded(int(given.size()))];
         // A rare street and a rare house, few enough to be looked up through their indexes.
-        const QString street = rng.bounded(100) == 0 ? u"ул. Тихая"_qs : streets[rng.bounded(int(streets.size()))];
-        const QString house = rng.bounded(100) == 0 ? u"99"_qs : QString::number(rng.bounded(1, 15));
-        rows.persons.push_back(Row {maybe(rng, u"!"_qs, 95), maybe(rng, name, 1), maybe(rng, street, 1),
+        const QString street = rng.bounded(100) == 0 ? u"ул. Тихая"_s : streets[rng.bounded(int(streets.size()))];
+        const QString house = rng.bounded(100) == 0 ? u"99"_s : QString::number(rng.bounded(1, 15));
+        rows.persons.push_back(Row {maybe(rng, u"!"_s, 95), maybe(rng, name, 1), maybe(rng, street, 1),
             maybe(rng, house, 1), maybe(rng, bodies[rng.bounded(int(bodies.size()))], 2),
             maybe(rng, QString::number(rng.bounded(0, 20)), 1),
             maybe(rng, QString::number(rng.bounded(100000, 100400)), 2),
             maybe(rng, settlements[rng.bounded(int(settlements.size()))], 2)});
     }
-    const QStringList firms {u"ООО «Ромашка»"_qs, u"Завод «Прогресс»"_qs, u"Школа №1"_qs, u"Аптека"_qs, u"ЯН и К"_qs};
-    const QStringList departments {u"приёмная"_qs, u"бухгалтерия"_qs, u"Бухгалтерия"_qs, u"склад"_qs};
+    const QStringList firms {u"ООО «Ромашка»"_s, u"Завод «Прогресс»"_s, u"Школа №1"_s, u"Аптека"_s, u"ЯН и К"_s};
+    const QStringList departments {u"приёмная"_s, u"бухгалтерия"_s, u"Бухгалтерия"_s, u"склад"_s};
     for (int i = 0; i < 1500; ++i) {
         const int firm = int(rng.bounded(int(firms.size())));
         rows.enterprises.push_back(
-            Row {maybe(rng, u"!"_qs, 90), QVariant(firms[firm]), QVariant(streets[firm % streets.size()]),
-                QVariant(QString::number(firm + 1)), QVariant(u"0"_qs), QVariant(QString::number(rng.bounded(0, 4))),
+            Row {maybe(rng, u"!"_s, 90), QVariant(firms[firm]), QVariant(streets[firm % streets.size()]),
+                QVariant(QString::number(firm + 1)), QVariant(u"0"_s), QVariant(QString::number(rng.bounded(0, 4))),
                 maybe(rng, QString::number(200000 + firm * 10 + int(rng.bounded(3))), 5),
                 maybe(rng, settlements[firm % settlements.size()], 3),
                 maybe(rng, departments[rng.bounded(int(departments.size()))], 5)});
@@ -75,28 +77,28 @@ DirectoryRows generate()
 DirectoryRows generateCrowded(int persons)
 {
     QRandomGenerator rng(20261218);
-    const QStringList surnames {u"Сидоров"_qs, u"СИДОРОВ"_qs, u"сидоров"_qs, u"Сидорова"_qs,
-        u"Cидоров"_qs /* Latin C */, u"Семёнов"_qs, u"Семенов"_qs, u"СЕМЁНОВ"_qs, u"семенова"_qs, u"Зайцев"_qs,
-        u"ЗАХАРОВ"_qs, u"Захаров"_qs, u"Яковлев"_qs, u"ЯКОВЛЕВ"_qs, u"Петров"_qs, u"ПЕТРОВ"_qs, u"Пестов"_qs,
-        u"Ёлкин"_qs, u"Елкин"_qs, u"Ивaнов"_qs /* Latin a */, u"Иванов"_qs, u"ИВАНОВ"_qs};
-    const QStringList given {u"Алексей Сергеевич"_qs, u"Фёдор Сергеевич"_qs, u"Анна Ивановна"_qs, u"Яна"_qs, u"Ёжик"_qs,
-        u"елена"_qs, u"Olga"_qs};
-    const QStringList streets {u"ул. Ленина"_qs, u"пер. Ленина"_qs, u"ул. Мира"_qs, u"пр-т Мира"_qs, u"ул. Ёлочная"_qs,
-        u"ул. Елочная"_qs, u"Lenina"_qs};
-    const QStringList settlements {u"Комсомольск"_qs, u"КОМСОМОЛЬСК"_qs, u"Амурск"_qs, u"Амгунь"_qs,
-        u"Осиновая Речка"_qs, u"Лесной"_qs, u"Сёлы"_qs, u"Селы"_qs};
-    const QStringList bodies {u"0"_qs, u"0"_qs, u"0"_qs, u"1"_qs, u"а"_qs, u"А"_qs};
+    const QStringList surnames {u"Сидоров"_s, u"СИДОРОВ"_s, u"сидоров"_s, u"Сидорова"_s, u"Cидоров"_s /* Latin C */,
+        u"Семёнов"_s, u"Семенов"_s, u"СЕМЁНОВ"_s, u"семенова"_s, u"Зайцев"_s, u"ЗАХАРОВ"_s, u"Захаров"_s, u"Яковлев"_s,
+        u"ЯКОВЛЕВ"_s, u"Петров"_s, u"ПЕТРОВ"_s, u"Пестов"_s, u"Ёлкин"_s, u"Елкин"_s, u"Ивaнов"_s /* Latin a */,
+        u"Иванов"_s, u"ИВАНОВ"_s};
+    const QStringList given {
+        u"Алексей Сергеевич"_s, u"Фёдор Сергеевич"_s, u"Анна Ивановна"_s, u"Яна"_s, u"Ёжик"_s, u"елена"_s, u"Olga"_s};
+    const QStringList streets {u"ул. Ленина"_s, u"пер. Ленина"_s, u"ул. Мира"_s, u"пр-т Мира"_s, u"ул. Ёлочная"_s,
+        u"ул. Елочная"_s, u"Lenina"_s};
+    const QStringList settlements {u"Комсомольск"_s, u"КОМСОМОЛЬСК"_s, u"Амурск"_s, u"Амгунь"_s, u"Осиновая Речка"_s,
+        u"Лесной"_s, u"Сёлы"_s, u"Селы"_s};
+    const QStringList bodies {u"0"_s, u"0"_s, u"0"_s, u"1"_s, u"а"_s, u"А"_s};
     // Houses 1 and 12 are common, the others rare: an engine that judges a house by its average count takes it
     // for selective where it is not.
     const auto house = [](QRandomGenerator& r) {
         const int share = int(r.bounded(100));
-        return share < 20 ? u"1"_qs : share < 30 ? u"12"_qs : QString::number(r.bounded(2, 300));
+        return share < 20 ? u"1"_s : share < 30 ? u"12"_s : QString::number(r.bounded(2, 300));
     };
     DirectoryRows rows;
     for (int i = 0; i < persons; ++i) {
         const QString surname = surnames[rng.bounded(int(surnames.size()))];
         const QString name = rng.bounded(8) == 0 ? surname : surname + u' ' + given[rng.bounded(int(given.size()))];
-        rows.persons.push_back(Row {maybe(rng, u"!"_qs, 95), maybe(rng, name, 1),
+        rows.persons.push_back(Row {maybe(rng, u"!"_s, 95), maybe(rng, name, 1),
             maybe(rng, streets[rng.bounded(int(streets.size()))], 1), maybe(rng, house(rng), 1),
             maybe(rng, bodies[rng.bounded(int(bodies.size()))], 2), maybe(rng, QString::number(rng.bounded(0, 40)), 1),
             maybe(rng, QString::number(rng.bounded(100000, 400000)), 2),
@@ -105,17 +107,17 @@ DirectoryRows generateCrowded(int persons)
     // A given name that few of a crowded surname's rows have: the rest of a prefix's pattern then leaves a handful
     // of the prefix's thousands of rows.
     for (int i = 0; i < 12; ++i) {
-        const QString name = i % 2 ? u"Семёнов Аристарх Ильич"_qs : u"СЕМЕНОВ АРИСТАРХ"_qs;
+        const QString name = i % 2 ? u"Семёнов Аристарх Ильич"_s : u"СЕМЕНОВ АРИСТАРХ"_s;
         rows.persons.push_back(Row {QVariant(), QVariant(name), QVariant(streets[i % streets.size()]),
-            QVariant(QString::number(i + 1)), QVariant(u"0"_qs), QVariant(QString::number(i % 3)),
+            QVariant(QString::number(i + 1)), QVariant(u"0"_s), QVariant(QString::number(i % 3)),
             QVariant(QString::number(450000 + i)), QVariant(settlements[i % settlements.size()])});
     }
     // One organisation of many rows, so that the phone lookup reads past the first batches.
     for (int i = 0; i < 700; ++i) {
-        rows.enterprises.push_back(Row {maybe(rng, u"!"_qs, 90), QVariant(u"Администрация"_qs),
-            QVariant(streets[i % streets.size()]), QVariant(QString::number(i % 40)), QVariant(u"0"_qs),
+        rows.enterprises.push_back(Row {maybe(rng, u"!"_s, 90), QVariant(u"Администрация"_s),
+            QVariant(streets[i % streets.size()]), QVariant(QString::number(i % 40)), QVariant(u"0"_s),
             QVariant(QString::number(i % 7)), maybe(rng, QString::number(500000 + i), 3),
-            maybe(rng, settlements[i % settlements.size()], 3), QVariant(u"отдел %1"_qs.arg(i % 11))});
+            maybe(rng, settlements[i % settlements.size()], 3), QVariant(u"отдел %1"_s.arg(i % 11))});
     }
     return rows;
 }
@@ -150,21 +152,21 @@ Result run(Directory& directory, const SearchStatements& statements, const std::
 bool same(const Result& a, const Result& b, QString& why)
 {
     if (a.count != b.count) {
-        why = u"count %1 instead of %2"_qs.arg(a.count, b.count);
+        why = u"count %1 instead of %2"_s.arg(a.count, b.count);
         return false;
     }
     if (a.cursor != b.cursor) {
-        why = u"cursor %1 instead of %2"_qs.arg(a.cursor).arg(b.cursor);
+        why = u"cursor %1 instead of %2"_s.arg(a.cursor).arg(b.cursor);
         return false;
     }
     if (a.rows.size() != b.rows.size()) {
-        why = u"%1 rows instead of %2"_qs.arg(a.rows.size()).arg(b.rows.size());
+        why = u"%1 rows instead of %2"_s.arg(a.rows.size()).arg(b.rows.size());
         return false;
     }
     for (size_t i = 0; i < a.rows.size(); ++i) {
         for (qsizetype c = 0; c < a.rows[i].size(); ++c) {
             if (a.rows[i][c].isNull() != b.rows[i][c].isNull() || a.rows[i][c].toString() != b.rows[i][c].toString()) {
-                why = u"row %1 differs in column %2"_qs.arg(i).arg(c);
+                why = u"row %1 differs in column %2"_s.arg(i).arg(c);
                 return false;
             }
         }
@@ -194,9 +196,9 @@ class PlannerEquivalenceTest : public QObject {
         const Result expected = run(plain, statements, phone);
         const Result planned = run(indexed, statements, phone);
         const QString explained = indexed.explain(statements.rows);
-        m_paths << explained.section(u"access kind: "_qs, 1).section(u'\n', 0, 0);
+        m_paths << explained.section(u"access kind: "_s, 1).section(u'\n', 0, 0);
         QString why;
-        QVERIFY2(same(planned, expected, why), qPrintable(why + u"\n"_qs + explained));
+        QVERIFY2(same(planned, expected, why), qPrintable(why + u"\n"_s + explained));
     }
 
 private Q_SLOTS:
@@ -206,53 +208,53 @@ private Q_SLOTS:
 #ifdef DIRDESK_TEST_POSTGRES
         const std::optional<PostgresServer> server = postgresServer();
         QVERIFY2(server, "the PostgreSQL fixture of the test run is not available");
-        createPostgresDatabase(*server, u"dirdesk_plan_plain"_qs);
-        createPostgresDatabase(*server, u"dirdesk_plan_indexed"_qs);
-        writePostgresDirectory(server->conninfo(u"dirdesk_plan_plain"_qs), rows);
-        writePostgresDirectory(server->conninfo(u"dirdesk_plan_indexed"_qs), rows, Structures::Built);
-        m_plain = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_plain"_qs));
-        m_indexed = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_indexed"_qs));
+        createPostgresDatabase(*server, u"dirdesk_plan_plain"_s);
+        createPostgresDatabase(*server, u"dirdesk_plan_indexed"_s);
+        writePostgresDirectory(server->conninfo(u"dirdesk_plan_plain"_s), rows);
+        writePostgresDirectory(server->conninfo(u"dirdesk_plan_indexed"_s), rows, Structures::Built);
+        m_plain = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_plain"_s));
+        m_indexed = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_indexed"_s));
         const DirectoryRows crowded = generateCrowded(kCrowdedPersons);
-        createPostgresDatabase(*server, u"dirdesk_plan_crowded_plain"_qs);
-        createPostgresDatabase(*server, u"dirdesk_plan_crowded_indexed"_qs);
-        writePostgresDirectory(server->conninfo(u"dirdesk_plan_crowded_plain"_qs), crowded);
-        writePostgresDirectory(server->conninfo(u"dirdesk_plan_crowded_indexed"_qs), crowded, Structures::Built);
-        m_crowdedPlain = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_crowded_plain"_qs));
-        m_crowdedIndexed = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_crowded_indexed"_qs));
+        createPostgresDatabase(*server, u"dirdesk_plan_crowded_plain"_s);
+        createPostgresDatabase(*server, u"dirdesk_plan_crowded_indexed"_s);
+        writePostgresDirectory(server->conninfo(u"dirdesk_plan_crowded_plain"_s), crowded);
+        writePostgresDirectory(server->conninfo(u"dirdesk_plan_crowded_indexed"_s), crowded, Structures::Built);
+        m_crowdedPlain = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_crowded_plain"_s));
+        m_crowdedIndexed = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_crowded_indexed"_s));
 #else
-        const QString plain = m_dir.filePath(u"plain"_qs);
-        const QString indexed = m_dir.filePath(u"indexed"_qs);
+        const QString plain = m_dir.filePath(u"plain"_s);
+        const QString indexed = m_dir.filePath(u"indexed"_s);
         writeSqliteDirectory(plain, rows);
         writeSqliteDirectory(indexed, rows, Structures::Built);
         m_plain = std::make_unique<Directory>(sqliteAlias(plain));
         m_indexed = std::make_unique<Directory>(sqliteAlias(indexed));
         const DirectoryRows crowded = generateCrowded(kCrowdedPersons);
-        writeSqliteDirectory(m_dir.filePath(u"crowded-plain"_qs), crowded);
-        writeSqliteDirectory(m_dir.filePath(u"crowded-indexed"_qs), crowded, Structures::Built);
-        m_crowdedPlain = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"crowded-plain"_qs)));
-        m_crowdedIndexed = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"crowded-indexed"_qs)));
+        writeSqliteDirectory(m_dir.filePath(u"crowded-plain"_s), crowded);
+        writeSqliteDirectory(m_dir.filePath(u"crowded-indexed"_s), crowded, Structures::Built);
+        m_crowdedPlain = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"crowded-plain"_s)));
+        m_crowdedIndexed = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"crowded-indexed"_s)));
 #endif
         // The indexed copy really is planned.
         ConditionBuilder conditions(PatternVariant::SingleDot);
         PersonsSearchFields f;
-        f.name = u"иван"_qs;
+        f.name = u"иван"_s;
         const QString explained = m_indexed->explain(buildPersonsSearch(f, Edition::a(), conditions).rows);
-        QVERIFY2(explained.contains(u"result-order ranges"_qs), qPrintable(explained));
-        QVERIFY(m_plain->explain(buildPersonsSearch(f, Edition::a(), conditions).rows)
-                    .contains(u"no search structures"_qs));
+        QVERIFY2(explained.contains(u"result-order ranges"_s), qPrintable(explained));
+        QVERIFY(
+            m_plain->explain(buildPersonsSearch(f, Edition::a(), conditions).rows).contains(u"no search structures"_s));
     }
 
     void persons_data()
     {
         QTest::addColumn<EditionId>("edition");
         QTest::addColumn<PersonsSearchFields>("fields");
-        const QStringList names {u"иванов"_qs, u"ИВАН"_qs, u"и"_qs, u"ив"_qs, u"иванова я"_qs, u"иванов "_qs, u"зар"_qs,
-            u".ян"_qs, u".я"_qs, u".ва"_qs, u".петр"_qs, u".ов ян"_qs, u"ив.ян"_qs, u"ив.ова"_qs, u".и.а"_qs, u"и_а"_qs,
-            u".%"_qs, u"%"_qs, u"_"_qs, u"back\\"_qs, u".o'н"_qs, u"о'н"_qs, u"ёлк"_qs, u".щукин ян"_qs, u"ж"_qs,
-            u".жж"_qs, u"..ив..ан.."_qs, u"ив.."_qs, u".ива.ова"_qs, u"иванов.иван"_qs, u".ан.ан"_qs, u".нов.нов"_qs,
-            u"ива.ива"_qs, u".ова.ова"_qs, u".ван иван"_qs, u"щук.ян"_qs, u".щукин ян.а"_qs, u".петр.а"_qs,
-            u".ив.ов"_qs, u".о_а"_qs, u".а.а.а"_qs, u".о.а"_qs, u".ов_"_qs, u"ив_"_qs, u".а__"_qs, u"иванов_"_qs,
-            u".ан.ов_"_qs, u".я_"_qs, u".ва___"_qs, u"__"_qs, u"____________"_qs};
+        const QStringList names {u"иванов"_s, u"ИВАН"_s, u"и"_s, u"ив"_s, u"иванова я"_s, u"иванов "_s, u"зар"_s,
+            u".ян"_s, u".я"_s, u".ва"_s, u".петр"_s, u".ов ян"_s, u"ив.ян"_s, u"ив.ова"_s, u".и.а"_s, u"и_а"_s, u".%"_s,
+            u"%"_s, u"_"_s, u"back\\"_s, u".o'н"_s, u"о'н"_s, u"ёлк"_s, u".щукин ян"_s, u"ж"_s, u".жж"_s,
+            u"..ив..ан.."_s, u"ив.."_s, u".ива.ова"_s, u"иванов.иван"_s, u".ан.ан"_s, u".нов.нов"_s, u"ива.ива"_s,
+            u".ова.ова"_s, u".ван иван"_s, u"щук.ян"_s, u".щукин ян.а"_s, u".петр.а"_s, u".ив.ов"_s, u".о_а"_s,
+            u".а.а.а"_s, u".о.а"_s, u".ов_"_s, u"ив_"_s, u".а__"_s, u"иванов_"_s, u".ан.ов_"_s, u".я_"_s, u".ва___"_s,
+            u"__"_s, u"____________"_s};
         for (const QString& name : names) {
             for (EditionId e : {EditionId::A, EditionId::B}) {
                 PersonsSearchFields f;
@@ -263,28 +265,28 @@ private Q_SLOTS:
         const auto add = [](const char* label, PersonsSearchFields f, EditionId e = EditionId::A) {
             QTest::newRow(label) << e << f;
         };
-        add("street", PersonsSearchFields {.street = u"ленина"_qs});
-        add("street 50%", PersonsSearchFields {.street = u"50%"_qs});
-        add("street none", PersonsSearchFields {.street = u"тверская"_qs});
-        add("settlement", PersonsSearchFields {.settlement = u"ком"_qs});
-        add("settlement B", PersonsSearchFields {.settlement = u"ам"_qs}, EditionId::B);
+        add("street", PersonsSearchFields {.street = u"ленина"_s});
+        add("street 50%", PersonsSearchFields {.street = u"50%"_s});
+        add("street none", PersonsSearchFields {.street = u"тверская"_s});
+        add("settlement", PersonsSearchFields {.settlement = u"ком"_s});
+        add("settlement B", PersonsSearchFields {.settlement = u"ам"_s}, EditionId::B);
         add("empty B", PersonsSearchFields {}, EditionId::B);
         add("empty A", PersonsSearchFields {});
-        add("house flat", PersonsSearchFields {.house = u"7"_qs, .flat = u"3"_qs});
-        add("house flat street", PersonsSearchFields {.house = u"7"_qs, .flat = u"3"_qs, .street = u"мира"_qs});
-        add("flat only", PersonsSearchFields {.flat = u"3"_qs});
-        add("body А", PersonsSearchFields {.body = u"А"_qs});
-        add("body and name", PersonsSearchFields {.body = u"а"_qs, .name = u"иван"_qs});
-        add("phone", PersonsSearchFields {.phone = u"100123"_qs});
-        add("phone and street", PersonsSearchFields {.phone = u"100123"_qs, .street = u"мира"_qs});
+        add("house flat", PersonsSearchFields {.house = u"7"_s, .flat = u"3"_s});
+        add("house flat street", PersonsSearchFields {.house = u"7"_s, .flat = u"3"_s, .street = u"мира"_s});
+        add("flat only", PersonsSearchFields {.flat = u"3"_s});
+        add("body А", PersonsSearchFields {.body = u"А"_s});
+        add("body and name", PersonsSearchFields {.body = u"а"_s, .name = u"иван"_s});
+        add("phone", PersonsSearchFields {.phone = u"100123"_s});
+        add("phone and street", PersonsSearchFields {.phone = u"100123"_s, .street = u"мира"_s});
         add("name, street, settlement",
-            PersonsSearchFields {.settlement = u"амур"_qs, .street = u"мира"_qs, .name = u"петров"_qs});
-        add("two-letter contains and street", PersonsSearchFields {.street = u"ленина"_qs, .name = u".ян"_qs});
-        add("prefix and contains with settlement", PersonsSearchFields {.settlement = u"ле"_qs, .name = u"ив.на"_qs});
-        add("rare street", PersonsSearchFields {.street = u"тих"_qs});
-        add("rare house and flat", PersonsSearchFields {.house = u"99"_qs, .flat = u"3"_qs});
-        add("rare house, flat, name", PersonsSearchFields {.house = u"99"_qs, .flat = u"3"_qs, .name = u"и"_qs});
-        add("no such house", PersonsSearchFields {.house = u"999"_qs});
+            PersonsSearchFields {.settlement = u"амур"_s, .street = u"мира"_s, .name = u"петров"_s});
+        add("two-letter contains and street", PersonsSearchFields {.street = u"ленина"_s, .name = u".ян"_s});
+        add("prefix and contains with settlement", PersonsSearchFields {.settlement = u"ле"_s, .name = u"ив.на"_s});
+        add("rare street", PersonsSearchFields {.street = u"тих"_s});
+        add("rare house and flat", PersonsSearchFields {.house = u"99"_s, .flat = u"3"_s});
+        add("rare house, flat, name", PersonsSearchFields {.house = u"99"_s, .flat = u"3"_s, .name = u"и"_s});
+        add("no such house", PersonsSearchFields {.house = u"999"_s});
     }
 
     void persons()
@@ -302,25 +304,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<EditionId>("edition");
         QTest::addColumn<PersonsSearchFields>("fields");
-        const QStringList names {u"с"_qs, u"С"_qs, u"си"_qs, u"СИДОРОВ"_qs, u"c"_qs /* Latin */, u"се"_qs, u"сё"_qs,
-            u"за"_qs, u"ЯКОВЛЕВ"_qs, u"Пе"_qs, u"ё"_qs, u"е"_qs, u"ив"_qs, u".ов"_qs, u".ов.на"_qs, u"с.ов"_qs,
-            u"сидоров.с"_qs, u"_е"_qs, u".сид.ов"_qs, u".вич.о"_qs, u".о_а"_qs, u"се.аристарх_"_qs, u".ов_"_qs,
-            u"с.ов__"_qs};
+        const QStringList names {u"с"_s, u"С"_s, u"си"_s, u"СИДОРОВ"_s, u"c"_s /* Latin */, u"се"_s, u"сё"_s, u"за"_s,
+            u"ЯКОВЛЕВ"_s, u"Пе"_s, u"ё"_s, u"е"_s, u"ив"_s, u".ов"_s, u".ов.на"_s, u"с.ов"_s, u"сидоров.с"_s, u"_е"_s,
+            u".сид.ов"_s, u".вич.о"_s, u".о_а"_s, u"се.аристарх_"_s, u".ов_"_s, u"с.ов__"_s};
         struct Other {
             const char* label;
             PersonsSearchFields fields;
         };
         const std::vector<Other> others {
-            {"house", {.house = u"1"_qs}},
-            {"house body", {.body = u"0"_qs, .house = u"12"_qs}},
-            {"flat", {.flat = u"3"_qs}},
-            {"house flat", {.house = u"7"_qs, .flat = u"3"_qs}},
-            {"body", {.body = u"А"_qs}},
-            {"street", {.street = u"ленина"_qs}},
-            {"street house", {.house = u"5"_qs, .street = u".мира"_qs}},
-            {"settlement", {.settlement = u"ком"_qs}},
-            {"settlement ё", {.settlement = u"сё"_qs}},
-            {"phone", {.phone = u"100123"_qs}},
+            {"house", {.house = u"1"_s}},
+            {"house body", {.body = u"0"_s, .house = u"12"_s}},
+            {"flat", {.flat = u"3"_s}},
+            {"house flat", {.house = u"7"_s, .flat = u"3"_s}},
+            {"body", {.body = u"А"_s}},
+            {"street", {.street = u"ленина"_s}},
+            {"street house", {.house = u"5"_s, .street = u".мира"_s}},
+            {"settlement", {.settlement = u"ком"_s}},
+            {"settlement ё", {.settlement = u"сё"_s}},
+            {"phone", {.phone = u"100123"_s}},
         };
         for (const QString& name : names) {
             for (const Other& other : others) {
@@ -384,15 +385,15 @@ private Q_SLOTS:
         QTest::addColumn<EnterpriseSearchFields>("fields");
         const auto add = [](const char* label, EnterpriseSearchFields f) { QTest::newRow(label) << f; };
         add("all", EnterpriseSearchFields {});
-        add("phone", EnterpriseSearchFields {.phone = u"200011"_qs});
-        add("phone with blank", EnterpriseSearchFields {.phone = u" 200011"_qs});
-        add("phone unknown", EnterpriseSearchFields {.phone = u"999999"_qs});
-        add("department", EnterpriseSearchFields {.department = u"бухгалтерия"_qs});
-        add("name contains", EnterpriseSearchFields {.name = u".ромаш"_qs});
-        add("name two letters", EnterpriseSearchFields {.name = u".ян"_qs});
-        add("name prefix", EnterpriseSearchFields {.name = u"оо"_qs});
-        add("flat and department", EnterpriseSearchFields {.flat = u"2"_qs, .department = u"склад"_qs});
-        add("settlement shortcut", EnterpriseSearchFields {.settlement = u"Комета"_qs});
+        add("phone", EnterpriseSearchFields {.phone = u"200011"_s});
+        add("phone with blank", EnterpriseSearchFields {.phone = u" 200011"_s});
+        add("phone unknown", EnterpriseSearchFields {.phone = u"999999"_s});
+        add("department", EnterpriseSearchFields {.department = u"бухгалтерия"_s});
+        add("name contains", EnterpriseSearchFields {.name = u".ромаш"_s});
+        add("name two letters", EnterpriseSearchFields {.name = u".ян"_s});
+        add("name prefix", EnterpriseSearchFields {.name = u"оо"_s});
+        add("flat and department", EnterpriseSearchFields {.flat = u"2"_s, .department = u"склад"_s});
+        add("settlement shortcut", EnterpriseSearchFields {.settlement = u"Комета"_s});
     }
 
     void enterprises()
@@ -408,7 +409,7 @@ private Q_SLOTS:
             const Result planned = run(*m_indexed, search.statements, phone);
             QString why;
             QVERIFY2(
-                same(planned, expected, why), qPrintable(why + u"\n"_qs + m_indexed->explain(search.statements.rows)));
+                same(planned, expected, why), qPrintable(why + u"\n"_s + m_indexed->explain(search.statements.rows)));
         }
     }
 
@@ -419,22 +420,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sqlite"); // statements run on the copy of the table file
         QTest::addColumn<QString>("postgres");
-        QTest::newRow("a row changed") << u"UPDATE chast_am SET name = 'Zzz' WHERE rowid = 1"_qs
-                                       << u"UPDATE chast_am SET name = 'Zzz' WHERE id = 1"_qs;
+        QTest::newRow("a row changed") << u"UPDATE chast_am SET name = 'Zzz' WHERE rowid = 1"_s
+                                       << u"UPDATE chast_am SET name = 'Zzz' WHERE id = 1"_s;
         QTest::newRow("table rebuilt by hand, same row count")
             << u"CREATE TABLE t AS SELECT * FROM chast_am; UPDATE t SET name = 'Zzz' WHERE rowid = 1; "
-               "DROP TABLE chast_am; ALTER TABLE t RENAME TO chast_am"_qs
+               "DROP TABLE chast_am; ALTER TABLE t RENAME TO chast_am"_s
             << u"CREATE TABLE t AS SELECT * FROM chast_am; UPDATE t SET name = 'Zzz' WHERE id = 1; "
-               "DROP TABLE chast_am CASCADE; ALTER TABLE t RENAME TO chast_am"_qs;
-        QTest::newRow("rows deleted from the search table") << u"DELETE FROM chast_am_search WHERE rank % 7 = 3"_qs
-                                                            << u"DELETE FROM chast_am_search WHERE rank % 7 = 3"_qs;
+               "DROP TABLE chast_am CASCADE; ALTER TABLE t RENAME TO chast_am"_s;
+        QTest::newRow("rows deleted from the search table") << u"DELETE FROM chast_am_search WHERE rank % 7 = 3"_s
+                                                            << u"DELETE FROM chast_am_search WHERE rank % 7 = 3"_s;
         QTest::newRow("an index of the structures dropped")
-            << u"DROP INDEX chast_am_search_name"_qs << u"DROP INDEX chast_am_search_name"_qs;
+            << u"DROP INDEX chast_am_search_name"_s << u"DROP INDEX chast_am_search_name"_s;
         QTest::newRow("posting lists damaged")
             << u"UPDATE chast_am_name_trigrams SET postings = x'ffffffffffffffffffff7f'; "
-               "UPDATE chast_am_name_pieces SET postings = x'80'"_qs
+               "UPDATE chast_am_name_pieces SET postings = x'80'"_s
             << u"UPDATE chast_am_name_trigrams SET postings = '\\xffffffffffffffffffff7f'::bytea; "
-               "UPDATE chast_am_name_pieces SET postings = '\\x80'::bytea"_qs;
+               "UPDATE chast_am_name_pieces SET postings = '\\x80'::bytea"_s;
     }
 
     void damagedStructures()
@@ -447,19 +448,19 @@ private Q_SLOTS:
         Q_UNUSED(sqlite);
         const std::optional<PostgresServer> server = postgresServer();
         QVERIFY(server);
-        const QString damaged = u"dirdesk_plan_damaged_%1"_qs.arg(round);
-        const QString reference = u"dirdesk_plan_reference_%1"_qs.arg(round);
+        const QString damaged = u"dirdesk_plan_damaged_%1"_s.arg(round);
+        const QString reference = u"dirdesk_plan_reference_%1"_s.arg(round);
         createPostgresDatabase(*server, damaged);
         writePostgresDirectory(server->conninfo(damaged), generate(), Structures::Built);
         const auto exec = [&](const QString& dbname, const QString& statements) {
-            const QString connection = u"damage-"_qs + dbname;
+            const QString connection = u"damage-"_s + dbname;
             bool ok = true;
             {
-                QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, connection);
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connection);
                 db.setConnectOptions(server->conninfo(dbname));
                 ok = db.open();
                 QSqlQuery q(db);
-                for (const QString& statement : statements.split(u"; "_qs))
+                for (const QString& statement : statements.split(u"; "_s))
                     ok = ok && q.exec(statement);
                 if (!ok)
                     qWarning("%s: %s", qPrintable(statements), qPrintable(q.lastError().text()));
@@ -471,36 +472,36 @@ private Q_SLOTS:
         QVERIFY(exec(damaged, postgres));
         // The reference is the damaged database without its catalogue of structures: the plain statements.
         QVERIFY(exec(
-            u"postgres"_qs, u"DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 TEMPLATE %2"_qs.arg(reference, damaged)));
-        QVERIFY(exec(reference, u"DROP TABLE dirdesk_search_meta"_qs));
+            u"postgres"_s, u"DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 TEMPLATE %2"_s.arg(reference, damaged)));
+        QVERIFY(exec(reference, u"DROP TABLE dirdesk_search_meta"_s));
         Directory indexed(postgresAlias(*server, damaged));
         Directory plain(postgresAlias(*server, reference));
 #else
         Q_UNUSED(postgres);
-        const QString damaged = m_dir.filePath(u"damaged-%1"_qs.arg(round));
-        const QString reference = m_dir.filePath(u"reference-%1"_qs.arg(round));
+        const QString damaged = m_dir.filePath(u"damaged-%1"_s.arg(round));
+        const QString reference = m_dir.filePath(u"reference-%1"_s.arg(round));
         const auto sqlite3 = [](const QString& file, const QString& statements) {
             QProcess tool;
-            tool.start(u"sqlite3"_qs, {file, statements});
+            tool.start(u"sqlite3"_s, {file, statements});
             return tool.waitForFinished() && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
         };
         for (const QString& dir : {damaged, reference}) {
             QVERIFY(QDir().mkpath(dir));
             for (const QString& file : {SqliteEngine::personsFileName(), SqliteEngine::enterprisesFileName()})
-                QVERIFY(QFile::copy(QDir(m_dir.filePath(u"indexed"_qs)).filePath(file), QDir(dir).filePath(file)));
+                QVERIFY(QFile::copy(QDir(m_dir.filePath(u"indexed"_s)).filePath(file), QDir(dir).filePath(file)));
             QVERIFY(sqlite3(QDir(dir).filePath(SqliteEngine::personsFileName()), sqlite));
         }
         QVERIFY(
-            sqlite3(QDir(reference).filePath(SqliteEngine::personsFileName()), u"DROP TABLE dirdesk_search_meta"_qs));
+            sqlite3(QDir(reference).filePath(SqliteEngine::personsFileName()), u"DROP TABLE dirdesk_search_meta"_s));
         Directory indexed(sqliteAlias(damaged));
         Directory plain(sqliteAlias(reference));
 #endif
-        for (const QString& name : {u"zzz"_qs, u"иван"_qs, u".ов"_qs, u"иванов.иван"_qs, u"ив.ова"_qs}) {
+        for (const QString& name : {u"zzz"_s, u"иван"_s, u".ов"_s, u"иванов.иван"_s, u"ив.ова"_s}) {
             ConditionBuilder conditions(PatternVariant::SingleDot);
             PersonsSearchFields f;
             f.name = name;
             compare(plain, indexed, buildPersonsSearch(f, Edition::a(), conditions));
-            f.house = u"7"_qs;
+            f.house = u"7"_s;
             compare(plain, indexed, buildPersonsSearch(f, Edition::a(), conditions));
         }
     }

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class Connection {
@@ -143,7 +145,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, pages);
         QTemporaryDir dir;
         const QByteArray bytes = pattern(40 * 4096 + 1000, 5);
-        LayerFile file(dir.filePath(u"pages"_qs), bytes);
+        LayerFile file(dir.filePath(u"pages"_s), bytes);
         for (int page : pages) {
             const qsizetype at = qsizetype(page) * 4096;
             QByteArray expected = bytes.mid(at, 4096);
@@ -151,7 +153,7 @@ private Q_SLOTS:
             // Past the end SQLite expects the bytes there, then zeros, and to be told so.
             QCOMPARE(rc, expected.size() < 4096 ? SQLITE_IOERR_SHORT_READ : SQLITE_OK);
             expected.append(QByteArray(4096 - expected.size(), '\0'));
-            QVERIFY2(file.last() == expected, qPrintable(u"page %1"_qs.arg(page)));
+            QVERIFY2(file.last() == expected, qPrintable(u"page %1"_s.arg(page)));
         }
     }
 
@@ -161,7 +163,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QByteArray bytes = pattern(20 * 4096, 6);
-        LayerFile file(dir.filePath(u"pages"_qs), bytes);
+        LayerFile file(dir.filePath(u"pages"_s), bytes);
         file.lock(SQLITE_LOCK_SHARED);
         for (int page = 3; page >= 0; --page)
             QCOMPARE(file.read(page * 4096, 4096), SQLITE_OK);
@@ -185,7 +187,7 @@ private Q_SLOTS:
     {
         QFETCH(int, piece);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"t.db"_qs);
+        const QString path = dir.filePath(u"t.db"_s);
         Connection writer(path);
         writer.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB)");
         const QByteArray first = pattern(1'500'000, 1);
@@ -201,7 +203,7 @@ private Q_SLOTS:
     void changesBetweenTransactionsAreSeen()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"t.db"_qs);
+        const QString path = dir.filePath(u"t.db"_s);
         Connection writer(path);
         writer.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB)");
         const QByteArray before = pattern(1'000'000, 3);

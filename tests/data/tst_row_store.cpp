@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 Q_DECLARE_METATYPE(dirdesk::Row)
@@ -17,19 +19,19 @@ private Q_SLOTS:
     void roundTrip_data()
     {
         QTest::addColumn<Row>("row");
-        QTest::newRow("a directory row") << Row {u"Иванов Иван Иванович"_qs, u"ул. Ленина"_qs, u"12"_qs, u"0"_qs,
-            u"5а"_qs, u"4212345678"_qs, u"Хабаровск"_qs, u"!"_qs};
+        QTest::newRow("a directory row") << Row {u"Иванов Иван Иванович"_s, u"ул. Ленина"_s, u"12"_s, u"0"_s, u"5а"_s,
+            u"4212345678"_s, u"Хабаровск"_s, u"!"_s};
         QTest::newRow("null text is not empty text")
-            << Row {QVariant(QMetaType(QMetaType::QString)), QVariant(u""_qs), QVariant(QMetaType(QMetaType::Int))};
+            << Row {QVariant(QMetaType(QMetaType::QString)), QVariant(u""_s), QVariant(QMetaType(QMetaType::Int))};
         QTest::newRow("numbers keep their type") << Row {
             QVariant(qlonglong(-9007199254740993LL)), QVariant(int(42)), QVariant(uint(7)), QVariant(qulonglong(1))};
         QTest::newRow("other types") << Row {
             QVariant(2.5), QVariant(QDate(2026, 12, 17)), QVariant(QByteArray("\0x", 2))};
-        QTest::newRow("a lone surrogate") << Row {QVariant(QString(QChar(0xD800)) + u"ё"_qs)};
+        QTest::newRow("a lone surrogate") << Row {QVariant(QString(QChar(0xD800)) + u"ё"_s)};
         QTest::newRow("text longer than a short length")
-            << Row {QVariant(QString(70000, QChar(0x416))), QVariant(u"after"_qs)};
+            << Row {QVariant(QString(70000, QChar(0x416))), QVariant(u"after"_s)};
         QTest::newRow("no values") << Row {};
-        QTest::newRow("an invalid variant") << Row {QVariant(), QVariant(u"x"_qs)};
+        QTest::newRow("an invalid variant") << Row {QVariant(), QVariant(u"x"_s)};
     }
 
     void roundTrip()
@@ -37,9 +39,9 @@ private Q_SLOTS:
         QFETCH(Row, row);
         RowStore store;
         // Neighbours on both sides, so that a value read past its end shows.
-        store.append(Row {u"before"_qs});
+        store.append(Row {u"before"_s});
         store.append(row);
-        store.append(Row {QVariant(u"after"_qs), QVariant(1)});
+        store.append(Row {QVariant(u"after"_s), QVariant(1)});
         QCOMPARE(store.size(), 3);
         const Row back = store.row(1);
         QCOMPARE(back.size(), row.size());
@@ -51,8 +53,8 @@ private Q_SLOTS:
         }
         QCOMPARE(store.width(1), int(row.size()));
         QVERIFY(!store.value(1, int(row.size())).isValid());
-        QCOMPARE(store.row(2), (Row {QVariant(u"after"_qs), QVariant(1)}));
-        QCOMPARE(store.row(0), Row {u"before"_qs});
+        QCOMPARE(store.row(2), (Row {QVariant(u"after"_s), QVariant(1)}));
+        QCOMPARE(store.row(0), Row {u"before"_s});
     }
 
     // Many rows fill several blocks; every row stays where it was written.

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -35,8 +37,8 @@ DirectoryRows manyLetters(int persons)
     for (int i = 0; i < persons; ++i) {
         const QString name = QString(qsizetype(1 + rng.bounded(40)), u'А') + u' '
             + QString(qsizetype(1 + rng.bounded(4)), u'Б') + QString(qsizetype(rng.bounded(3)), u'а');
-        rows.persons.push_back(Row {null(), name, u"ул. Мира"_qs, u"1"_qs, u"0"_qs, QString::number(i % 50),
-            i % 7 == 0 ? null() : QVariant(QString::number(100000 + i)), u"Амурск"_qs});
+        rows.persons.push_back(Row {null(), name, u"ул. Мира"_s, u"1"_s, u"0"_s, QString::number(i % 50),
+            i % 7 == 0 ? null() : QVariant(QString::number(100000 + i)), u"Амурск"_s});
     }
     return rows;
 }
@@ -65,7 +67,7 @@ class SqliteListsTest : public QObject {
 
     QSqlDatabase open(const QString& path, const QString& name)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         db.setDatabaseName(path);
         if (!db.open())
             qFatal("cannot open %s", qPrintable(path));
@@ -77,10 +79,10 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         writeSqliteDirectory(m_dir.path(), manyLetters(30000), Structures::Built);
-        m_file = m_dir.filePath(u"chast_am.DB"_qs);
-        QSqlDatabase db = open(m_file, u"oracle"_qs);
+        m_file = m_dir.filePath(u"chast_am.DB"_s);
+        QSqlDatabase db = open(m_file, u"oracle"_s);
         QSqlQuery q(db);
-        QVERIFY(q.exec(u"SELECT rank, lname, phones FROM chast_am_search ORDER BY rank"_qs));
+        QVERIFY(q.exec(u"SELECT rank, lname, phones FROM chast_am_search ORDER BY rank"_s));
         while (q.next()) {
             const QString name = q.value(1).toString();
             ExpectedRow row {q.value(0).toLongLong(), q.value(2).toLongLong(), {}};
@@ -92,16 +94,16 @@ private Q_SLOTS:
                 m_expected.push_back(row);
         }
         q.finish();
-        QVERIFY(q.exec(u"SELECT count(*) FROM chast_am_name_pieces_parts WHERE gram = 'а'"_qs) && q.next());
+        QVERIFY(q.exec(u"SELECT count(*) FROM chast_am_name_pieces_parts WHERE gram = 'а'"_s) && q.next());
         QVERIFY2(q.value(0).toInt() >= 2, "the fixture's list of а must take three parts at least");
         QVERIFY(m_expected.size() == 30000);
     }
 
     void wholeListFromItsParts()
     {
-        QSqlDatabase db = open(m_file, u"whole"_qs);
+        QSqlDatabase db = open(m_file, u"whole"_s);
         SqliteListSource source(db, QString(), structures::namePieces(DirectoryTable::Persons));
-        std::optional<PostingListReader> list = source.open(u"а"_qs);
+        std::optional<PostingListReader> list = source.open(u"а"_s);
         QVERIFY(list);
         QVERIFY(list->bytes() > 2 * structures::kListPartBytes);
         QVERIFY(rowsRead(*list) == m_expected);
@@ -110,12 +112,12 @@ private Q_SLOTS:
     // A walk that begins at a restart opens the part that holds it, wherever the restart falls in it.
     void fromEveryRestart()
     {
-        QSqlDatabase db = open(m_file, u"restarts"_qs);
+        QSqlDatabase db = open(m_file, u"restarts"_s);
         SqliteListSource source(db, QString(), structures::namePieces(DirectoryTable::Persons));
-        const std::vector<ListRestart> restarts = source.open(u"а"_qs)->restarts();
+        const std::vector<ListRestart> restarts = source.open(u"а"_s)->restarts();
         QVERIFY(restarts.size() >= 8);
         for (const ListRestart& at : restarts) {
-            std::optional<PostingListReader> list = source.open(u"а"_qs);
+            std::optional<PostingListReader> list = source.open(u"а"_s);
             list->skipTowards(at.rankBefore + 1);
             const auto from = std::find_if(
                 m_expected.begin(), m_expected.end(), [&](const ExpectedRow& r) { return r.rank > at.rankBefore; });
@@ -126,16 +128,16 @@ private Q_SLOTS:
     void partsThatDoNotFit_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::newRow("a part missing") << u"DELETE FROM chast_am_name_pieces_parts WHERE gram = 'а' AND part = 1"_qs;
+        QTest::newRow("a part missing") << u"DELETE FROM chast_am_name_pieces_parts WHERE gram = 'а' AND part = 1"_s;
         QTest::newRow("a part short before the last")
             << u"UPDATE chast_am_name_pieces_parts SET postings = substr(postings, 1, 1000) "
-               "WHERE gram = 'а' AND part = 1"_qs;
+               "WHERE gram = 'а' AND part = 1"_s;
         QTest::newRow("parts numbered with a gap")
-            << u"UPDATE chast_am_name_pieces_parts SET part = part + 1 WHERE gram = 'а' AND part >= 2"_qs;
+            << u"UPDATE chast_am_name_pieces_parts SET part = part + 1 WHERE gram = 'а' AND part >= 2"_s;
         QTest::newRow("the last part empty")
             << u"UPDATE chast_am_name_pieces_parts SET postings = x'' WHERE gram = 'а' AND part = "
-               "(SELECT max(part) FROM chast_am_name_pieces_parts WHERE gram = 'а')"_qs;
-        QTest::newRow("no parts table") << u"DROP TABLE chast_am_name_pieces_parts"_qs;
+               "(SELECT max(part) FROM chast_am_name_pieces_parts WHERE gram = 'а')"_s;
+        QTest::newRow("no parts table") << u"DROP TABLE chast_am_name_pieces_parts"_s;
     }
 
     void partsThatDoNotFit()
@@ -148,7 +150,7 @@ private Q_SLOTS:
         QVERIFY2(q.exec(change), qPrintable(q.lastError().text()));
         QVERIFY_THROWS_EXCEPTION(Error, {
             SqliteListSource source(db, QString(), structures::namePieces(DirectoryTable::Persons));
-            std::optional<PostingListReader> list = source.open(u"а"_qs);
+            std::optional<PostingListReader> list = source.open(u"а"_s);
             rowsRead(*list);
         });
     }

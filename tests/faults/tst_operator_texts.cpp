@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -38,25 +40,25 @@ const std::vector<OperatorText>& operatorTexts()
     static const std::vector<OperatorText> texts = [] {
         std::vector<OperatorText> list;
         for (char16_t cp = 1; cp <= 255; ++cp)
-            list.push_back({u"U+%1"_qs.arg(int(cp), 4, 16, QLatin1Char('0')), framed(QChar(cp), QString::number(cp))});
+            list.push_back({u"U+%1"_s.arg(int(cp), 4, 16, QLatin1Char('0')), framed(QChar(cp), QString::number(cp))});
         // The desk's own code page: the bytes above 0x7F as the Cyrillic and typographic characters they are.
         for (int byte = 0x80; byte <= 0xFF; ++byte) {
             const char16_t cp = tooling::cp1251ToUnicode(static_cast<unsigned char>(byte));
             if (cp >= 0x100)
-                list.push_back({u"cp1251 %1"_qs.arg(byte, 2, 16), framed(QChar(cp), u"c"_qs + QString::number(byte))});
+                list.push_back({u"cp1251 %1"_s.arg(byte, 2, 16), framed(QChar(cp), u"c"_s + QString::number(byte))});
         }
         QString all;
         for (char16_t cp = 1; cp <= 255; ++cp)
             all += QChar(cp);
-        list.push_back({u"every code point 1..255 in one text"_qs, all});
-        list.push_back({u"lone high surrogate"_qs, u"s1"_qs + QChar(char16_t(0xD800)) + u"x"_qs, false});
-        list.push_back({u"lone low surrogate"_qs, u"s2"_qs + QChar(char16_t(0xDC00)), false});
-        list.push_back({u"U+FFFF"_qs, framed(QChar(char16_t(0xFFFF)), u"ffff"_qs)});
+        list.push_back({u"every code point 1..255 in one text"_s, all});
+        list.push_back({u"lone high surrogate"_s, u"s1"_s + QChar(char16_t(0xD800)) + u"x"_s, false});
+        list.push_back({u"lone low surrogate"_s, u"s2"_s + QChar(char16_t(0xDC00)), false});
+        list.push_back({u"U+FFFF"_s, framed(QChar(char16_t(0xFFFF)), u"ffff"_s)});
         QString longText;
-        const QString pieces = u"Ёлкин Иван' \"Ромашка\" 50%_ a\\b; "_qs;
+        const QString pieces = u"Ёлкин Иван' \"Ромашка\" 50%_ a\\b; "_s;
         for (int i = 0; longText.size() < 10000; ++i)
             longText += pieces.at(i % pieces.size());
-        list.push_back({u"10,000 characters"_qs, longText.left(9990) + u"end.10000"_qs});
+        list.push_back({u"10,000 characters"_s, longText.left(9990) + u"end.10000"_s});
         return list;
     }();
     return texts;
@@ -92,8 +94,8 @@ QString shown(QString text)
 
 QString statementLine(const QString& explained)
 {
-    const qsizetype start = explained.indexOf(u"statement: "_qs);
-    const qsizetype end = explained.indexOf(u"\nvalues:"_qs, start);
+    const qsizetype start = explained.indexOf(u"statement: "_s);
+    const qsizetype end = explained.indexOf(u"\nvalues:"_s, start);
     return start < 0 || end < 0 ? explained : explained.mid(start, end - start);
 }
 
@@ -128,18 +130,17 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         const DirectoryRows rows = rowsOfTexts();
-        const QString plain = m_dir.filePath(u"plain"_qs);
-        const QString structured = m_dir.filePath(u"structured"_qs);
+        const QString plain = m_dir.filePath(u"plain"_s);
+        const QString structured = m_dir.filePath(u"structured"_s);
         writeSqliteDirectory(plain, rows);
         writeSqliteDirectory(structured, rows, Structures::Built);
-        m_engines.push_back({u"sqlite"_qs, std::make_unique<Directory>(sqliteAlias(plain))});
-        m_engines.push_back(
-            {u"sqlite with search structures"_qs, std::make_unique<Directory>(sqliteAlias(structured))});
+        m_engines.push_back({u"sqlite"_s, std::make_unique<Directory>(sqliteAlias(plain))});
+        m_engines.push_back({u"sqlite with search structures"_s, std::make_unique<Directory>(sqliteAlias(structured))});
         const std::optional<PostgresServer> server = postgresServer();
         QVERIFY2(server, "the PostgreSQL fixture of the test run is not available");
-        createPostgresDatabase(*server, u"dirdesk_texts"_qs);
-        writePostgresDirectory(server->conninfo(u"dirdesk_texts"_qs), rows);
-        m_engines.push_back({u"postgres"_qs, std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_texts"_qs))});
+        createPostgresDatabase(*server, u"dirdesk_texts"_s);
+        writePostgresDirectory(server->conninfo(u"dirdesk_texts"_s), rows);
+        m_engines.push_back({u"postgres"_s, std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_texts"_s))});
     }
 
     void everyFieldHoldsTheText_data()
@@ -156,14 +157,14 @@ private Q_SLOTS:
         for (const Edition* edition : {&Edition::a(), &Edition::b()}) {
             for (DirectoryWindow window : {DirectoryWindow::Persons, DirectoryWindow::Enterprise}) {
                 const SearchStatements statements = search(t.text, *edition, window);
-                const SearchStatements plain = search(u"x"_qs, *edition, window);
+                const SearchStatements plain = search(u"x"_s, *edition, window);
                 const DirectoryTable table
                     = window == DirectoryWindow::Persons ? DirectoryTable::Persons : DirectoryTable::Enterprises;
                 const Row expected = window == DirectoryWindow::Persons ? rowsOfTexts().persons[size_t(index)]
                                                                         : rowsOfTexts().enterprises[size_t(index)];
                 for (Engine& engine : m_engines) {
-                    const QString where = u"%1, edition %2, %3 window"_qs.arg(engine.name, edition->name,
-                        window == DirectoryWindow::Persons ? u"persons"_qs : u"enterprise"_qs);
+                    const QString where = u"%1, edition %2, %3 window"_s.arg(engine.name, edition->name,
+                        window == DirectoryWindow::Persons ? u"persons"_s : u"enterprise"_s);
                     for (const auto& [mine, reference] :
                         {std::pair {&statements.rows, &plain.rows}, std::pair {&statements.count, &plain.count}}) {
                         QCOMPARE(statementLine(engine.directory->explain(*mine)),
@@ -179,18 +180,18 @@ private Q_SLOTS:
                         count.setStatement(statements.count);
                         count.open();
                     } catch (const Error& error) {
-                        QFAIL(qPrintable(where + u": "_qs + error.text()));
+                        QFAIL(qPrintable(where + u": "_s + error.text()));
                     }
                     if (!t.storable)
                         continue;
                     QVERIFY2(rows.fetchedRowCount() == 1,
-                        qPrintable(where + u": rows "_qs + QString::number(rows.fetchedRowCount())));
+                        qPrintable(where + u": rows "_s + QString::number(rows.fetchedRowCount())));
                     QCOMPARE(rows.columns(), directoryColumns(table));
                     for (qsizetype c = 0; c < expected.size(); ++c)
                         QVERIFY2(shown(rows.row(0)[c].toString()) == shown(expected[c].toString()),
-                            qPrintable(where + u": column "_qs + rows.columns()[c] + u" reads "_qs
+                            qPrintable(where + u": column "_s + rows.columns()[c] + u" reads "_s
                                 + QString::fromLatin1(rows.row(0)[c].toString().toUtf8().toHex(' '))));
-                    QCOMPARE(countBoxText(count), u"1"_qs);
+                    QCOMPARE(countBoxText(count), u"1"_s);
                 }
             }
         }

@@ -29,6 +29,8 @@
 #include <optional>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -46,10 +48,10 @@ enum class Fault {
     Frozen, // SIGSTOP: connections stay open and nothing answers
 };
 
-const QString kDatabase = u"dirdesk_cluster"_qs;
+const QString kDatabase = u"dirdesk_cluster"_s;
 const int kConnectTimeout = 2;
 // Two generations of the directory, told apart by their settlement and their size.
-const std::map<QString, int> kGenerations {{u"Альфа"_qs, 700}, {u"Бета"_qs, 900}};
+const std::map<QString, int> kGenerations {{u"Альфа"_s, 700}, {u"Бета"_s, 900}};
 
 struct Cluster {
     QString dir;
@@ -60,7 +62,7 @@ struct Cluster {
 
 std::optional<Cluster> readCluster()
 {
-    QFile env(QDir(qEnvironmentVariable("DIRDESK_CLUSTER_STATE")).filePath(u"cluster.env"_qs));
+    QFile env(QDir(qEnvironmentVariable("DIRDESK_CLUSTER_STATE")).filePath(u"cluster.env"_s));
     if (!env.open(QIODevice::ReadOnly))
         return std::nullopt;
     Cluster cluster;
@@ -82,8 +84,7 @@ bool clusterScript(const QString& action, const QString& member)
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(
-        u"bash"_qs, {qEnvironmentVariable("DIRDESK_SOURCE_DIR") + u"/scripts/pg-cluster.sh"_qs, action, member});
+    script.start(u"bash"_s, {qEnvironmentVariable("DIRDESK_SOURCE_DIR") + u"/scripts/pg-cluster.sh"_s, action, member});
     const bool ok
         = script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
     if (!ok)
@@ -92,13 +93,13 @@ bool clusterScript(const QString& action, const QString& member)
 }
 
 // The first value of a statement on one server, or nothing when the server did not answer.
-std::optional<QString> ask(const QString& port, const QString& statement, const QString& dbname = u"postgres"_qs)
+std::optional<QString> ask(const QString& port, const QString& statement, const QString& dbname = u"postgres"_s)
 {
-    const QString name = u"cluster-admin"_qs;
+    const QString name = u"cluster-admin"_s;
     std::optional<QString> value;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, name);
-        db.setConnectOptions(u"host=127.0.0.1 port=%1 user=postgres dbname=%2 connect_timeout=2"_qs.arg(port, dbname));
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+        db.setConnectOptions(u"host=127.0.0.1 port=%1 user=postgres dbname=%2 connect_timeout=2"_s.arg(port, dbname));
         if (db.open()) {
             QSqlQuery query(db);
             if (query.exec(statement))
@@ -112,8 +113,8 @@ std::optional<QString> ask(const QString& port, const QString& statement, const 
 
 int deskSessions(const QString& port)
 {
-    return ask(port, u"SELECT count(*) FROM pg_stat_activity WHERE application_name = 'dirdesk'"_qs)
-        .value_or(u"-1"_qs)
+    return ask(port, u"SELECT count(*) FROM pg_stat_activity WHERE application_name = 'dirdesk'"_s)
+        .value_or(u"-1"_s)
         .toInt();
 }
 
@@ -158,13 +159,13 @@ private:
     // Every server of the cluster, the standbys first: libpq picks the primary for a writer.
     QString allHosts() const
     {
-        return u"host=127.0.0.1,127.0.0.1,127.0.0.1 port=%1,%2,%3 user=postgres dbname=%4"_qs.arg(
+        return u"host=127.0.0.1,127.0.0.1,127.0.0.1 port=%1,%2,%3 user=postgres dbname=%4"_s.arg(
             m_cluster.standby1, m_cluster.standby2, m_cluster.primary, kDatabase);
     }
 
     QString writePersons(const QString& settlement) const
     {
-        const QString csv = path(u"persons-%1.csv"_qs.arg(settlement));
+        const QString csv = path(u"persons-%1.csv"_s.arg(settlement));
         QFile file(csv);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(personsCsv(settlement, kGenerations.at(settlement)));
@@ -175,13 +176,13 @@ private:
     void load(const QString& settlement, bool wait = true)
     {
         const QString csv = writePersons(settlement);
-        const ToolRun run = runTool({u"import"_qs, u"--pg"_qs, allHosts() + u" target_session_attrs=read-write"_qs,
-            u"--persons"_qs, csv, u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
+        const ToolRun run = runTool({u"import"_s, u"--pg"_s, allHosts() + u" target_session_attrs=read-write"_s,
+            u"--persons"_s, csv, u"--enterprises"_s, path(u"enterprises.csv"_s)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         if (wait) {
             for (const QString& port : {m_cluster.standby1, m_cluster.standby2}) {
                 QVERIFY(waitFor(
-                    [&] { return ask(port, u"SELECT min(settlement) FROM chast_am"_qs, kDatabase) == settlement; }));
+                    [&] { return ask(port, u"SELECT min(settlement) FROM chast_am"_s, kDatabase) == settlement; }));
             }
         }
     }
@@ -189,18 +190,18 @@ private:
     // Whether a desk ever connected to the primary, by the primary's log of connections.
     bool primarySawDesk() const
     {
-        QFile log(QDir(m_cluster.dir).filePath(u"primary.log"_qs));
+        QFile log(QDir(m_cluster.dir).filePath(u"primary.log"_s));
         if (!log.open(QIODevice::ReadOnly))
             return true;
         static const QRegularExpression desk(
-            u"connection authorized: .*application_name=dirdesk$"_qs, QRegularExpression::MultilineOption);
+            u"connection authorized: .*application_name=dirdesk$"_s, QRegularExpression::MultilineOption);
         return QString::fromUtf8(log.readAll()).contains(desk);
     }
 
     bool bothStreaming() const
     {
-        return ask(m_cluster.primary, u"SELECT count(*) FROM pg_stat_replication WHERE state = 'streaming'"_qs)
-            == u"2"_qs;
+        return ask(m_cluster.primary, u"SELECT count(*) FROM pg_stat_replication WHERE state = 'streaming'"_s)
+            == u"2"_s;
     }
 
 private Q_SLOTS:
@@ -210,22 +211,22 @@ private Q_SLOTS:
         const std::optional<Cluster> cluster = readCluster();
         QVERIFY2(cluster, "run through ctest: the cluster fixture writes cluster.env");
         m_cluster = *cluster;
-        createPostgresDatabase(PostgresServer {u"127.0.0.1"_qs, m_cluster.primary, u"postgres"_qs}, kDatabase);
+        createPostgresDatabase(PostgresServer {u"127.0.0.1"_s, m_cluster.primary, u"postgres"_s}, kDatabase);
         // libpq gives up on a list when a server refuses the database, which a standby does until it has it.
         for (const QString& port : {m_cluster.standby1, m_cluster.standby2})
-            QVERIFY(waitFor([&] { return ask(port, u"SELECT 1"_qs, kDatabase).has_value(); }));
-        QFile enterprises(path(u"enterprises.csv"_qs));
+            QVERIFY(waitFor([&] { return ask(port, u"SELECT 1"_s, kDatabase).has_value(); }));
+        QFile enterprises(path(u"enterprises.csv"_s));
         QVERIFY(enterprises.open(QIODevice::WriteOnly));
         enterprises.write("hidden,name,street,house,body,flat,phone,settlement,comment\n,Завод,,,,,1,,\n");
         enterprises.close();
-        load(u"Альфа"_qs);
+        load(u"Альфа"_s);
 
         // The desk's INI as the README shows it.
-        m_deskConfig = path(u"dirdesk.conf"_qs);
+        m_deskConfig = path(u"dirdesk.conf"_s);
         QFile config(m_deskConfig);
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(u"[firms1]\ndriver=postgres\nhost=127.0.0.1,127.0.0.1,127.0.0.1\nport=%1,%2,%3\ndbname=%4\n"
-                     "user=postgres\ntimeout=3\noptions=target_session_attrs=prefer-standby connect_timeout=%5\n"_qs
+                     "user=postgres\ntimeout=3\noptions=target_session_attrs=prefer-standby connect_timeout=%5\n"_s
                          .arg(m_cluster.standby1, m_cluster.standby2, m_cluster.primary, kDatabase)
                          .arg(kConnectTimeout)
                          .toUtf8());
@@ -238,9 +239,9 @@ private Q_SLOTS:
     {
         if (!QTest::currentTestFailed())
             return;
-        for (const QString& member : {u"standby1"_qs, u"standby2"_qs}) {
-            clusterScript(u"thaw"_qs, member);
-            clusterScript(u"start"_qs, member);
+        for (const QString& member : {u"standby1"_s, u"standby2"_s}) {
+            clusterScript(u"thaw"_s, member);
+            clusterScript(u"start"_s, member);
         }
         waitFor([&] { return bothStreaming(); });
     }
@@ -275,23 +276,23 @@ private Q_SLOTS:
         Directory directory;
         QString count;
         if (onSecond)
-            QVERIFY(clusterScript(u"stop"_qs, u"standby1"_qs));
+            QVERIFY(clusterScript(u"stop"_s, u"standby1"_s));
         QCOMPARE(windowSearch(directory, &count), QString());
-        QCOMPARE(count, QString::number(kGenerations.at(u"Альфа"_qs)));
+        QCOMPARE(count, QString::number(kGenerations.at(u"Альфа"_s)));
         if (onSecond) {
-            QVERIFY(clusterScript(u"start"_qs, u"standby1"_qs));
+            QVERIFY(clusterScript(u"start"_s, u"standby1"_s));
             QVERIFY(waitFor([&] { return bothStreaming(); }));
             QCOMPARE(deskSessions(m_cluster.standby2), 1);
         }
         const bool onFirst = deskSessions(m_cluster.standby1) == 1;
         QVERIFY(onFirst || deskSessions(m_cluster.standby2) == 1);
-        const QString used = onFirst ? u"standby1"_qs : u"standby2"_qs;
+        const QString used = onFirst ? u"standby1"_s : u"standby2"_s;
         const QString other = onFirst ? m_cluster.standby2 : m_cluster.standby1;
 
         const auto breakServer = [&] {
-            const QString action = fault == Fault::Killed ? u"kill"_qs
-                : fault == Fault::Stopped                 ? u"stop"_qs
-                                                          : u"freeze"_qs;
+            const QString action = fault == Fault::Killed ? u"kill"_s
+                : fault == Fault::Stopped                 ? u"stop"_s
+                                                          : u"freeze"_s;
             QVERIFY(clusterScript(action, used));
         };
         QElapsedTimer clock;
@@ -310,10 +311,10 @@ private Q_SLOTS:
         }
         const qint64 took = clock.elapsed();
         qInfo("%s: the search after the fault took %lld ms", QTest::currentDataTag(), took);
-        const bool repaired = clusterScript(fault == Fault::Frozen ? u"thaw"_qs : u"start"_qs, used);
+        const bool repaired = clusterScript(fault == Fault::Frozen ? u"thaw"_s : u"start"_s, used);
 
         QVERIFY2(seen.isEmpty(), qPrintable(seen));
-        QCOMPARE(count, QString::number(kGenerations.at(u"Альфа"_qs)));
+        QCOMPARE(count, QString::number(kGenerations.at(u"Альфа"_s)));
         // A silent server is given up after the connect timeout at the start of a search, after the search's
         // bound (timeout=3, and 2 s more) under its rows; a server that is gone is noticed at once.
         const int bound = fault != Fault::Frozen ? 0 : when == When::Scrolling ? 5000 : kConnectTimeout * 1000;
@@ -328,46 +329,46 @@ private Q_SLOTS:
     // is back, works.
     void noServerAnswers()
     {
-        const QString standbysOnly = path(u"standbys.conf"_qs);
+        const QString standbysOnly = path(u"standbys.conf"_s);
         QFile config(standbysOnly);
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(u"[firms1]\ndriver=postgres\nhost=127.0.0.1,127.0.0.1\nport=%1,%2\ndbname=%3\nuser=postgres\n"
-                     "timeout=3\noptions=target_session_attrs=prefer-standby connect_timeout=%4\n"_qs
+                     "timeout=3\noptions=target_session_attrs=prefer-standby connect_timeout=%4\n"_s
                          .arg(m_cluster.standby1, m_cluster.standby2, kDatabase)
                          .arg(kConnectTimeout)
                          .toUtf8());
         config.close();
-        Directory directory(aliasFromIni(IniFile::load(standbysOnly), u"firms1"_qs, standbysOnly));
+        Directory directory(aliasFromIni(IniFile::load(standbysOnly), u"firms1"_s, standbysOnly));
         QString count;
         QCOMPARE(windowSearch(directory, &count), QString());
-        QVERIFY(clusterScript(u"freeze"_qs, u"standby1"_qs));
-        QVERIFY(clusterScript(u"freeze"_qs, u"standby2"_qs));
+        QVERIFY(clusterScript(u"freeze"_s, u"standby1"_s));
+        QVERIFY(clusterScript(u"freeze"_s, u"standby2"_s));
         QElapsedTimer clock;
         clock.start();
         const QString seen = windowSearch(directory, &count);
         const qint64 took = clock.elapsed();
         qInfo("no server answered after %lld ms", took);
-        const bool thawed = clusterScript(u"thaw"_qs, u"standby1"_qs) && clusterScript(u"thaw"_qs, u"standby2"_qs);
-        QVERIFY2(seen.startsWith(u"Не удалось подключиться к базе данных %1"_qs.arg(kDatabase)), qPrintable(seen));
+        const bool thawed = clusterScript(u"thaw"_s, u"standby1"_s) && clusterScript(u"thaw"_s, u"standby2"_s);
+        QVERIFY2(seen.startsWith(u"Не удалось подключиться к базе данных %1"_s.arg(kDatabase)), qPrintable(seen));
         // The first statement's connect timeout, then each server once more with prefer-standby's second round.
         QVERIFY2(took < 5 * kConnectTimeout * 1000 + 2500, qPrintable(QString::number(took)));
         QVERIFY(thawed);
         QCOMPARE(windowSearch(directory, &count), QString());
-        QCOMPARE(count, QString::number(kGenerations.at(u"Альфа"_qs)));
+        QCOMPARE(count, QString::number(kGenerations.at(u"Альфа"_s)));
     }
 
     // The support tool's search, a process of its own, passes a silent first standby within the connect timeout.
     void toolPassesASilentStandby()
     {
-        QVERIFY(clusterScript(u"freeze"_qs, u"standby1"_qs));
+        QVERIFY(clusterScript(u"freeze"_s, u"standby1"_s));
         QElapsedTimer clock;
         clock.start();
-        const ToolRun run = runTool({u"search"_qs, u"--config"_qs, m_deskConfig, u"--window"_qs, u"persons"_qs,
-            u"--edition"_qs, u"a"_qs, u"--name"_qs, u"иванов"_qs, u"--limit"_qs, u"1"_qs});
+        const ToolRun run = runTool({u"search"_s, u"--config"_s, m_deskConfig, u"--window"_s, u"persons"_s,
+            u"--edition"_s, u"a"_s, u"--name"_s, u"иванов"_s, u"--limit"_s, u"1"_s});
         const qint64 took = clock.elapsed();
-        QVERIFY(clusterScript(u"thaw"_qs, u"standby1"_qs));
+        QVERIFY(clusterScript(u"thaw"_s, u"standby1"_s));
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QVERIFY2(run.out.endsWith(u"COUNT OF phone\t%1\n"_qs.arg(kGenerations.at(u"Альфа"_qs))), qPrintable(run.out));
+        QVERIFY2(run.out.endsWith(u"COUNT OF phone\t%1\n"_s.arg(kGenerations.at(u"Альфа"_s))), qPrintable(run.out));
         QVERIFY2(took < kConnectTimeout * 1000 + 2500, qPrintable(QString::number(took)));
         QVERIFY(!primarySawDesk());
     }
@@ -377,19 +378,19 @@ private Q_SLOTS:
     // The statement stands in for a desk's longest one.
     void replayWaitsForAReader()
     {
-        QString failure = u"(not run)"_qs;
+        QString failure = u"(not run)"_s;
         std::thread reader([&] {
-            const QString name = u"cluster-reader"_qs;
+            const QString name = u"cluster-reader"_s;
             {
-                QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, name);
-                db.setConnectOptions(u"host=127.0.0.1 port=%1 user=postgres dbname=%2 application_name=reader"_qs.arg(
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+                db.setConnectOptions(u"host=127.0.0.1 port=%1 user=postgres dbname=%2 application_name=reader"_s.arg(
                     m_cluster.standby1, kDatabase));
                 if (!db.open()) {
                     failure = db.lastError().text();
                 } else {
                     QSqlQuery query(db);
-                    failure = query.exec(u"SELECT pg_sleep(4), count(*) FROM chast_am"_qs) ? QString()
-                                                                                           : query.lastError().text();
+                    failure = query.exec(u"SELECT pg_sleep(4), count(*) FROM chast_am"_s) ? QString()
+                                                                                          : query.lastError().text();
                 }
                 db.close();
             }
@@ -397,13 +398,12 @@ private Q_SLOTS:
         });
         const bool reading = waitFor([&] {
             return ask(m_cluster.standby1,
-                       u"SELECT count(*) FROM pg_stat_activity WHERE application_name = 'reader' AND state = 'active'"_qs)
-                == u"1"_qs;
+                       u"SELECT count(*) FROM pg_stat_activity WHERE application_name = 'reader' AND state = 'active'"_s)
+                == u"1"_s;
         });
-        const QString next
-            = ask(m_cluster.standby1, u"SELECT min(settlement) FROM chast_am"_qs, kDatabase) == u"Альфа"_qs
-            ? u"Бета"_qs
-            : u"Альфа"_qs;
+        const QString next = ask(m_cluster.standby1, u"SELECT min(settlement) FROM chast_am"_s, kDatabase) == u"Альфа"_s
+            ? u"Бета"_s
+            : u"Альфа"_s;
         if (reading)
             load(next, false);
         reader.join();
@@ -411,7 +411,7 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         // The refresh arrives once the reader is done.
         QVERIFY(waitFor(
-            [&] { return ask(m_cluster.standby1, u"SELECT min(settlement) FROM chast_am"_qs, kDatabase) == next; }));
+            [&] { return ask(m_cluster.standby1, u"SELECT min(settlement) FROM chast_am"_s, kDatabase) == next; }));
     }
 
     // Desks search the standbys through the support tool while the directory is loaded again and again on the
@@ -421,8 +421,8 @@ private Q_SLOTS:
         constexpr int kDesks = 4;
         for (const auto& [settlement, rows] : kGenerations)
             writePersons(settlement);
-        const QStringList searchArgs {u"search"_qs, u"--config"_qs, m_deskConfig, u"--window"_qs, u"persons"_qs,
-            u"--edition"_qs, u"a"_qs, u"--name"_qs, u"иванов"_qs, u"--limit"_qs, u"300"_qs};
+        const QStringList searchArgs {u"search"_s, u"--config"_s, m_deskConfig, u"--window"_s, u"persons"_s,
+            u"--edition"_s, u"a"_s, u"--name"_s, u"иванов"_s, u"--limit"_s, u"300"_s};
         std::vector<std::unique_ptr<QProcess>> desks;
         const auto startDesk = [&](QProcess& desk) { desk.start(QStringLiteral(DIRDESK_DATA_EXE), searchArgs); };
         for (int i = 0; i < kDesks; ++i) {
@@ -436,7 +436,7 @@ private Q_SLOTS:
             ++searches;
             const QString out = QString::fromUtf8(desk.readAllStandardOutput());
             if (desk.exitStatus() != QProcess::NormalExit || desk.exitCode() != 0) {
-                failures << u"error: "_qs + QString::fromUtf8(desk.readAllStandardError());
+                failures << u"error: "_s + QString::fromUtf8(desk.readAllStandardError());
                 return;
             }
             QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
@@ -449,8 +449,8 @@ private Q_SLOTS:
             const QString settlement = settlements.size() == 1 ? *settlements.begin() : QString();
             const auto generation = kGenerations.find(settlement);
             if (generation == kGenerations.end() || lines.size() != 300
-                || countLine != u"COUNT OF phone\t%1"_qs.arg(generation->second)) {
-                failures << u"mixed: %1 rows of %2, %3"_qs.arg(lines.size())
+                || countLine != u"COUNT OF phone\t%1"_s.arg(generation->second)) {
+                failures << u"mixed: %1 rows of %2, %3"_s.arg(lines.size())
                                 .arg(QStringList(settlements.values()).join(u','))
                                 .arg(countLine);
                 return;
@@ -459,12 +459,12 @@ private Q_SLOTS:
         };
 
         // The loads run beside the desks, each while the desks keep searching.
-        const QStringList order {u"Бета"_qs, u"Альфа"_qs, u"Бета"_qs, u"Альфа"_qs};
+        const QStringList order {u"Бета"_s, u"Альфа"_s, u"Бета"_s, u"Альфа"_s};
         for (const QString& settlement : order) {
             QProcess loader;
-            const QString csv = path(u"persons-%1.csv"_qs.arg(settlement));
+            const QString csv = path(u"persons-%1.csv"_s.arg(settlement));
             loader.start(QStringLiteral(DIRDESK_DATA_EXE),
-                {u"import"_qs, u"--pg"_qs, allHosts() + u" target_session_attrs=read-write"_qs, u"--persons"_qs, csv});
+                {u"import"_s, u"--pg"_s, allHosts() + u" target_session_attrs=read-write"_s, u"--persons"_s, csv});
             QElapsedTimer clock;
             clock.start();
             while (loader.state() != QProcess::NotRunning || clock.elapsed() < 1500) {
@@ -482,10 +482,10 @@ private Q_SLOTS:
             QVERIFY(desk->waitForFinished(30000));
             collect(*desk);
         }
-        qInfo("%d searches: %d of Альфа, %d of Бета", searches, seenGenerations[u"Альфа"_qs],
-            seenGenerations[u"Бета"_qs]);
+        qInfo(
+            "%d searches: %d of Альфа, %d of Бета", searches, seenGenerations[u"Альфа"_s], seenGenerations[u"Бета"_s]);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
-        QVERIFY(seenGenerations[u"Альфа"_qs] > 0 && seenGenerations[u"Бета"_qs] > 0);
+        QVERIFY(seenGenerations[u"Альфа"_s] > 0 && seenGenerations[u"Бета"_s] > 0);
         QVERIFY(!primarySawDesk());
     }
 };

@@ -24,6 +24,8 @@
 #include <optional>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -40,14 +42,14 @@ enum class Fault {
     FrozenBetween, // the same between two searches, and thawed for the third
 };
 
-const QString kDatabase = u"dirdesk_faults"_qs;
+const QString kDatabase = u"dirdesk_faults"_s;
 
 // A session of its own on the test's server, for the things an administrator does to the desk's session.
 class AdminSession {
 public:
     AdminSession(const PostgresServer& server, const QString& name) : m_name(name)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, m_name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
         db.setConnectOptions(server.conninfo(kDatabase));
         m_open = db.open();
         if (!m_open)
@@ -96,8 +98,8 @@ private:
     {
         QProcess script;
         script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(u"bash"_qs,
-            {qEnvironmentVariable("DIRDESK_SOURCE_DIR") + u"/tests/servers/postgres.sh"_qs, action, m_state});
+        script.start(
+            u"bash"_s, {qEnvironmentVariable("DIRDESK_SOURCE_DIR") + u"/tests/servers/postgres.sh"_s, action, m_state});
         const bool ok
             = script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
         if (!ok)
@@ -116,42 +118,42 @@ private:
 
     QString expand(QString text) const
     {
-        return text.replace(u"%PORT%"_qs, m_server.port)
-            .replace(u"%DB%"_qs, kDatabase)
-            .replace(u"%CONFIG%"_qs, QDir(m_dir.path()).filePath(u"dirdesk.conf"_qs));
+        return text.replace(u"%PORT%"_s, m_server.port)
+            .replace(u"%DB%"_s, kDatabase)
+            .replace(u"%CONFIG%"_s, QDir(m_dir.path()).filePath(u"dirdesk.conf"_s));
     }
 
     // Holds a lock that makes every search of chast_am wait, until released.
     struct TableLock {
         AdminSession session;
         QString pid;
-        TableLock(const PostgresServer& server) : session(server, u"faults-lock"_qs)
+        TableLock(const PostgresServer& server) : session(server, u"faults-lock"_s)
         {
-            if (session.isOpen() && session.value(u"BEGIN"_qs)
-                && session.value(u"LOCK TABLE chast_am IN ACCESS EXCLUSIVE MODE"_qs))
-                pid = session.value(u"SELECT pg_backend_pid()"_qs).value_or(QString());
+            if (session.isOpen() && session.value(u"BEGIN"_s)
+                && session.value(u"LOCK TABLE chast_am IN ACCESS EXCLUSIVE MODE"_s))
+                pid = session.value(u"SELECT pg_backend_pid()"_s).value_or(QString());
         }
-        void release() { session.value(u"ROLLBACK"_qs); }
+        void release() { session.value(u"ROLLBACK"_s); }
     };
 
     // Cancels the desk's search once it waits for the lock. Should it never be seen waiting, the lock's own
     // session is ended after a while instead, so the test fails rather than hangs.
     static void cancelWhenWaiting(PostgresServer server, QString lockPid, std::atomic<bool>* cancelled)
     {
-        AdminSession admin(server, u"faults-cancel"_qs);
+        AdminSession admin(server, u"faults-cancel"_s);
         QElapsedTimer waited;
         waited.start();
         while (admin.isOpen() && waited.elapsed() < 20000) {
             const std::optional<QString> done
                 = admin.value(u"SELECT count(pg_cancel_backend(pid)) FROM pg_stat_activity "
-                              "WHERE application_name = 'dirdesk' AND wait_event_type = 'Lock'"_qs);
+                              "WHERE application_name = 'dirdesk' AND wait_event_type = 'Lock'"_s);
             if (done && done->toInt() > 0) {
                 *cancelled = true;
                 return;
             }
             QThread::msleep(20);
         }
-        admin.value(u"SELECT pg_terminate_backend(%1)"_qs.arg(lockPid));
+        admin.value(u"SELECT pg_terminate_backend(%1)"_s.arg(lockPid));
     }
 
 private Q_SLOTS:
@@ -159,24 +161,24 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY2(!stateDir().isEmpty(), "run through ctest");
-        m_state = QDir(stateDir()).filePath(u"faults"_qs);
-        QVERIFY(server(u"start"_qs));
+        m_state = QDir(stateDir()).filePath(u"faults"_s);
+        QVERIFY(server(u"start"_s));
         const std::optional<PostgresServer> server = postgresServer(m_state);
         QVERIFY(server);
         m_server = *server;
         createPostgresDatabase(m_server, kDatabase);
         DirectoryRows rows;
-        rows.persons.push_back(Row {null(), QVariant(u"Иванов Иван"_qs), QVariant(u"ул. Ленина"_qs), QVariant(u"1"_qs),
-            null(), QVariant(u"2"_qs), QVariant(u"123456"_qs), QVariant(u"Лесной"_qs)});
+        rows.persons.push_back(Row {null(), QVariant(u"Иванов Иван"_s), QVariant(u"ул. Ленина"_s), QVariant(u"1"_s),
+            null(), QVariant(u"2"_s), QVariant(u"123456"_s), QVariant(u"Лесной"_s)});
         rows.enterprises.push_back(
-            Row {null(), QVariant(u"Завод"_qs), null(), null(), null(), null(), QVariant(u"1"_qs), null(), null()});
+            Row {null(), QVariant(u"Завод"_s), null(), null(), null(), null(), QVariant(u"1"_s), null(), null()});
         writePostgresDirectory(m_server.conninfo(kDatabase), rows);
     }
 
     void cleanupTestCase()
     {
         if (!m_state.isEmpty())
-            server(u"stop"_qs);
+            server(u"stop"_s);
     }
 
     void faults_data()
@@ -188,29 +190,29 @@ private Q_SLOTS:
             << Fault::DownAtStart
             << u"Не удалось подключиться к базе данных %DB% (псевдоним firms1, файл настроек %CONFIG%): connection to "
                "server at \"127.0.0.1\", port %PORT% failed: Connection refused\n\tIs the server running on that "
-               "host and accepting TCP/IP connections?"_qs;
+               "host and accepting TCP/IP connections?"_s;
         QTest::newRow("silent at start")
             << Fault::SilentAtStart
             << u"Не удалось подключиться к базе данных %DB% (псевдоним firms1, файл настроек %CONFIG%): connection to "
-               "server at \"127.0.0.1\", port %PORT% failed: timeout expired"_qs;
+               "server at \"127.0.0.1\", port %PORT% failed: timeout expired"_s;
         QTest::newRow("restarted between two searches") << Fault::RestartedBetween << QString();
         QTest::newRow("stopped between two searches")
             << Fault::StoppedBetween
             << u"Не удалось подключиться к базе данных %DB% (псевдоним firms1, файл настроек %CONFIG%): connection to "
                "server at \"127.0.0.1\", port %PORT% failed: Connection refused\n\tIs the server running on that "
-               "host and accepting TCP/IP connections?"_qs;
+               "host and accepting TCP/IP connections?"_s;
         QTest::newRow("cancelled by the server")
             << Fault::CancelledByServer
             << u"Сервер базы данных прервал поиск (запрос отменён или превысил отведённое время); повторите поиск. "
                "Ответ сервера: ERROR:  canceling statement due to user request\n(57014) (QPSQL: Unable to prepare "
-               "statement)"_qs;
+               "statement)"_s;
         QTest::newRow("statement timeout")
             << Fault::StatementTimeout
             << u"Сервер базы данных прервал поиск (запрос отменён или превысил отведённое время); повторите поиск. "
                "Ответ сервера: ERROR:  canceling statement due to statement timeout\n(57014) (QPSQL: Unable to "
-               "prepare statement)"_qs;
+               "prepare statement)"_s;
         const QString silent
-            = u"Сервер базы данных 127.0.0.1 не ответил за 5 с; соединение прервано. Проверьте сервер и повторите поиск"_qs;
+            = u"Сервер базы данных 127.0.0.1 не ответил за 5 с; соединение прервано. Проверьте сервер и повторите поиск"_s;
         QTest::newRow("frozen under a search") << Fault::FrozenInSearch << silent;
         QTest::newRow("frozen between two searches") << Fault::FrozenBetween << silent;
     }
@@ -221,7 +223,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         // The timeout is long enough for the session's own first statements on a busy machine.
         const bool frozen = fault == Fault::FrozenInSearch || fault == Fault::FrozenBetween;
-        configure(fault == Fault::StatementTimeout ? u"options='-c statement_timeout=3000'"_qs : QString(),
+        configure(fault == Fault::StatementTimeout ? u"options='-c statement_timeout=3000'"_s : QString(),
             frozen ? 3 : AliasSettings().timeoutSeconds);
         Directory directory;
         QString seen;
@@ -237,28 +239,28 @@ private Q_SLOTS:
 
         switch (fault) {
         case Fault::DownAtStart:
-            QVERIFY(server(u"halt"_qs));
+            QVERIFY(server(u"halt"_s));
             failing();
-            QVERIFY(server(u"resume"_qs));
+            QVERIFY(server(u"resume"_s));
             break;
         case Fault::SilentAtStart: {
-            QVERIFY(server(u"halt"_qs));
+            QVERIFY(server(u"halt"_s));
             QTcpServer silent;
             QVERIFY(silent.listen(QHostAddress::LocalHost, quint16(m_server.port.toUInt())));
             failing();
             silent.close();
-            QVERIFY(server(u"resume"_qs));
+            QVERIFY(server(u"resume"_s));
             break;
         }
         case Fault::RestartedBetween:
         case Fault::StoppedBetween:
             QCOMPARE(windowSearch(directory), QString());
-            QVERIFY(server(u"halt"_qs));
+            QVERIFY(server(u"halt"_s));
             if (fault == Fault::RestartedBetween)
-                QVERIFY(server(u"resume"_qs));
+                QVERIFY(server(u"resume"_s));
             failing();
             if (fault == Fault::StoppedBetween)
-                QVERIFY(server(u"resume"_qs));
+                QVERIFY(server(u"resume"_s));
             break;
         case Fault::CancelledByServer:
         case Fault::StatementTimeout: {
@@ -289,14 +291,14 @@ private Q_SLOTS:
             std::thread freezer([this, fault] {
                 if (fault == Fault::FrozenInSearch)
                     QThread::msleep(1000);
-                server(u"freeze"_qs);
+                server(u"freeze"_s);
             });
             if (fault == Fault::FrozenBetween)
                 freezer.join();
             failing();
             if (freezer.joinable())
                 freezer.join();
-            QVERIFY(server(u"thaw"_qs));
+            QVERIFY(server(u"thaw"_s));
             if (lock)
                 lock->release();
             QVERIFY2(took < 5000 + 2000, qPrintable(QString::number(took)));
@@ -304,12 +306,12 @@ private Q_SLOTS:
         }
         }
 
-        QVERIFY2(seen == expand(message), qPrintable(u"seen: "_qs + seen + u"\nwant: "_qs + expand(message)));
+        QVERIFY2(seen == expand(message), qPrintable(u"seen: "_s + seen + u"\nwant: "_s + expand(message)));
         QVERIFY2(took < 20000, qPrintable(QString::number(took)));
         // Once the fault is gone, the next search on the same directory works.
         QString count;
         QCOMPARE(windowSearch(directory, &count), QString());
-        QCOMPARE(count, u"1"_qs);
+        QCOMPARE(count, u"1"_s);
     }
 };
 

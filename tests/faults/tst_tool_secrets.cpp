@@ -9,21 +9,23 @@
 #include <QTcpServer>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
 namespace {
 
-const QString kSecret = u"Sekret-4711"_qs;
+const QString kSecret = u"Sekret-4711"_s;
 // Pieces of a password with a blank in it, which libpq would quote back one at a time.
-const QStringList kPieces {u"Sekret"_qs, u"4711"_qs};
+const QStringList kPieces {u"Sekret"_s, u"4711"_s};
 
 // A port on loopback that nobody listens on.
 QString closedPort()
 {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost))
-        return u"1"_qs;
+        return u"1"_s;
     return QString::number(probe.serverPort());
 }
 
@@ -38,11 +40,11 @@ private:
 
     QString config(const QString& port, const QString& dbname, const QString& options)
     {
-        const QString path = m_dir.filePath(u"dirdesk.conf"_qs);
+        const QString path = m_dir.filePath(u"dirdesk.conf"_s);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return {};
-        file.write(u"[firms1]\ndriver=postgres\nhost=%1\nport=%2\ndbname=%3\nuser=%4\noptions=%5\n"_qs
+        file.write(u"[firms1]\ndriver=postgres\nhost=%1\nport=%2\ndbname=%3\nuser=%4\noptions=%5\n"_s
                        .arg(m_server.host, port, dbname, m_server.user, options)
                        .toUtf8());
         return path;
@@ -64,11 +66,11 @@ private Q_SLOTS:
         const std::optional<PostgresServer> server = postgresServer();
         QVERIFY2(server, "the PostgreSQL fixture of the test run is not available");
         m_server = *server;
-        createPostgresDatabase(m_server, u"dirdesk_secrets"_qs);
+        createPostgresDatabase(m_server, u"dirdesk_secrets"_s);
         DirectoryRows rows;
         rows.persons.push_back(
-            Row {null(), QVariant(u"Иванов"_qs), null(), null(), null(), null(), QVariant(u"1"_qs), null()});
-        writePostgresDirectory(m_server.conninfo(u"dirdesk_secrets"_qs), rows);
+            Row {null(), QVariant(u"Иванов"_s), null(), null(), null(), null(), QVariant(u"1"_s), null()});
+        writePostgresDirectory(m_server.conninfo(u"dirdesk_secrets"_s), rows);
     }
 
     void searchWithPasswordInOptions_data()
@@ -76,12 +78,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("options");
         QTest::addColumn<bool>("pieces"); // the password has a blank: no piece of it may show either
 
-        QTest::newRow("bare") << u"password="_qs + kSecret << false;
-        QTest::newRow("quoted, with blanks around =")
-            << u"sslmode=disable password = '"_qs + kSecret + u"'"_qs << false;
-        QTest::newRow("unquoted blank in it") << u"password=Sekret 4711"_qs << true;
-        QTest::newRow("unterminated quote") << u"password='Sekret 4711"_qs << true;
-        QTest::newRow("bad option after it") << u"password="_qs + kSecret + u" sslmode=bogus"_qs << false;
+        QTest::newRow("bare") << u"password="_s + kSecret << false;
+        QTest::newRow("quoted, with blanks around =") << u"sslmode=disable password = '"_s + kSecret + u"'"_s << false;
+        QTest::newRow("unquoted blank in it") << u"password=Sekret 4711"_s << true;
+        QTest::newRow("unterminated quote") << u"password='Sekret 4711"_s << true;
+        QTest::newRow("bad option after it") << u"password="_s + kSecret + u" sslmode=bogus"_s << false;
     }
 
     // A password in the INI file is refused before anything connects, in words that name the file and say
@@ -90,12 +91,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, options);
         QFETCH(bool, pieces);
-        const QString path = config(m_server.port, u"dirdesk_secrets"_qs, options);
+        const QString path = config(m_server.port, u"dirdesk_secrets"_s, options);
         QVERIFY(!path.isEmpty());
-        const ToolRun run = runTool({u"search"_qs, u"--config"_qs, path, u"--window"_qs, u"persons"_qs, u"--edition"_qs,
-            u"a"_qs, u"--name"_qs, u"иванов"_qs, u"--explain"_qs});
+        const ToolRun run = runTool({u"search"_s, u"--config"_s, path, u"--window"_s, u"persons"_s, u"--edition"_s,
+            u"a"_s, u"--name"_s, u"иванов"_s, u"--explain"_s});
         QVERIFY2(run.exitCode == 1, qPrintable(run.err));
-        QVERIFY2(run.err.contains(u"~/.pgpass"_qs) && run.err.contains(path), qPrintable(run.err));
+        QVERIFY2(run.err.contains(u"~/.pgpass"_s) && run.err.contains(path), qPrintable(run.err));
         verifyNoSecret(run, pieces);
     }
 
@@ -106,9 +107,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("where"); // up: the fixture's server; down: a closed port
         QTest::addColumn<QString>("dbname");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("explain, search works") << u"up"_qs << u"dirdesk_secrets"_qs << 0;
-        QTest::newRow("no such database") << u"up"_qs << u"no_such_database"_qs << 1;
-        QTest::newRow("server down") << u"down"_qs << u"dirdesk_secrets"_qs << 1;
+        QTest::newRow("explain, search works") << u"up"_s << u"dirdesk_secrets"_s << 0;
+        QTest::newRow("no such database") << u"up"_s << u"no_such_database"_s << 1;
+        QTest::newRow("server down") << u"down"_s << u"dirdesk_secrets"_s << 1;
     }
 
     void searchWithPasswordFile()
@@ -116,27 +117,27 @@ private Q_SLOTS:
         QFETCH(QString, where);
         QFETCH(QString, dbname);
         QFETCH(int, exitCode);
-        const QString passfile = m_dir.filePath(u"pgpass"_qs);
+        const QString passfile = m_dir.filePath(u"pgpass"_s);
         QFile file(passfile);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(u"*:*:*:*:%1\n"_qs.arg(kSecret).toUtf8());
+        file.write(u"*:*:*:*:%1\n"_s.arg(kSecret).toUtf8());
         file.close();
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-        const QString path = config(where == u"up" ? m_server.port : closedPort(), dbname, u"passfile="_qs + passfile);
+        const QString path = config(where == u"up" ? m_server.port : closedPort(), dbname, u"passfile="_s + passfile);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"QT_LOGGING_RULES"_qs, u"dirdesk.*.debug=true"_qs);
-        const ToolRun run = runTool({u"search"_qs, u"--config"_qs, path, u"--window"_qs, u"persons"_qs, u"--edition"_qs,
-                                        u"a"_qs, u"--name"_qs, u"иванов"_qs, u"--explain"_qs},
+        environment.insert(u"QT_LOGGING_RULES"_s, u"dirdesk.*.debug=true"_s);
+        const ToolRun run = runTool({u"search"_s, u"--config"_s, path, u"--window"_s, u"persons"_s, u"--edition"_s,
+                                        u"a"_s, u"--name"_s, u"иванов"_s, u"--explain"_s},
             environment);
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
         if (exitCode == 0)
-            QVERIFY2(run.err.contains(u"statement:"_qs) && run.out.contains(u"Иванов"_qs), qPrintable(run.err));
+            QVERIFY2(run.err.contains(u"statement:"_s) && run.out.contains(u"Иванов"_s), qPrintable(run.err));
         else
-            QVERIFY2(run.err.contains(u"Не удалось подключиться"_qs), qPrintable(run.err));
+            QVERIFY2(run.err.contains(u"Не удалось подключиться"_s), qPrintable(run.err));
         // The diagnostics were on: the connection is named, by its server and user.
-        const QString connectLine = exitCode == 0 ? u"connected to %1:%2"_qs.arg(m_server.host, m_server.port)
-                                                  : u"connect to hosts %1,"_qs.arg(m_server.host);
-        QVERIFY2(run.err.contains(connectLine) && run.err.contains(u"user "_qs + m_server.user), qPrintable(run.err));
+        const QString connectLine = exitCode == 0 ? u"connected to %1:%2"_s.arg(m_server.host, m_server.port)
+                                                  : u"connect to hosts %1,"_s.arg(m_server.host);
+        QVERIFY2(run.err.contains(connectLine) && run.err.contains(u"user "_s + m_server.user), qPrintable(run.err));
         verifyNoSecret(run, false);
     }
 
@@ -144,26 +145,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("conninfo");
         QTest::addColumn<bool>("pieces");
-        const QString down = u"host=127.0.0.1 port=%1 dbname=x user=postgres"_qs.arg(closedPort());
-        QTest::newRow("server down") << down + u" password="_qs + kSecret << false;
+        const QString down = u"host=127.0.0.1 port=%1 dbname=x user=postgres"_s.arg(closedPort());
+        QTest::newRow("server down") << down + u" password="_s + kSecret << false;
         QTest::newRow("server down, address form")
-            << u"postgresql://postgres:%1@127.0.0.1:%2/x"_qs.arg(kSecret, closedPort()) << false;
-        QTest::newRow("bad option after it") << down + u" password="_qs + kSecret + u" sslmode=bogus"_qs << false;
-        QTest::newRow("unquoted blank in it") << down + u" password=Sekret 4711"_qs << true;
+            << u"postgresql://postgres:%1@127.0.0.1:%2/x"_s.arg(kSecret, closedPort()) << false;
+        QTest::newRow("bad option after it") << down + u" password="_s + kSecret + u" sslmode=bogus"_s << false;
+        QTest::newRow("unquoted blank in it") << down + u" password=Sekret 4711"_s << true;
     }
 
     void importWithPassword()
     {
         QFETCH(QString, conninfo);
         QFETCH(bool, pieces);
-        const QString csv = m_dir.filePath(u"persons.csv"_qs);
+        const QString csv = m_dir.filePath(u"persons.csv"_s);
         QFile file(csv);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("hidden,name,street,house,body,flat,phone,settlement\n,a,b,c,d,e,f,g\n");
         file.close();
-        const ToolRun run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, csv});
+        const ToolRun run = runTool({u"import"_s, u"--pg"_s, conninfo, u"--persons"_s, csv});
         QVERIFY2(run.exitCode == 1, qPrintable(run.err));
-        QVERIFY2(run.err.contains(u"PostgreSQL"_qs), qPrintable(run.err));
+        QVERIFY2(run.err.contains(u"PostgreSQL"_s), qPrintable(run.err));
         verifyNoSecret(run, pieces);
     }
 };

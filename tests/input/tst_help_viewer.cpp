@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTextBrowser>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 namespace {
@@ -56,18 +58,18 @@ private Q_SLOTS:
         QTest::newRow("html document") << QByteArray(
             "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Справка</title></head>"
             "<body><h1>Клавиши</h1><p>F1 &mdash; поле «Ф.И.О»</p></body></html>")
-                                       << u"Клавиши\nF1 — поле «Ф.И.О»"_qs
-                                       << QStringList {u"<h1>"_qs, u"&mdash;"_qs, u"Справка"_qs};
+                                       << u"Клавиши\nF1 — поле «Ф.И.О»"_s
+                                       << QStringList {u"<h1>"_s, u"&mdash;"_s, u"Справка"_s};
         QTest::newRow("html fragment") << QByteArray("<h2>Поиск</h2><p>Enter — <b>поиск</b></p>")
-                                       << u"Поиск\nEnter — поиск"_qs << QStringList {u"<b>"_qs};
+                                       << u"Поиск\nEnter — поиск"_s << QStringList {u"<b>"_s};
         QTest::newRow("html in windows-1251")
             << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
                           "</head><body><p>\xcf\xee\xe8\xf1\xea</p></body></html>")
-            << u"Поиск"_qs << QStringList {u"<p>"_qs};
+            << u"Поиск"_s << QStringList {u"<p>"_s};
         QTest::newRow("plain text") << QByteArray("Клавиши:\n  F1 < F2 & F3 > F4\n  <не тег>\n")
-                                    << u"Клавиши:\n  F1 < F2 & F3 > F4\n  <не тег>\n"_qs << QStringList();
+                                    << u"Клавиши:\n  F1 < F2 & F3 > F4\n  <не тег>\n"_s << QStringList();
         QTest::newRow("plain text with a byte order mark")
-            << QByteArray("\xef\xbb\xbfЁлка") << u"Ёлка"_qs << QStringList();
+            << QByteArray("\xef\xbb\xbfЁлка") << u"Ёлка"_s << QStringList();
         QTest::newRow("empty file") << QByteArray() << QString() << QStringList();
     }
 
@@ -76,13 +78,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QString, shown);
         QFETCH(QStringList, absent);
-        writeFile(u"09_help.HLP"_qs, content);
+        writeFile(u"09_help.HLP"_s, content);
 
         HelpViewer viewer(HelpViewer::applicationHelpFile());
         viewer.showContents();
         QVERIFY(QTest::qWaitForWindowExposed(&viewer));
         QVERIFY(viewer.isWindow());
-        QCOMPARE(viewer.windowTitle(), u"Рекомендации"_qs);
+        QCOMPARE(viewer.windowTitle(), u"Рекомендации"_s);
         const QString text = browserOf(viewer)->toPlainText();
         QCOMPARE(text, shown);
         for (const QString& markup : absent)
@@ -94,29 +96,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
 
-        QTest::newRow("missing") << u"missing"_qs << u"файл не найден"_qs;
-        QTest::newRow("directory") << u"directory"_qs << u"каталог"_qs;
-        QTest::newRow("binary, an old help format") << u"binary"_qs << u"ни HTML, ни текстом"_qs;
-        QTest::newRow("dangling link") << u"link"_qs << u"файл не найден"_qs;
+        QTest::newRow("missing") << u"missing"_s << u"файл не найден"_s;
+        QTest::newRow("directory") << u"directory"_s << u"каталог"_s;
+        QTest::newRow("binary, an old help format") << u"binary"_s << u"ни HTML, ни текстом"_s;
+        QTest::newRow("dangling link") << u"link"_s << u"файл не найден"_s;
     }
 
     void problems()
     {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
-        if (kind == u"directory"_qs)
-            QVERIFY(QDir().mkdir(u"09_help.HLP"_qs));
-        else if (kind == u"binary"_qs)
-            writeFile(u"09_help.HLP"_qs, QByteArray("?_\x03\0\x10\0\0\0\xff\xff", 10));
-        else if (kind == u"link"_qs)
-            QVERIFY(QFile::link(u"nowhere.HLP"_qs, u"09_help.HLP"_qs));
+        if (kind == u"directory"_s)
+            QVERIFY(QDir().mkdir(u"09_help.HLP"_s));
+        else if (kind == u"binary"_s)
+            writeFile(u"09_help.HLP"_s, QByteArray("?_\x03\0\x10\0\0\0\xff\xff", 10));
+        else if (kind == u"link"_s)
+            QVERIFY(QFile::link(u"nowhere.HLP"_s, u"09_help.HLP"_s));
 
         HelpViewer viewer(HelpViewer::applicationHelpFile());
         viewer.showContents();
         QVERIFY(viewer.isVisible());
         const QString text = browserOf(viewer)->toPlainText();
-        QVERIFY2(text.startsWith(u"Справка недоступна."_qs), qPrintable(text));
-        QVERIFY2(text.contains(QDir(m_dir->path()).filePath(u"09_help.HLP"_qs)), qPrintable(text));
+        QVERIFY2(text.startsWith(u"Справка недоступна."_s), qPrintable(text));
+        QVERIFY2(text.contains(QDir(m_dir->path()).filePath(u"09_help.HLP"_s)), qPrintable(text));
         QVERIFY2(text.contains(reason), qPrintable(text));
     }
 
@@ -128,9 +130,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("shown");
 
-        QTest::newRow("only installed") << false << true << u"установленная справка"_qs;
-        QTest::newRow("both") << true << true << u"справка каталога"_qs;
-        QTest::newRow("only local") << true << false << u"справка каталога"_qs;
+        QTest::newRow("only installed") << false << true << u"установленная справка"_s;
+        QTest::newRow("both") << true << true << u"справка каталога"_s;
+        QTest::newRow("only local") << true << false << u"справка каталога"_s;
     }
 
     void installedHelp()
@@ -138,12 +140,12 @@ private Q_SLOTS:
         QFETCH(bool, local);
         QFETCH(bool, installed);
         QFETCH(QString, shown);
-        QVERIFY(QDir().mkdir(u"share"_qs));
-        const QString installedFile = m_dir->filePath(u"share/09_help.HLP"_qs);
+        QVERIFY(QDir().mkdir(u"share"_s));
+        const QString installedFile = m_dir->filePath(u"share/09_help.HLP"_s);
         if (installed)
-            writeFile(installedFile, u"<p>установленная справка</p>"_qs.toUtf8());
+            writeFile(installedFile, u"<p>установленная справка</p>"_s.toUtf8());
         if (local)
-            writeFile(u"09_help.HLP"_qs, u"справка каталога"_qs.toUtf8());
+            writeFile(u"09_help.HLP"_s, u"справка каталога"_s.toUtf8());
 
         HelpViewer viewer(HelpViewer::applicationHelpFile(), installedFile);
         viewer.showContents();
@@ -152,11 +154,11 @@ private Q_SLOTS:
 
     void neitherHelpFile()
     {
-        HelpViewer viewer(HelpViewer::applicationHelpFile(), m_dir->filePath(u"share/09_help.HLP"_qs));
+        HelpViewer viewer(HelpViewer::applicationHelpFile(), m_dir->filePath(u"share/09_help.HLP"_s));
         viewer.showContents();
         const QString text = browserOf(viewer)->toPlainText();
-        QVERIFY2(text.contains(QDir(m_dir->path()).filePath(u"09_help.HLP"_qs)), qPrintable(text));
-        QVERIFY2(text.contains(u"файл не найден"_qs), qPrintable(text));
+        QVERIFY2(text.contains(QDir(m_dir->path()).filePath(u"09_help.HLP"_s)), qPrintable(text));
+        QVERIFY2(text.contains(u"файл не найден"_s), qPrintable(text));
     }
 
     void reusedAndReloaded()
@@ -164,12 +166,12 @@ private Q_SLOTS:
         HelpViewer viewer(HelpViewer::applicationHelpFile());
 
         // The name is looked up in the directory that is current when help is asked for.
-        QDir(m_dir->path()).mkdir(u"data"_qs);
-        writeFile(u"data/09_help.HLP"_qs, "первая версия");
-        QVERIFY(QDir::setCurrent(m_dir->filePath(u"data"_qs)));
+        QDir(m_dir->path()).mkdir(u"data"_s);
+        writeFile(u"data/09_help.HLP"_s, "первая версия");
+        QVERIFY(QDir::setCurrent(m_dir->filePath(u"data"_s)));
         viewer.showContents();
         QVERIFY(QTest::qWaitForWindowActive(&viewer));
-        QCOMPARE(browserOf(viewer)->toPlainText(), u"первая версия"_qs);
+        QCOMPARE(browserOf(viewer)->toPlainText(), u"первая версия"_s);
 
         QTest::keyClick(&viewer, Qt::Key_Escape);
         QVERIFY(!viewer.isVisible());
@@ -177,10 +179,10 @@ private Q_SLOTS:
         QByteArray longer = "вторая версия\n";
         for (int i = 0; i < 400; ++i)
             longer += "строка " + QByteArray::number(i) + '\n';
-        writeFile(u"09_help.HLP"_qs, longer);
+        writeFile(u"09_help.HLP"_s, longer);
         viewer.showContents();
         QVERIFY(QTest::qWaitForWindowActive(&viewer));
-        QVERIFY(browserOf(viewer)->toPlainText().startsWith(u"вторая версия"_qs));
+        QVERIFY(browserOf(viewer)->toPlainText().startsWith(u"вторая версия"_s));
 
         // Asked again while scrolled down: back at the start of the help, in the same window.
         QScrollBar* bar = browserOf(viewer)->verticalScrollBar();
@@ -196,7 +198,7 @@ private Q_SLOTS:
 
     void linksStayInsideTheHelp()
     {
-        writeFile(u"09_help.HLP"_qs,
+        writeFile(u"09_help.HLP"_s,
             "<html><body><p><a href=\"#end\">вниз</a></p>" + QByteArray("<p>текст</p>").repeated(300)
                 + "<h2 id=\"end\"><a name=\"end\"></a>Конец</h2></body></html>");
         HelpViewer viewer(HelpViewer::applicationHelpFile());
@@ -209,21 +211,21 @@ private Q_SLOTS:
         QTest::keyClick(browser, Qt::Key_Tab); // to the first link
         QTest::keyClick(browser, Qt::Key_Return); // follow it
         QTRY_VERIFY(browser->verticalScrollBar()->value() > 0);
-        QVERIFY(browser->toPlainText().startsWith(u"вниз"_qs)); // still the same document
+        QVERIFY(browser->toPlainText().startsWith(u"вниз"_s)); // still the same document
     }
 
     void shippedHelp()
     {
-        const QString shipped = qEnvironmentVariable("DIRDESK_SOURCE_DIR") + u"/resources/help/09_help.HLP"_qs;
-        QVERIFY2(QFile::copy(shipped, u"09_help.HLP"_qs), qPrintable(shipped));
+        const QString shipped = qEnvironmentVariable("DIRDESK_SOURCE_DIR") + u"/resources/help/09_help.HLP"_s;
+        QVERIFY2(QFile::copy(shipped, u"09_help.HLP"_s), qPrintable(shipped));
         HelpViewer viewer(HelpViewer::applicationHelpFile());
         viewer.showContents();
         const QString text = browserOf(viewer)->toPlainText();
-        QVERIFY2(!text.startsWith(u"Справка недоступна."_qs), qPrintable(text.left(200)));
+        QVERIFY2(!text.startsWith(u"Справка недоступна."_s), qPrintable(text.left(200)));
         for (const QString& must :
-            {u"Ctrl+F1"_qs, u"F11"_qs, u"Не давать"_qs, u"Информации нет"_qs, u"Завершение работы"_qs, u"Амурск"_qs})
+            {u"Ctrl+F1"_s, u"F11"_s, u"Не давать"_s, u"Информации нет"_s, u"Завершение работы"_s, u"Амурск"_s})
             QVERIFY2(text.contains(must), qPrintable(must));
-        QVERIFY2(!text.contains(u"<p>"_qs) && !text.contains(u"</"_qs), "shown as markup, not as HTML");
+        QVERIFY2(!text.contains(u"<p>"_s) && !text.contains(u"</"_s), "shown as markup, not as HTML");
         QVERIFY2(!text.contains(QChar::ReplacementCharacter), "not valid UTF-8");
     }
 

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -20,7 +22,7 @@ class KeyboardLayoutX11Test : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != u"xcb"_qs)
+        if (QGuiApplication::platformName() != u"xcb"_s)
             QSKIP("no X server (the xvfb fixture provides one)");
         QVERIFY(lockedGroup() >= 0);
     }
@@ -34,12 +36,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("groupAfterRule");
         QTest::addColumn<int>("groupAfterActivate"); // after activate("00000419")
 
-        QTest::newRow("US active, Russian configured") << u"us,ru"_qs << QString() << 0 << u"00000409"_qs << 1 << 1;
-        QTest::newRow("Russian stays Russian") << u"us,ru"_qs << QString() << 1 << u"00000419"_qs << 1 << 1;
-        QTest::newRow("Russian first") << u"ru,us"_qs << QString() << 1 << u"00000409"_qs << 0 << 0;
-        QTest::newRow("no Russian configured") << u"us"_qs << QString() << 0 << u"00000409"_qs << 0 << 0;
-        QTest::newRow("US Dvorak is left alone") << u"us,ru"_qs << u"dvorak,"_qs << 0 << u"00010409"_qs << 0 << 1;
-        QTest::newRow("German is left alone") << u"de,ru"_qs << QString() << 0 << u"00000407"_qs << 0 << 1;
+        QTest::newRow("US active, Russian configured") << u"us,ru"_s << QString() << 0 << u"00000409"_s << 1 << 1;
+        QTest::newRow("Russian stays Russian") << u"us,ru"_s << QString() << 1 << u"00000419"_s << 1 << 1;
+        QTest::newRow("Russian first") << u"ru,us"_s << QString() << 1 << u"00000409"_s << 0 << 0;
+        QTest::newRow("no Russian configured") << u"us"_s << QString() << 0 << u"00000409"_s << 0 << 0;
+        QTest::newRow("US Dvorak is left alone") << u"us,ru"_s << u"dvorak,"_s << 0 << u"00010409"_s << 0 << 1;
+        QTest::newRow("German is left alone") << u"de,ru"_s << QString() << 0 << u"00000407"_s << 0 << 1;
     }
 
     void layoutOnTheServer()
@@ -51,10 +53,10 @@ private Q_SLOTS:
         QFETCH(int, groupAfterRule);
         QFETCH(int, groupAfterActivate);
 
-        QStringList args {u"-layout"_qs, layouts};
+        QStringList args {u"-layout"_s, layouts};
         if (!variants.isEmpty())
-            args << u"-variant"_qs << variants;
-        QCOMPARE(QProcess::execute(u"setxkbmap"_qs, args), 0);
+            args << u"-variant"_s << variants;
+        QCOMPARE(QProcess::execute(u"setxkbmap"_s, args), 0);
         lockGroup(startGroup);
         QCOMPARE(lockedGroup(), startGroup);
 
@@ -79,7 +81,7 @@ private Q_SLOTS:
     void offscreenAdapterDoesNothing()
     {
         // What the other platforms get: a name no rule matches, and no effect on the server.
-        QCOMPARE(QProcess::execute(u"setxkbmap"_qs, {u"-layout"_qs, u"us,ru"_qs}), 0);
+        QCOMPARE(QProcess::execute(u"setxkbmap"_s, {u"-layout"_s, u"us,ru"_s}), 0);
         lockGroup(0);
         NoKeyboardLayout none;
         QVERIFY(!layoutRuleSwitches(none.activeLayoutName()));

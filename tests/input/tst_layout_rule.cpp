@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 namespace {
@@ -32,16 +34,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("active");
         QTest::addColumn<bool>("switches");
 
-        QTest::newRow("US English") << u"00000409"_qs << true;
-        QTest::newRow("first char ignored") << u"a0000409"_qs << true;
-        QTest::newRow("US Dvorak") << u"00010409"_qs << false;
-        QTest::newRow("German") << u"00000407"_qs << false;
-        QTest::newRow("Russian") << u"00000419"_qs << false;
+        QTest::newRow("US English") << u"00000409"_s << true;
+        QTest::newRow("first char ignored") << u"a0000409"_s << true;
+        QTest::newRow("US Dvorak") << u"00010409"_s << false;
+        QTest::newRow("German") << u"00000407"_s << false;
+        QTest::newRow("Russian") << u"00000419"_s << false;
         QTest::newRow("unknown") << QString() << false;
-        QTest::newRow("short") << u"0000409"_qs << false;
-        QTest::newRow("one char") << u"0"_qs << false;
-        QTest::newRow("long") << u"000000409"_qs << false;
-        QTest::newRow("lower-case elsewhere") << u"0000040c"_qs << false;
+        QTest::newRow("short") << u"0000409"_s << false;
+        QTest::newRow("one char") << u"0"_s << false;
+        QTest::newRow("long") << u"000000409"_s << false;
+        QTest::newRow("lower-case elsewhere") << u"0000040c"_s << false;
     }
 
     void rule()
@@ -52,7 +54,7 @@ private Q_SLOTS:
 
         ScriptedLayout layout(active);
         applyLayoutRule(layout);
-        QCOMPARE(layout.activated, switches ? QStringList {u"00000419"_qs} : QStringList());
+        QCOMPARE(layout.activated, switches ? QStringList {u"00000419"_s} : QStringList());
     }
 
     void names_data()
@@ -61,21 +63,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("variant");
         QTest::addColumn<QString>("name");
 
-        QTest::newRow("us") << u"us"_qs << QString() << u"00000409"_qs;
-        QTest::newRow("us basic") << u"us"_qs << u"basic"_qs << u"00000409"_qs;
-        QTest::newRow("us dvorak") << u"us"_qs << u"dvorak"_qs << u"00010409"_qs;
-        QTest::newRow("us intl") << u"us"_qs << u"intl"_qs << u"00020409"_qs;
-        QTest::newRow("ru") << u"ru"_qs << QString() << u"00000419"_qs;
-        QTest::newRow("ru typewriter") << u"ru"_qs << u"typewriter"_qs << u"00010419"_qs;
-        QTest::newRow("de") << u"de"_qs << QString() << u"00000407"_qs;
-        QTest::newRow("fr") << u"fr"_qs << QString() << u"0000040C"_qs;
-        QTest::newRow("ua") << u"ua"_qs << QString() << u"00000422"_qs;
-        QTest::newRow("by") << u"by"_qs << QString() << u"00000423"_qs;
-        QTest::newRow("kz") << u"kz"_qs << QString() << u"0000043F"_qs;
-        QTest::newRow("gb") << u"gb"_qs << QString() << u"00000809"_qs;
+        QTest::newRow("us") << u"us"_s << QString() << u"00000409"_s;
+        QTest::newRow("us basic") << u"us"_s << u"basic"_s << u"00000409"_s;
+        QTest::newRow("us dvorak") << u"us"_s << u"dvorak"_s << u"00010409"_s;
+        QTest::newRow("us intl") << u"us"_s << u"intl"_s << u"00020409"_s;
+        QTest::newRow("ru") << u"ru"_s << QString() << u"00000419"_s;
+        QTest::newRow("ru typewriter") << u"ru"_s << u"typewriter"_s << u"00010419"_s;
+        QTest::newRow("de") << u"de"_s << QString() << u"00000407"_s;
+        QTest::newRow("fr") << u"fr"_s << QString() << u"0000040C"_s;
+        QTest::newRow("ua") << u"ua"_s << QString() << u"00000422"_s;
+        QTest::newRow("by") << u"by"_s << QString() << u"00000423"_s;
+        QTest::newRow("kz") << u"kz"_s << QString() << u"0000043F"_s;
+        QTest::newRow("gb") << u"gb"_s << QString() << u"00000809"_s;
         // A variant we cannot name must not pass for the basic layout (us colemak is not US English).
-        QTest::newRow("us colemak") << u"us"_qs << u"colemak"_qs << QString();
-        QTest::newRow("unknown layout") << u"xx"_qs << QString() << QString();
+        QTest::newRow("us colemak") << u"us"_s << u"colemak"_s << QString();
+        QTest::newRow("unknown layout") << u"xx"_s << QString() << QString();
     }
 
     void names()
@@ -93,11 +95,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<XkbLayout>>("groups");
 
         using L = QList<XkbLayout>;
-        QTest::newRow("two") << u"us,ru"_qs << u","_qs << L {{u"us"_qs, {}}, {u"ru"_qs, {}}};
-        QTest::newRow("no variants") << u"us,ru"_qs << QString() << L {{u"us"_qs, {}}, {u"ru"_qs, {}}};
-        QTest::newRow("variant list") << u"us,ru"_qs << u"dvorak,"_qs << L {{u"us"_qs, u"dvorak"_qs}, {u"ru"_qs, {}}};
-        QTest::newRow("inline variant") << u"us(dvorak),ru"_qs << QString()
-                                        << L {{u"us"_qs, u"dvorak"_qs}, {u"ru"_qs, {}}};
+        QTest::newRow("two") << u"us,ru"_s << u","_s << L {{u"us"_s, {}}, {u"ru"_s, {}}};
+        QTest::newRow("no variants") << u"us,ru"_s << QString() << L {{u"us"_s, {}}, {u"ru"_s, {}}};
+        QTest::newRow("variant list") << u"us,ru"_s << u"dvorak,"_s << L {{u"us"_s, u"dvorak"_s}, {u"ru"_s, {}}};
+        QTest::newRow("inline variant") << u"us(dvorak),ru"_s << QString() << L {{u"us"_s, u"dvorak"_s}, {u"ru"_s, {}}};
         QTest::newRow("empty") << QString() << QString() << L {};
     }
 
@@ -116,16 +117,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("group"); // -1: none
 
-        QTest::newRow("us,ru Russian") << u"us,ru"_qs << QString() << u"00000419"_qs << 1;
-        QTest::newRow("ru,us Russian") << u"ru,us"_qs << QString() << u"00000419"_qs << 0;
-        QTest::newRow("us,ru US") << u"us,ru"_qs << QString() << u"00000409"_qs << 0;
-        QTest::newRow("no Russian") << u"us,de"_qs << QString() << u"00000419"_qs << -1;
-        QTest::newRow("Russian of another kind") << u"us,ru"_qs << u",phonetic"_qs << u"00000419"_qs << 1;
-        QTest::newRow("exact preferred") << u"us,ru,ru"_qs << u",typewriter,"_qs << u"00000419"_qs << 2;
-        QTest::newRow("lower-case hex") << u"us,fr"_qs << QString() << u"0000040c"_qs << 1;
-        QTest::newRow("not a name") << u"us,ru"_qs << QString() << u"ru"_qs << -1;
-        QTest::newRow("empty name") << u"us,ru"_qs << QString() << QString() << -1;
-        QTest::newRow("no layouts") << QString() << QString() << u"00000419"_qs << -1;
+        QTest::newRow("us,ru Russian") << u"us,ru"_s << QString() << u"00000419"_s << 1;
+        QTest::newRow("ru,us Russian") << u"ru,us"_s << QString() << u"00000419"_s << 0;
+        QTest::newRow("us,ru US") << u"us,ru"_s << QString() << u"00000409"_s << 0;
+        QTest::newRow("no Russian") << u"us,de"_s << QString() << u"00000419"_s << -1;
+        QTest::newRow("Russian of another kind") << u"us,ru"_s << u",phonetic"_s << u"00000419"_s << 1;
+        QTest::newRow("exact preferred") << u"us,ru,ru"_s << u",typewriter,"_s << u"00000419"_s << 2;
+        QTest::newRow("lower-case hex") << u"us,fr"_s << QString() << u"0000040c"_s << 1;
+        QTest::newRow("not a name") << u"us,ru"_s << QString() << u"ru"_s << -1;
+        QTest::newRow("empty name") << u"us,ru"_s << QString() << QString() << -1;
+        QTest::newRow("no layouts") << QString() << QString() << u"00000419"_s << -1;
     }
 
     void group()

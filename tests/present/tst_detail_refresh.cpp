@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -28,7 +30,7 @@ public:
     }
     void setPermissionColour(PanelColour colour) override
     {
-        log << (colour == PanelColour::Warning ? u"colour=warning"_qs : u"colour=window"_qs);
+        log << (colour == PanelColour::Warning ? u"colour=warning"_s : u"colour=window"_s);
     }
 };
 
@@ -60,41 +62,41 @@ private Q_SLOTS:
 
         const int persons = int(DirectoryWindow::Persons);
         const int enterprise = int(DirectoryWindow::Enterprise);
-        const QString abramov = u"Абрамов"_qs; // "!", body 0, flat 5, phone 1421234567
-        const QString belova = u"Белова"_qs; // no marker, body 1, flat 0, phone 4212345678
+        const QString abramov = u"Абрамов"_s; // "!", body 0, flat 5, phone 1421234567
+        const QString belova = u"Белова"_s; // no marker, body 1, flat 0, phone 4212345678
 
         QTest::newRow("refresh: zero, count guard, verdict, phone @2")
-            << persons << u"refresh"_qs << abramov << u"0"_qs << u"5"_qs << u"1"_qs
-            << QStringList {u"body="_qs, u"permission=Не давать"_qs, u"colour=warning"_qs, u"phone=34567"_qs};
+            << persons << u"refresh"_s << abramov << u"0"_s << u"5"_s << u"1"_s
+            << QStringList {u"body="_s, u"permission=Не давать"_s, u"colour=warning"_s, u"phone=34567"_s};
         // Nothing of the last subscriber stays beside a result without one: no phone, no warning colour.
         QTest::newRow("refresh on count 0: zero step, then phone box emptied and window colour")
-            << persons << u"refresh"_qs << abramov << u"0"_qs << u"0"_qs << u"0"_qs
-            << QStringList {u"body="_qs, u"flat="_qs, u"phone="_qs, u"colour=window"_qs};
+            << persons << u"refresh"_s << abramov << u"0"_s << u"0"_s << u"0"_s
+            << QStringList {u"body="_s, u"flat="_s, u"phone="_s, u"colour=window"_s};
         QTest::newRow("enterprise refresh on count 0 empties the phone box too")
-            << enterprise << u"refresh"_qs << u"Библиотека"_qs << u"1"_qs << u"5"_qs << u"0"_qs
-            << QStringList {u"phone="_qs, u"colour=window"_qs};
+            << enterprise << u"refresh"_s << u"Библиотека"_s << u"1"_s << u"5"_s << u"0"_s
+            << QStringList {u"phone="_s, u"colour=window"_s};
         QTest::newRow("refresh goes on for an empty count box")
-            << persons << u"refresh"_qs << belova << u"1"_qs << u"0"_qs << QString()
-            << QStringList {u"flat="_qs, u"colour=window"_qs, u"permission=Давать"_qs, u"phone=4212345678"_qs};
+            << persons << u"refresh"_s << belova << u"1"_s << u"0"_s << QString()
+            << QStringList {u"flat="_s, u"colour=window"_s, u"permission=Давать"_s, u"phone=4212345678"_s};
         QTest::newRow("refresh does nothing while closed")
-            << persons << u"refresh"_qs << QString() << u"0"_qs << u"0"_qs << u"1"_qs << QStringList {};
+            << persons << u"refresh"_s << QString() << u"0"_s << u"0"_s << u"1"_s << QStringList {};
         QTest::newRow("persons click: verdict, zero, phone @1")
-            << persons << u"click"_qs << belova << u"1"_qs << u"0"_qs << u"0"_qs
-            << QStringList {u"colour=window"_qs, u"permission=Давать"_qs, u"flat="_qs, u"phone=45678"_qs};
+            << persons << u"click"_s << belova << u"1"_s << u"0"_s << u"0"_s
+            << QStringList {u"colour=window"_s, u"permission=Давать"_s, u"flat="_s, u"phone=45678"_s};
         QTest::newRow("persons scroll: verdict, zero, phone @1")
-            << persons << u"scroll"_qs << abramov << u"0"_qs << u"5"_qs << u"0"_qs
-            << QStringList {u"permission=Не давать"_qs, u"colour=warning"_qs, u"body="_qs, u"phone=1421234567"_qs};
+            << persons << u"scroll"_s << abramov << u"0"_s << u"5"_s << u"0"_s
+            << QStringList {u"permission=Не давать"_s, u"colour=warning"_s, u"body="_s, u"phone=1421234567"_s};
         QTest::newRow("persons scroll does nothing while closed")
-            << persons << u"scroll"_qs << QString() << u"0"_qs << u"0"_qs << u"1"_qs << QStringList {};
+            << persons << u"scroll"_s << QString() << u"0"_s << u"0"_s << u"1"_s << QStringList {};
         QTest::newRow("enterprise click: phone @2")
-            << enterprise << u"click"_qs << u"Аптека"_qs << u"0"_qs << u"0"_qs << u"1"_qs
-            << QStringList {u"colour=window"_qs, u"permission=Давать"_qs, u"body="_qs, u"flat="_qs, u"phone=34567"_qs};
+            << enterprise << u"click"_s << u"Аптека"_s << u"0"_s << u"0"_s << u"1"_s
+            << QStringList {u"colour=window"_s, u"permission=Давать"_s, u"body="_s, u"flat="_s, u"phone=34567"_s};
         QTest::newRow("enterprise refresh: phone @2")
-            << enterprise << u"refresh"_qs << u"Библиотека"_qs << u"1"_qs << u"0"_qs << u"1"_qs
-            << QStringList {u"flat="_qs, u"permission=Не давать"_qs, u"colour=warning"_qs, u"phone=4212345678"_qs};
+            << enterprise << u"refresh"_s << u"Библиотека"_s << u"1"_s << u"0"_s << u"1"_s
+            << QStringList {u"flat="_s, u"permission=Не давать"_s, u"colour=warning"_s, u"phone=4212345678"_s};
         QTest::newRow("absent phone shows empty")
-            << persons << u"refresh"_qs << u"Егоров"_qs << u"0"_qs << u"12"_qs << u"1"_qs
-            << QStringList {u"body="_qs, u"colour=window"_qs, u"permission=Давать"_qs, u"phone="_qs};
+            << persons << u"refresh"_s << u"Егоров"_s << u"0"_s << u"12"_s << u"1"_s
+            << QStringList {u"body="_s, u"colour=window"_s, u"permission=Давать"_s, u"phone="_s};
     }
 
     void entryPoints()

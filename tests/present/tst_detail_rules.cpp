@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 class DetailRulesTest : public QObject {
@@ -18,21 +20,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("shown");
         // The worked examples, both test positions.
-        QTest::newRow("1421234567 @2") << u"1421234567"_qs << 2 << u"34567"_qs;
-        QTest::newRow("1421234567 @1") << u"1421234567"_qs << 1 << u"1421234567"_qs;
-        QTest::newRow("4212345678 @2") << u"4212345678"_qs << 2 << u"4212345678"_qs;
-        QTest::newRow("4212345678 @1") << u"4212345678"_qs << 1 << u"45678"_qs;
-        QTest::newRow("342000 @2") << u"342000"_qs << 2 << u"0"_qs;
-        QTest::newRow("342000 @1") << u"342000"_qs << 1 << u"342000"_qs;
-        QTest::newRow("425 @2") << u"425"_qs << 2 << u"425"_qs;
-        QTest::newRow("425 @1") << u"425"_qs << 1 << QString();
-        QTest::newRow("123456 @2") << u"123456"_qs << 2 << u"123456"_qs;
-        QTest::newRow("123456 @1") << u"123456"_qs << 1 << u"123456"_qs;
+        QTest::newRow("1421234567 @2") << u"1421234567"_s << 2 << u"34567"_s;
+        QTest::newRow("1421234567 @1") << u"1421234567"_s << 1 << u"1421234567"_s;
+        QTest::newRow("4212345678 @2") << u"4212345678"_s << 2 << u"4212345678"_s;
+        QTest::newRow("4212345678 @1") << u"4212345678"_s << 1 << u"45678"_s;
+        QTest::newRow("342000 @2") << u"342000"_s << 2 << u"0"_s;
+        QTest::newRow("342000 @1") << u"342000"_s << 1 << u"342000"_s;
+        QTest::newRow("425 @2") << u"425"_s << 2 << u"425"_s;
+        QTest::newRow("425 @1") << u"425"_s << 1 << QString();
+        QTest::newRow("123456 @2") << u"123456"_s << 2 << u"123456"_s;
+        QTest::newRow("123456 @1") << u"123456"_s << 1 << u"123456"_s;
         // Edges: six characters show only the last; five or fewer show nothing; one character cannot match.
-        QTest::newRow("421234 @1") << u"421234"_qs << 1 << u"4"_qs;
-        QTest::newRow("42123 @1") << u"42123"_qs << 1 << QString();
-        QTest::newRow("4 @1") << u"4"_qs << 1 << u"4"_qs;
-        QTest::newRow("4 @2") << u"4"_qs << 2 << u"4"_qs;
+        QTest::newRow("421234 @1") << u"421234"_s << 1 << u"4"_s;
+        QTest::newRow("42123 @1") << u"42123"_s << 1 << QString();
+        QTest::newRow("4 @1") << u"4"_s << 1 << u"4"_s;
+        QTest::newRow("4 @2") << u"4"_s << 2 << u"4"_s;
         QTest::newRow("empty") << QString() << 2 << QString();
     }
 
@@ -56,11 +58,11 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("hidden");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("warning");
-        QTest::newRow("marker") << QVariant(u"!"_qs) << u"Не давать"_qs << true;
-        QTest::newRow("absent") << QVariant() << u"Давать"_qs << false;
-        QTest::newRow("empty text") << QVariant(QString(u""_qs)) << u"Давать"_qs << false;
-        QTest::newRow("two marks") << QVariant(u"!!"_qs) << u"Давать"_qs << false;
-        QTest::newRow("blank before") << QVariant(u" !"_qs) << u"Давать"_qs << false;
+        QTest::newRow("marker") << QVariant(u"!"_s) << u"Не давать"_s << true;
+        QTest::newRow("absent") << QVariant() << u"Давать"_s << false;
+        QTest::newRow("empty text") << QVariant(QString(u""_s)) << u"Давать"_s << false;
+        QTest::newRow("two marks") << QVariant(u"!!"_s) << u"Давать"_s << false;
+        QTest::newRow("blank before") << QVariant(u" !"_s) << u"Давать"_s << false;
     }
 
     void verdict()
@@ -84,10 +86,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("displayed");
         QTest::addColumn<bool>("blanked");
-        QTest::newRow("0") << u"0"_qs << true;
-        QTest::newRow("00") << u"00"_qs << false;
-        QTest::newRow("10") << u"10"_qs << false;
-        QTest::newRow(" 0") << u" 0"_qs << false;
+        QTest::newRow("0") << u"0"_s << true;
+        QTest::newRow("00") << u"00"_s << false;
+        QTest::newRow("10") << u"10"_s << false;
+        QTest::newRow(" 0") << u" 0"_s << false;
         QTest::newRow("empty") << QString() << false;
     }
 
@@ -100,9 +102,9 @@ private Q_SLOTS:
 
     void noticeShown()
     {
-        QVERIFY(noticeShownFor(u"0"_qs));
-        QVERIFY(!noticeShownFor(u"00"_qs));
-        QVERIFY(!noticeShownFor(u"10"_qs));
+        QVERIFY(noticeShownFor(u"0"_s));
+        QVERIFY(!noticeShownFor(u"00"_s));
+        QVERIFY(!noticeShownFor(u"10"_s));
         QVERIFY(!noticeShownFor(QString()));
     }
 

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 class DisplayScaleTest : public QObject {
@@ -41,33 +43,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<double>("factor"); // 0: automatic; -1: refused
-        QTest::newRow("auto") << u"auto"_qs << 0.0;
-        QTest::newRow("Auto, blanks") << u" Auto "_qs << 0.0;
+        QTest::newRow("auto") << u"auto"_s << 0.0;
+        QTest::newRow("Auto, blanks") << u" Auto "_s << 0.0;
         QTest::newRow("absent") << QString() << 0.0;
-        QTest::newRow("1.0") << u"1.0"_qs << 1.0;
-        QTest::newRow("1.25") << u"1.25"_qs << 1.25;
-        QTest::newRow("decimal comma") << u"1,5"_qs << 1.5;
-        QTest::newRow("smallest") << u"0.5"_qs << 0.5;
-        QTest::newRow("largest") << u"4"_qs << 4.0;
-        QTest::newRow("too small") << u"0.3"_qs << -1.0;
-        QTest::newRow("too large") << u"5"_qs << -1.0;
-        QTest::newRow("zero") << u"0"_qs << -1.0;
-        QTest::newRow("words") << u"large"_qs << -1.0;
-        QTest::newRow("percent") << u"125%"_qs << -1.0;
-        QTest::newRow("not a number") << u"nan"_qs << -1.0;
+        QTest::newRow("1.0") << u"1.0"_s << 1.0;
+        QTest::newRow("1.25") << u"1.25"_s << 1.25;
+        QTest::newRow("decimal comma") << u"1,5"_s << 1.5;
+        QTest::newRow("smallest") << u"0.5"_s << 0.5;
+        QTest::newRow("largest") << u"4"_s << 4.0;
+        QTest::newRow("too small") << u"0.3"_s << -1.0;
+        QTest::newRow("too large") << u"5"_s << -1.0;
+        QTest::newRow("zero") << u"0"_s << -1.0;
+        QTest::newRow("words") << u"large"_s << -1.0;
+        QTest::newRow("percent") << u"125%"_s << -1.0;
+        QTest::newRow("not a number") << u"nan"_s << -1.0;
     }
 
     void setting()
     {
         QFETCH(QString, value);
         QFETCH(double, factor);
-        const QString file = u"/etc/xdg/dirdesk/dirdesk.conf"_qs;
+        const QString file = u"/etc/xdg/dirdesk/dirdesk.conf"_s;
         if (factor < 0) {
             try {
                 parseScaleSetting(value, file);
                 QFAIL("accepted");
             } catch (const Error& error) {
-                QVERIFY2(error.text().contains(file) && error.text().contains(u"[display]"_qs)
+                QVERIFY2(error.text().contains(file) && error.text().contains(u"[display]"_s)
                         && error.text().contains(value.trimmed()),
                     qPrintable(error.text()));
             }
@@ -85,7 +87,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath(u"dirdesk.conf"_qs);
+        const QString path = dir.filePath(u"dirdesk.conf"_s);
         const QByteArray previous = qgetenv("DIRDESK_CONFIG");
         qputenv("DIRDESK_CONFIG", path.toLocal8Bit());
         const auto write = [&](const QByteArray& text) {

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 class PatternRulesTest : public QObject {
@@ -18,24 +20,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("repeatedDot");
 
         // The worked examples of the name field (no fixed head).
-        QTest::newRow("prefix") << u"иван"_qs << u"иван%"_qs << u"иван%"_qs;
-        QTest::newRow("leading dot") << u".иван"_qs << u"%иван%"_qs << u"%иван%"_qs;
-        QTest::newRow("trailing dot") << u"иван."_qs << u"иван%"_qs << u"иван%"_qs;
-        QTest::newRow("both dots") << u".иван."_qs << u"%иван%"_qs << u"%иван%"_qs;
-        QTest::newRow("two leading dots") << u"..иван"_qs << u"%%иван%"_qs << u"%иван%"_qs;
-        QTest::newRow("two trailing dots") << u"иван.."_qs << u"иван%%"_qs << u"иван%"_qs;
-        QTest::newRow("inner dot") << u"ив.петр"_qs << u"ив%петр%"_qs << u"ив%петр%"_qs;
-        QTest::newRow("inner and outer dots") << u".ив.петр."_qs << u"%ив%петр%"_qs << u"%ив%петр%"_qs;
-        QTest::newRow("underscore kept") << u"а_б"_qs << u"а_б%"_qs << u"а_б%"_qs;
-        QTest::newRow("company") << u"ооо.ромашка"_qs << u"ооо%ромашка%"_qs << u"ооо%ромашка%"_qs;
-        QTest::newRow("percent kept") << u"50%"_qs << u"50%%"_qs << u"50%%"_qs;
-        QTest::newRow("one letter") << u"а"_qs << u"а%"_qs << u"а%"_qs;
-        QTest::newRow("dot letter") << u".а"_qs << u"%а%"_qs << u"%а%"_qs;
-        QTest::newRow("letter dot") << u"а."_qs << u"а%"_qs << u"а%"_qs;
-        QTest::newRow("percent alone") << u"%"_qs << u"%%"_qs << u"%%"_qs;
-        QTest::newRow("quotes and blanks") << u"д'Арк \"x\": "_qs << u"д'Арк \"x\": %"_qs << u"д'Арк \"x\": %"_qs;
-        QTest::newRow("dots inside runs") << u"a..b"_qs << u"a%%b%"_qs << u"a%%b%"_qs;
-        QTest::newRow("three leading") << u"...а"_qs << u"%%%а%"_qs << u"%а%"_qs;
+        QTest::newRow("prefix") << u"иван"_s << u"иван%"_s << u"иван%"_s;
+        QTest::newRow("leading dot") << u".иван"_s << u"%иван%"_s << u"%иван%"_s;
+        QTest::newRow("trailing dot") << u"иван."_s << u"иван%"_s << u"иван%"_s;
+        QTest::newRow("both dots") << u".иван."_s << u"%иван%"_s << u"%иван%"_s;
+        QTest::newRow("two leading dots") << u"..иван"_s << u"%%иван%"_s << u"%иван%"_s;
+        QTest::newRow("two trailing dots") << u"иван.."_s << u"иван%%"_s << u"иван%"_s;
+        QTest::newRow("inner dot") << u"ив.петр"_s << u"ив%петр%"_s << u"ив%петр%"_s;
+        QTest::newRow("inner and outer dots") << u".ив.петр."_s << u"%ив%петр%"_s << u"%ив%петр%"_s;
+        QTest::newRow("underscore kept") << u"а_б"_s << u"а_б%"_s << u"а_б%"_s;
+        QTest::newRow("company") << u"ооо.ромашка"_s << u"ооо%ромашка%"_s << u"ооо%ромашка%"_s;
+        QTest::newRow("percent kept") << u"50%"_s << u"50%%"_s << u"50%%"_s;
+        QTest::newRow("one letter") << u"а"_s << u"а%"_s << u"а%"_s;
+        QTest::newRow("dot letter") << u".а"_s << u"%а%"_s << u"%а%"_s;
+        QTest::newRow("letter dot") << u"а."_s << u"а%"_s << u"а%"_s;
+        QTest::newRow("percent alone") << u"%"_s << u"%%"_s << u"%%"_s;
+        QTest::newRow("quotes and blanks") << u"д'Арк \"x\": "_s << u"д'Арк \"x\": %"_s << u"д'Арк \"x\": %"_s;
+        QTest::newRow("dots inside runs") << u"a..b"_s << u"a%%b%"_s << u"a%%b%"_s;
+        QTest::newRow("three leading") << u"...а"_s << u"%%%а%"_s << u"%а%"_s;
     }
 
     void patterns()
@@ -52,16 +54,16 @@ private Q_SLOTS:
 
     void streetExamples()
     {
-        QCOMPARE(likePattern(u"ленина"_qs, PatternVariant::SingleDot, true), std::optional<QString>(u"%ленина%"_qs));
-        QCOMPARE(likePattern(u".ленина"_qs, PatternVariant::SingleDot, true), std::optional<QString>(u"%%ленина%"_qs));
+        QCOMPARE(likePattern(u"ленина"_s, PatternVariant::SingleDot, true), std::optional<QString>(u"%ленина%"_s));
+        QCOMPARE(likePattern(u".ленина"_s, PatternVariant::SingleDot, true), std::optional<QString>(u"%%ленина%"_s));
     }
 
     void onlyDotsAskForNothing_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("one") << u"."_qs;
-        QTest::newRow("two") << u".."_qs;
-        QTest::newRow("five") << u"....."_qs;
+        QTest::newRow("one") << u"."_s;
+        QTest::newRow("two") << u".."_s;
+        QTest::newRow("five") << u"....."_s;
     }
 
     void onlyDotsAskForNothing()
@@ -72,7 +74,7 @@ private Q_SLOTS:
             QCOMPARE(likePattern(text, variant, true), std::nullopt);
             ConditionBuilder builder(variant);
             std::vector<Condition> conditions;
-            builder.addLike(conditions, u"name"_qs, text, false);
+            builder.addLike(conditions, u"name"_s, text, false);
             QVERIFY(conditions.empty());
             QVERIFY(!builder.HasCondition);
             QVERIFY(!builder.NeedWhere);
@@ -82,11 +84,11 @@ private Q_SLOTS:
     void buildLikeConditionKeepsTheFlags()
     {
         ConditionBuilder builder(PatternVariant::SingleDot);
-        const std::optional<Condition> c = builder.BuildLikeCondition(u"Ив"_qs, u"name"_qs, true, false);
+        const std::optional<Condition> c = builder.BuildLikeCondition(u"Ив"_s, u"name"_s, true, false);
         QVERIFY(c);
-        QCOMPARE(c->column, u"name"_qs);
+        QCOMPARE(c->column, u"name"_s);
         QCOMPARE(c->comparison, Comparison::LowerLike);
-        QCOMPARE(c->value, u"Ив%"_qs); // the program never changes the case itself
+        QCOMPARE(c->value, u"Ив%"_s); // the program never changes the case itself
         QVERIFY(c->joinedWithAnd);
         QVERIFY(!builder.HasCondition);
         builder.MarkCondition();

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 namespace {
@@ -14,14 +16,14 @@ QStringList describe(const SearchQuery& q)
 {
     QStringList out;
     for (const Condition& c : q.conditions)
-        out << QStringLiteral("%1%2:%3").arg(c.joinedWithAnd ? u"AND "_qs : QString(), c.column, c.value);
+        out << QStringLiteral("%1%2:%3").arg(c.joinedWithAnd ? u"AND "_s : QString(), c.column, c.value);
     return out;
 }
 
 SqlRenderer renderer(SqlDialect dialect)
 {
     return SqlRenderer(
-        dialect, TableAccess {u"main.chast_am"_qs, u"rowid"_qs}, TableAccess {u"firms.firsttable_am"_qs, u"rowid"_qs});
+        dialect, TableAccess {u"main.chast_am"_s, u"rowid"_s}, TableAccess {u"firms.firsttable_am"_s, u"rowid"_s});
 }
 
 } // namespace
@@ -34,21 +36,21 @@ private Q_SLOTS:
     {
         ConditionBuilder state(PatternVariant::SingleDot);
         PersonsSearchFields f;
-        f.name = u"иван"_qs;
-        f.street = u"ленина"_qs;
-        f.flat = u"7"_qs;
-        f.phone = u"123456"_qs;
-        f.body = u"А"_qs;
-        f.house = u"12"_qs;
-        f.settlement = u"лес"_qs;
+        f.name = u"иван"_s;
+        f.street = u"ленина"_s;
+        f.flat = u"7"_s;
+        f.phone = u"123456"_s;
+        f.body = u"А"_s;
+        f.house = u"12"_s;
+        f.settlement = u"лес"_s;
         const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
         QCOMPARE(describe(s.rows.query),
-            (QStringList {u"phone:123456"_qs, u"AND body:А"_qs, u"AND house:12"_qs, u"AND flat:7"_qs,
-                u"AND settlement:лес%"_qs, u"AND street:%ленина%"_qs, u"AND name:иван%"_qs}));
+            (QStringList {u"phone:123456"_s, u"AND body:А"_s, u"AND house:12"_s, u"AND flat:7"_s,
+                u"AND settlement:лес%"_s, u"AND street:%ленина%"_s, u"AND name:иван%"_s}));
         QVERIFY(s.rows.query.hasWhere);
         QVERIFY(state.HasCondition && state.NeedWhere);
         QCOMPARE(s.rows.query.orderBy,
-            (QStringList {u"name"_qs, u"settlement"_qs, u"street"_qs, u"house"_qs, u"body"_qs, u"flat"_qs}));
+            (QStringList {u"name"_s, u"settlement"_s, u"street"_s, u"house"_s, u"body"_s, u"flat"_s}));
         QVERIFY(!s.rows.query.distinct);
         QCOMPARE(s.count.kind, StatementKind::Count);
         QCOMPARE(s.count.query.conditions, s.rows.query.conditions);
@@ -58,10 +60,10 @@ private Q_SLOTS:
     {
         ConditionBuilder state(PatternVariant::SingleDot);
         PersonsSearchFields f;
-        f.name = u"сидоров"_qs;
-        f.street = u"мира"_qs;
+        f.name = u"сидоров"_s;
+        f.street = u"мира"_s;
         const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
-        QCOMPARE(describe(s.rows.query), (QStringList {u"street:%мира%"_qs, u"AND name:сидоров%"_qs}));
+        QCOMPARE(describe(s.rows.query), (QStringList {u"street:%мира%"_s, u"AND name:сидоров%"_s}));
     }
 
     void emptyFieldsPerEdition()
@@ -74,7 +76,7 @@ private Q_SLOTS:
 
         ConditionBuilder stateB(Edition::b().personsPatterns);
         const SearchStatements b = buildPersonsSearch({}, Edition::b(), stateB);
-        QCOMPARE(describe(b.rows.query), QStringList {u"settlement:%%"_qs});
+        QCOMPARE(describe(b.rows.query), QStringList {u"settlement:%%"_s});
         QVERIFY(b.rows.query.hasWhere);
     }
 
@@ -82,10 +84,10 @@ private Q_SLOTS:
     {
         ConditionBuilder state(PatternVariant::SingleDot);
         PersonsSearchFields f;
-        f.name = u"а"_qs;
+        f.name = u"а"_s;
         buildPersonsSearch(f, Edition::a(), state);
         QVERIFY(state.HasCondition);
-        f.name = u"..."_qs;
+        f.name = u"..."_s;
         const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
         QVERIFY(!state.HasCondition && !state.NeedWhere);
         QVERIFY(!s.rows.query.hasWhere);
@@ -95,33 +97,33 @@ private Q_SLOTS:
     {
         ConditionBuilder state(PatternVariant::SingleDot);
         EnterpriseSearchFields f;
-        f.name = u".завод"_qs;
-        f.department = u"бухгалтерия"_qs;
-        f.street = u"мира"_qs;
-        f.settlement = u"лес"_qs;
-        f.flat = u"3"_qs;
-        f.house = u"1"_qs;
-        f.body = u"б"_qs;
+        f.name = u".завод"_s;
+        f.department = u"бухгалтерия"_s;
+        f.street = u"мира"_s;
+        f.settlement = u"лес"_s;
+        f.flat = u"3"_s;
+        f.house = u"1"_s;
+        f.body = u"б"_s;
         const EnterpriseSearch s = buildEnterpriseSearch(f, Edition::a(), state);
         QVERIFY(!s.phonePath);
         QCOMPARE(describe(s.statements.rows.query),
-            (QStringList {u"body:б"_qs, u"AND house:1"_qs, u"AND flat:3"_qs, u"AND settlement:лес%"_qs,
-                u"AND street:%мира%"_qs, u"AND comment:%бухгалтерия%"_qs, u"AND name:%завод%"_qs}));
+            (QStringList {u"body:б"_s, u"AND house:1"_s, u"AND flat:3"_s, u"AND settlement:лес%"_s,
+                u"AND street:%мира%"_s, u"AND comment:%бухгалтерия%"_s, u"AND name:%завод%"_s}));
         QVERIFY(s.statements.rows.query.distinct);
-        QCOMPARE(s.statements.rows.query.orderBy.last(), u"phone"_qs);
+        QCOMPARE(s.statements.rows.query.orderBy.last(), u"phone"_s);
     }
 
     void enterprisePhonePathIgnoresTheOtherFields()
     {
         ConditionBuilder state(PatternVariant::SingleDot);
         EnterpriseSearchFields f;
-        f.phone = u" 123456\t"_qs;
-        f.name = u"завод"_qs;
-        f.street = u"мира"_qs;
+        f.phone = u" 123456\t"_s;
+        f.name = u"завод"_s;
+        f.street = u"мира"_s;
         const EnterpriseSearch s = buildEnterpriseSearch(f, Edition::b(), state);
         QVERIFY(s.phonePath);
-        QCOMPARE(s.typedPhone, u"123456"_qs);
-        QCOMPARE(s.statements.rows.query.ownerOfPhone, std::optional<QString>(u"123456"_qs));
+        QCOMPARE(s.typedPhone, u"123456"_s);
+        QCOMPARE(s.statements.rows.query.ownerOfPhone, std::optional<QString>(u"123456"_s));
         QVERIFY(s.statements.rows.query.conditions.empty());
         QVERIFY(!state.HasCondition && !state.NeedWhere);
     }
@@ -137,14 +139,14 @@ private Q_SLOTS:
     {
         QFETCH(int, dialect);
         const SqlRenderer r = renderer(SqlDialect(dialect));
-        const QString hostile = u"x'); DROP TABLE chast_am;--\\\"%_"_qs;
+        const QString hostile = u"x'); DROP TABLE chast_am;--\\\"%_"_s;
         ConditionBuilder state(PatternVariant::SingleDot);
         PersonsSearchFields f {hostile, hostile, hostile, hostile, hostile, hostile, hostile};
         const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
         for (const Statement& statement : {s.rows, s.count}) {
             const RenderedStatement out = r.render(statement);
-            QVERIFY2(!out.text.contains(u"DROP"_qs), qPrintable(out.text));
-            QVERIFY(!QString(out.text).remove(u"ESCAPE ''"_qs).contains(u'\''));
+            QVERIFY2(!out.text.contains(u"DROP"_s), qPrintable(out.text));
+            QVERIFY(!QString(out.text).remove(u"ESCAPE ''"_s).contains(u'\''));
             QCOMPARE(out.values.size(), 7);
             QCOMPARE(out.text.count(u'?'), 7);
         }
@@ -154,26 +156,26 @@ private Q_SLOTS:
         const EnterpriseSearch phone = buildEnterpriseSearch(e, Edition::a(), enterpriseState);
         const RenderedStatement out = r.render(phone.statements.rows);
         QCOMPARE(out.values, QVariantList {hostile});
-        QVERIFY(!out.text.contains(u"DROP"_qs));
+        QVERIFY(!out.text.contains(u"DROP"_s));
     }
 
     void renderedShape()
     {
         ConditionBuilder state(PatternVariant::SingleDot);
         PersonsSearchFields f;
-        f.street = u"мира"_qs;
-        f.name = u"ив"_qs;
+        f.street = u"мира"_s;
+        f.name = u"ив"_s;
         const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
         QCOMPARE(renderer(SqlDialect::Sqlite).render(s.rows).text,
             u"SELECT hidden, name, street, house, body, flat, phone, settlement FROM main.chast_am WHERE "
             "(lower(street) LIKE lower(?)) AND (lower(name) LIKE lower(?)) "
-            "ORDER BY name, settlement, street, house, body, flat, rowid"_qs);
+            "ORDER BY name, settlement, street, house, body, flat, rowid"_s);
         QCOMPARE(renderer(SqlDialect::Sqlite).render(s.count).text,
             u"SELECT count(a.phone) AS \"COUNT OF phone\" FROM main.chast_am a WHERE "
-            "(lower(street) LIKE lower(?)) AND (lower(name) LIKE lower(?))"_qs);
+            "(lower(street) LIKE lower(?)) AND (lower(name) LIKE lower(?))"_s);
         const QString pg = renderer(SqlDialect::Postgres).render(s.rows).text;
-        QVERIFY(pg.contains(u"LIKE lower(CAST(? AS text)) ESCAPE ''"_qs));
-        QVERIFY(pg.contains(u"ORDER BY name COLLATE \"C\" NULLS FIRST"_qs));
+        QVERIFY(pg.contains(u"LIKE lower(CAST(? AS text)) ESCAPE ''"_s));
+        QVERIFY(pg.contains(u"ORDER BY name COLLATE \"C\" NULLS FIRST"_s));
     }
 };
 

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 Q_DECLARE_METATYPE(dirdesk::EditionId)
@@ -24,31 +26,29 @@ private Q_SLOTS:
 
         const auto P = DirectoryWindow::Persons;
         const auto E = DirectoryWindow::Enterprise;
-        QTest::newRow("A persons Комета-2") << EditionId::A << P << u"Комета-2"_qs << u"Ком%"_qs << u"Ком%%"_qs;
-        QTest::newRow("A persons осина") << EditionId::A << P << u"осина"_qs << u"оси%"_qs << u"оси%%"_qs;
-        QTest::newRow("A persons лесной") << EditionId::A << P << u"лесной"_qs << u"лесной"_qs << u"лесной%"_qs;
-        QTest::newRow("A persons ко") << EditionId::A << P << u"ко"_qs << u"ко"_qs << u"ко%"_qs;
-        QTest::newRow("A persons КОМ exactly") << EditionId::A << P << u"КОМ"_qs << u"КОМ%"_qs << u"КОМ%%"_qs;
-        QTest::newRow("A persons dots dropped") << EditionId::A << P << u"ком.и.."_qs << u"ком%"_qs << u"ком%%"_qs;
-        QTest::newRow("A persons leading dot") << EditionId::A << P << u".ком"_qs << u".ком"_qs << u"%ком%"_qs;
-        QTest::newRow("A persons latin look-alike") << EditionId::A << P << u"KOM"_qs << u"KOM"_qs << u"KOM%"_qs;
+        QTest::newRow("A persons Комета-2") << EditionId::A << P << u"Комета-2"_s << u"Ком%"_s << u"Ком%%"_s;
+        QTest::newRow("A persons осина") << EditionId::A << P << u"осина"_s << u"оси%"_s << u"оси%%"_s;
+        QTest::newRow("A persons лесной") << EditionId::A << P << u"лесной"_s << u"лесной"_s << u"лесной%"_s;
+        QTest::newRow("A persons ко") << EditionId::A << P << u"ко"_s << u"ко"_s << u"ко%"_s;
+        QTest::newRow("A persons КОМ exactly") << EditionId::A << P << u"КОМ"_s << u"КОМ%"_s << u"КОМ%%"_s;
+        QTest::newRow("A persons dots dropped") << EditionId::A << P << u"ком.и.."_s << u"ком%"_s << u"ком%%"_s;
+        QTest::newRow("A persons leading dot") << EditionId::A << P << u".ком"_s << u".ком"_s << u"%ком%"_s;
+        QTest::newRow("A persons latin look-alike") << EditionId::A << P << u"KOM"_s << u"KOM"_s << u"KOM%"_s;
         QTest::newRow("A persons empty") << EditionId::A << P << QString() << QString() << QString();
-        QTest::newRow("A enterprise Комета-2")
-            << EditionId::A << E << u"Комета-2"_qs << u"___Ком%"_qs << u"___Ком%%"_qs;
-        QTest::newRow("A enterprise лесной") << EditionId::A << E << u"лесной"_qs << u"лесной"_qs << u"лесной%"_qs;
-        QTest::newRow("A enterprise ОСИНОВКА")
-            << EditionId::A << E << u"ОСИНОВКА"_qs << u"___ОСИ%"_qs << u"___ОСИ%%"_qs;
+        QTest::newRow("A enterprise Комета-2") << EditionId::A << E << u"Комета-2"_s << u"___Ком%"_s << u"___Ком%%"_s;
+        QTest::newRow("A enterprise лесной") << EditionId::A << E << u"лесной"_s << u"лесной"_s << u"лесной%"_s;
+        QTest::newRow("A enterprise ОСИНОВКА") << EditionId::A << E << u"ОСИНОВКА"_s << u"___ОСИ%"_s << u"___ОСИ%%"_s;
 
         for (DirectoryWindow w : {P, E}) {
             const char* name = w == P ? "persons" : "enterprise";
-            QTest::addRow("B %s ам", name) << EditionId::B << w << u"ам"_qs << u"%АМУРСК"_qs << u"%АМУРСК%"_qs;
-            QTest::addRow("B %s Амгунь", name) << EditionId::B << w << u"Амгунь"_qs << u"%АМГУНЬ"_qs << u"%АМГУНЬ%"_qs;
-            QTest::addRow("B %s амурск", name) << EditionId::B << w << u"амурск"_qs << u"%амурск"_qs << u"%амурск%"_qs;
-            QTest::addRow("B %s лесной", name) << EditionId::B << w << u"лесной"_qs << u"%лесной"_qs << u"%лесной%"_qs;
-            QTest::addRow("B %s empty", name) << EditionId::B << w << QString() << u"%"_qs << u"%%"_qs;
-            QTest::addRow("B %s ам blank", name) << EditionId::B << w << u"ам "_qs << u"%ам "_qs << u"%ам %"_qs;
-            QTest::addRow("B %s амг dots", name) << EditionId::B << w << u"амг.."_qs << u"%АМГУНЬ"_qs << u"%АМГУНЬ%"_qs;
-            QTest::addRow("B %s leading dot", name) << EditionId::B << w << u".лес"_qs << u"%.лес"_qs << u"%%лес%"_qs;
+            QTest::addRow("B %s ам", name) << EditionId::B << w << u"ам"_s << u"%АМУРСК"_s << u"%АМУРСК%"_s;
+            QTest::addRow("B %s Амгунь", name) << EditionId::B << w << u"Амгунь"_s << u"%АМГУНЬ"_s << u"%АМГУНЬ%"_s;
+            QTest::addRow("B %s амурск", name) << EditionId::B << w << u"амурск"_s << u"%амурск"_s << u"%амурск%"_s;
+            QTest::addRow("B %s лесной", name) << EditionId::B << w << u"лесной"_s << u"%лесной"_s << u"%лесной%"_s;
+            QTest::addRow("B %s empty", name) << EditionId::B << w << QString() << u"%"_s << u"%%"_s;
+            QTest::addRow("B %s ам blank", name) << EditionId::B << w << u"ам "_s << u"%ам "_s << u"%ам %"_s;
+            QTest::addRow("B %s амг dots", name) << EditionId::B << w << u"амг.."_s << u"%АМГУНЬ"_s << u"%АМГУНЬ%"_s;
+            QTest::addRow("B %s leading dot", name) << EditionId::B << w << u".лес"_s << u"%.лес"_s << u"%%лес%"_s;
         }
     }
 

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -35,20 +37,18 @@ const QByteArray kEnterprisesCsv = "\xEF\xBB\xBF"
 std::vector<Row> expectedPersons()
 {
     return {
-        {null(), u"Иванов Иван Иванович"_qs, u"ул. Ленина"_qs, u"5"_qs, u"0"_qs, u"12"_qs, u"123456"_qs,
-            u"Хабаровск"_qs},
-        {u"!"_qs, u"Ёлкина Анна"_qs, u"ул. \"Мира\", 2-я"_qs, u"7"_qs, u"а"_qs, u"0"_qs, null(), QString(u""_qs)},
-        {QString(u""_qs), u"Петров\nПётр"_qs, null(), null(), u"0"_qs, null(), u"4212345678"_qs, u"Амурск"_qs},
+        {null(), u"Иванов Иван Иванович"_s, u"ул. Ленина"_s, u"5"_s, u"0"_s, u"12"_s, u"123456"_s, u"Хабаровск"_s},
+        {u"!"_s, u"Ёлкина Анна"_s, u"ул. \"Мира\", 2-я"_s, u"7"_s, u"а"_s, u"0"_s, null(), QString(u""_s)},
+        {QString(u""_s), u"Петров\nПётр"_s, null(), null(), u"0"_s, null(), u"4212345678"_s, u"Амурск"_s},
     };
 }
 
 std::vector<Row> expectedEnterprises()
 {
     return {
-        {null(), u"ООО «Кедр»"_qs, u"ул. Мира"_qs, u"1"_qs, u"0"_qs, u"0"_qs, u"111111"_qs, u"Хабаровск"_qs,
-            u"приёмная"_qs},
-        {u"!"_qs, u"ООО «Кедр»"_qs, u"ул. Мира"_qs, u"1"_qs, u"0"_qs, u"0"_qs, u"111112"_qs, u"Хабаровск"_qs, null()},
-        {null(), u"Школа №5, вечерняя"_qs, null(), u"2"_qs, null(), null(), null(), null(), QString(u""_qs)},
+        {null(), u"ООО «Кедр»"_s, u"ул. Мира"_s, u"1"_s, u"0"_s, u"0"_s, u"111111"_s, u"Хабаровск"_s, u"приёмная"_s},
+        {u"!"_s, u"ООО «Кедр»"_s, u"ул. Мира"_s, u"1"_s, u"0"_s, u"0"_s, u"111112"_s, u"Хабаровск"_s, null()},
+        {null(), u"Школа №5, вечерняя"_s, null(), u"2"_s, null(), null(), null(), null(), QString(u""_s)},
     };
 }
 
@@ -85,7 +85,7 @@ QByteArray readFile(const QString& path)
 std::vector<Row> readRows(const QString& driver, const QString& target, DirectoryTable table)
 {
     std::vector<Row> rows;
-    const QString connection = u"tst_import_read"_qs;
+    const QString connection = u"tst_import_read"_s;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, connection);
         if (driver == u"QSQLITE")
@@ -96,9 +96,9 @@ std::vector<Row> readRows(const QString& driver, const QString& target, Director
             qWarning() << db.lastError().text();
         } else {
             QSqlQuery q(db);
-            const QString order = driver == u"QSQLITE" ? u"rowid"_qs : u"id"_qs;
-            if (!q.exec(u"SELECT "_qs + directoryColumns(table).join(u", "_qs) + u" FROM "_qs + tableName(table)
-                    + u" ORDER BY "_qs + order))
+            const QString order = driver == u"QSQLITE" ? u"rowid"_s : u"id"_s;
+            if (!q.exec(u"SELECT "_s + directoryColumns(table).join(u", "_s) + u" FROM "_s + tableName(table)
+                    + u" ORDER BY "_s + order))
                 qWarning() << q.lastError().text();
             while (q.next()) {
                 Row row;
@@ -117,18 +117,18 @@ std::vector<Row> readRows(const QString& driver, const QString& target, Director
 QString describeDifference(const std::vector<Row>& actual, const std::vector<Row>& expected)
 {
     if (actual.size() != expected.size())
-        return u"row count %1, expected %2"_qs.arg(actual.size()).arg(expected.size());
+        return u"row count %1, expected %2"_s.arg(actual.size()).arg(expected.size());
     for (size_t r = 0; r < actual.size(); ++r) {
         if (actual[r].size() != expected[r].size())
-            return u"row %1: %2 values"_qs.arg(r + 1).arg(actual[r].size());
+            return u"row %1: %2 values"_s.arg(r + 1).arg(actual[r].size());
         for (qsizetype c = 0; c < actual[r].size(); ++c) {
             const QVariant& a = actual[r][c];
             const QVariant& e = expected[r][c];
             if (a.isNull() != e.isNull() || a.toString() != e.toString()) {
-                return u"row %1 value %2: got %3, expected %4"_qs.arg(r + 1)
+                return u"row %1 value %2: got %3, expected %4"_s.arg(r + 1)
                     .arg(c + 1)
-                    .arg(a.isNull() ? u"null"_qs : u'"' + a.toString() + u'"')
-                    .arg(e.isNull() ? u"null"_qs : u'"' + e.toString() + u'"');
+                    .arg(a.isNull() ? u"null"_s : u'"' + a.toString() + u'"')
+                    .arg(e.isNull() ? u"null"_s : u'"' + e.toString() + u'"');
             }
         }
     }
@@ -141,7 +141,7 @@ std::vector<Row> anyOrder(std::vector<Row> rows)
     const auto key = [](const Row& row) {
         QString text;
         for (const QVariant& v : row)
-            text += (v.isNull() ? u"\2"_qs : v.toString()) + u'\1';
+            text += (v.isNull() ? u"\2"_s : v.toString()) + u'\1';
         return text;
     };
     std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return key(a) < key(b); });
@@ -152,17 +152,17 @@ std::vector<Row> anyOrder(std::vector<Row> rows)
 // ascend with its ranks.
 bool storedInResultOrder(const QString& file, DirectoryTable table)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"tst_import_order"_qs);
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"tst_import_order"_s);
     db.setDatabaseName(file);
     bool ordered = false;
     if (db.open()) {
         QSqlQuery q(db);
-        ordered = q.exec(u"SELECT count(*) FROM (SELECT src, lag(src) OVER (ORDER BY rank) AS before FROM "_qs
-                      + tableName(table) + u"_search) WHERE before >= src"_qs)
+        ordered = q.exec(u"SELECT count(*) FROM (SELECT src, lag(src) OVER (ORDER BY rank) AS before FROM "_s
+                      + tableName(table) + u"_search) WHERE before >= src"_s)
             && q.next() && q.value(0).toInt() == 0;
     }
     db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(u"tst_import_order"_qs);
+    QSqlDatabase::removeDatabase(u"tst_import_order"_s);
     return ordered;
 }
 
@@ -181,43 +181,43 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_tmp.isValid());
-        writeFile(path(u"persons.csv"_qs), kPersonsCsv);
-        writeFile(path(u"enterprises.csv"_qs), kEnterprisesCsv);
+        writeFile(path(u"persons.csv"_s), kPersonsCsv);
+        writeFile(path(u"enterprises.csv"_s), kEnterprisesCsv);
     }
 
     void sqliteGetsEveryRowExactly()
     {
-        const QString dir = path(u"sqlite-exact"_qs);
-        const ToolRun run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
-            path(u"enterprises.csv"_qs)});
+        const QString dir = path(u"sqlite-exact"_s);
+        const ToolRun run = runTool(
+            {u"import"_s, dir, u"--persons"_s, path(u"persons.csv"_s), u"--enterprises"_s, path(u"enterprises.csv"_s)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QVERIFY2(run.out.contains(u"chast_am: 3 rows"_qs), qPrintable(run.out));
-        COMPARE_ROWS(anyOrder(readRows(u"QSQLITE"_qs, QDir(dir).filePath(u"chast_am.DB"_qs), DirectoryTable::Persons)),
+        QVERIFY2(run.out.contains(u"chast_am: 3 rows"_s), qPrintable(run.out));
+        COMPARE_ROWS(anyOrder(readRows(u"QSQLITE"_s, QDir(dir).filePath(u"chast_am.DB"_s), DirectoryTable::Persons)),
             anyOrder(expectedPersons()));
         COMPARE_ROWS(
-            anyOrder(readRows(u"QSQLITE"_qs, QDir(dir).filePath(u"firsttable_am.DB"_qs), DirectoryTable::Enterprises)),
+            anyOrder(readRows(u"QSQLITE"_s, QDir(dir).filePath(u"firsttable_am.DB"_s), DirectoryTable::Enterprises)),
             anyOrder(expectedEnterprises()));
-        QVERIFY(storedInResultOrder(QDir(dir).filePath(u"chast_am.DB"_qs), DirectoryTable::Persons));
-        QVERIFY(storedInResultOrder(QDir(dir).filePath(u"firsttable_am.DB"_qs), DirectoryTable::Enterprises));
-        QCOMPARE(QDir(dir).entryList(QDir::Files), (QStringList {u"chast_am.DB"_qs, u"firsttable_am.DB"_qs}));
+        QVERIFY(storedInResultOrder(QDir(dir).filePath(u"chast_am.DB"_s), DirectoryTable::Persons));
+        QVERIFY(storedInResultOrder(QDir(dir).filePath(u"firsttable_am.DB"_s), DirectoryTable::Enterprises));
+        QCOMPARE(QDir(dir).entryList(QDir::Files), (QStringList {u"chast_am.DB"_s, u"firsttable_am.DB"_s}));
     }
 
     void tableNotGivenStaysAndCp1251IsRead()
     {
-        const QString dir = path(u"sqlite-one-table"_qs);
-        ToolRun run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
-            path(u"enterprises.csv"_qs)});
+        const QString dir = path(u"sqlite-one-table"_s);
+        ToolRun run = runTool(
+            {u"import"_s, dir, u"--persons"_s, path(u"persons.csv"_s), u"--enterprises"_s, path(u"enterprises.csv"_s)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        const QByteArray enterprises = readFile(QDir(dir).filePath(u"firsttable_am.DB"_qs));
+        const QByteArray enterprises = readFile(QDir(dir).filePath(u"firsttable_am.DB"_s));
 
-        writeFile(path(u"cp1251.csv"_qs),
+        writeFile(path(u"cp1251.csv"_s),
             "name;hidden;street;house;body;flat;phone;settlement\r\n"
             "\xA8\xEB\xEA\xE8\xED \xCF\xB8\xF2\xF0;;;;;;;\xC0\xEC\xF3\xF0\xF1\xEA\r\n");
-        run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"cp1251.csv"_qs), u"--encoding"_qs, u"cp1251"_qs});
+        run = runTool({u"import"_s, dir, u"--persons"_s, path(u"cp1251.csv"_s), u"--encoding"_s, u"cp1251"_s});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        COMPARE_ROWS(readRows(u"QSQLITE"_qs, QDir(dir).filePath(u"chast_am.DB"_qs), DirectoryTable::Persons),
-            (std::vector<Row> {{null(), u"Ёлкин Пётр"_qs, null(), null(), null(), null(), null(), u"Амурск"_qs}}));
-        QCOMPARE(readFile(QDir(dir).filePath(u"firsttable_am.DB"_qs)), enterprises);
+        COMPARE_ROWS(readRows(u"QSQLITE"_s, QDir(dir).filePath(u"chast_am.DB"_s), DirectoryTable::Persons),
+            (std::vector<Row> {{null(), u"Ёлкин Пётр"_s, null(), null(), null(), null(), null(), u"Амурск"_s}}));
+        QCOMPARE(readFile(QDir(dir).filePath(u"firsttable_am.DB"_s)), enterprises);
     }
 
     void failedImportChangesNothing_data()
@@ -230,13 +230,13 @@ private Q_SLOTS:
         const QByteArray enterprisesHeader = "hidden,name,street,house,body,flat,phone,settlement,comment\n";
         QTest::newRow("bad row late in the second table")
             << kPersonsCsv << manyRows(3000, "a,b,c,d,e,f,g,h", enterprisesHeader)
-            << u"строка 3002: полей 8, а в заголовке 9 (нет: поле 9 (comment))"_qs;
+            << u"строка 3002: полей 8, а в заголовке 9 (нет: поле 9 (comment))"_s;
         QTest::newRow("invalid UTF-8 late in the first table")
             << manyRows(3000, ",\xC8\xE2\xE0\xED\xEE\xE2,c,d,e,f,g,h", personsHeader) << kEnterprisesCsv
-            << u"строка 3002, поле 2 (name): неверная последовательность UTF-8"_qs;
+            << u"строка 3002, поле 2 (name): неверная последовательность UTF-8"_s;
         QTest::newRow("quote left open at the end")
             << kPersonsCsv << manyRows(3000, ",a,b,c,d,e,f,g,\"h", enterprisesHeader)
-            << u"строка 3002, поле 9 (comment): кавычка, открывающая поле, не закрыта"_qs;
+            << u"строка 3002, поле 9 (comment): кавычка, открывающая поле, не закрыта"_s;
     }
 
     void failedImportChangesNothing()
@@ -245,24 +245,24 @@ private Q_SLOTS:
         QFETCH(QByteArray, enterprises);
         QFETCH(QString, error);
 
-        const QString dir = path(u"sqlite-failed-"_qs + QString::number(m_case++));
-        ToolRun run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
-            path(u"enterprises.csv"_qs)});
+        const QString dir = path(u"sqlite-failed-"_s + QString::number(m_case++));
+        ToolRun run = runTool(
+            {u"import"_s, dir, u"--persons"_s, path(u"persons.csv"_s), u"--enterprises"_s, path(u"enterprises.csv"_s)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        const QByteArray personsBefore = readFile(QDir(dir).filePath(u"chast_am.DB"_qs));
-        const QByteArray enterprisesBefore = readFile(QDir(dir).filePath(u"firsttable_am.DB"_qs));
+        const QByteArray personsBefore = readFile(QDir(dir).filePath(u"chast_am.DB"_s));
+        const QByteArray enterprisesBefore = readFile(QDir(dir).filePath(u"firsttable_am.DB"_s));
 
-        writeFile(path(u"bad-persons.csv"_qs), persons);
-        writeFile(path(u"bad-enterprises.csv"_qs), enterprises);
-        run = runTool({u"import"_qs, dir, u"--persons"_qs, path(u"bad-persons.csv"_qs), u"--enterprises"_qs,
-            path(u"bad-enterprises.csv"_qs)});
+        writeFile(path(u"bad-persons.csv"_s), persons);
+        writeFile(path(u"bad-enterprises.csv"_s), enterprises);
+        run = runTool({u"import"_s, dir, u"--persons"_s, path(u"bad-persons.csv"_s), u"--enterprises"_s,
+            path(u"bad-enterprises.csv"_s)});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(error), qPrintable(run.err));
-        QCOMPARE(readFile(QDir(dir).filePath(u"chast_am.DB"_qs)), personsBefore);
-        QCOMPARE(readFile(QDir(dir).filePath(u"firsttable_am.DB"_qs)), enterprisesBefore);
+        QCOMPARE(readFile(QDir(dir).filePath(u"chast_am.DB"_s)), personsBefore);
+        QCOMPARE(readFile(QDir(dir).filePath(u"firsttable_am.DB"_s)), enterprisesBefore);
         // Nothing written aside stays; the writers' lock file does, empty, as it must.
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
-            (QStringList {u".dirdesk-data.lock"_qs, u"chast_am.DB"_qs, u"firsttable_am.DB"_qs}));
+            (QStringList {u".dirdesk-data.lock"_s, u"chast_am.DB"_s, u"firsttable_am.DB"_s}));
     }
 
     void postgresGetsTheSameRows()
@@ -270,33 +270,33 @@ private Q_SLOTS:
         const std::optional<PostgresServer> server = postgresServer();
         if (!server)
             QSKIP("no PostgreSQL fixture (run through ctest)");
-        const QString dbname = u"tst_import_same"_qs;
+        const QString dbname = u"tst_import_same"_s;
         createPostgresDatabase(*server, dbname);
         const QString conninfo = server->conninfo(dbname);
-        ToolRun run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"persons.csv"_qs),
-            u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
+        ToolRun run = runTool({u"import"_s, u"--pg"_s, conninfo, u"--persons"_s, path(u"persons.csv"_s),
+            u"--enterprises"_s, path(u"enterprises.csv"_s)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Persons), expectedPersons());
-        COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Enterprises), expectedEnterprises());
+        COMPARE_ROWS(readRows(u"QPSQL"_s, conninfo, DirectoryTable::Persons), expectedPersons());
+        COMPARE_ROWS(readRows(u"QPSQL"_s, conninfo, DirectoryTable::Enterprises), expectedEnterprises());
 
         // The desk reads both engines alike: the same searches print the same lines.
-        const QString sqliteDir = path(u"sqlite-same"_qs);
-        run = runTool({u"import"_qs, sqliteDir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
-            path(u"enterprises.csv"_qs)});
+        const QString sqliteDir = path(u"sqlite-same"_s);
+        run = runTool({u"import"_s, sqliteDir, u"--persons"_s, path(u"persons.csv"_s), u"--enterprises"_s,
+            path(u"enterprises.csv"_s)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QString sqliteConfig = writeConfig(sqliteDir, sqliteAlias(sqliteDir));
-        const QString pgDir = path(u"pg-config"_qs);
+        const QString pgDir = path(u"pg-config"_s);
         QVERIFY(QDir().mkpath(pgDir));
         const QString pgConfig = writeConfig(pgDir, postgresAlias(*server, dbname));
         const QList<QStringList> searches {
-            {u"--window"_qs, u"persons"_qs, u"--edition"_qs, u"a"_qs},
-            {u"--window"_qs, u"persons"_qs, u"--edition"_qs, u"b"_qs, u"--name"_qs, u".и"_qs},
-            {u"--window"_qs, u"enterprise"_qs, u"--edition"_qs, u"a"_qs},
-            {u"--window"_qs, u"enterprise"_qs, u"--edition"_qs, u"b"_qs, u"--phone"_qs, u"111112"_qs},
+            {u"--window"_s, u"persons"_s, u"--edition"_s, u"a"_s},
+            {u"--window"_s, u"persons"_s, u"--edition"_s, u"b"_s, u"--name"_s, u".и"_s},
+            {u"--window"_s, u"enterprise"_s, u"--edition"_s, u"a"_s},
+            {u"--window"_s, u"enterprise"_s, u"--edition"_s, u"b"_s, u"--phone"_s, u"111112"_s},
         };
         for (const QStringList& search : searches) {
-            const ToolRun onSqlite = runTool(QStringList {u"search"_qs, u"--config"_qs, sqliteConfig} + search);
-            const ToolRun onPostgres = runTool(QStringList {u"search"_qs, u"--config"_qs, pgConfig} + search);
+            const ToolRun onSqlite = runTool(QStringList {u"search"_s, u"--config"_s, sqliteConfig} + search);
+            const ToolRun onPostgres = runTool(QStringList {u"search"_s, u"--config"_s, pgConfig} + search);
             QVERIFY2(onSqlite.exitCode == 0, qPrintable(onSqlite.err));
             QVERIFY2(onPostgres.exitCode == 0, qPrintable(onPostgres.err));
             QVERIFY2(onSqlite.out.count(u'\n') > 2, qPrintable(onSqlite.out));
@@ -313,46 +313,46 @@ private Q_SLOTS:
             csv += "Администрация,отдел " + QByteArray::number(i % 9) + ",,ул. Мира," + QByteArray::number(i % 13)
                 + ",0," + QByteArray::number(i) + "," + QByteArray::number(300000 + i) + ",Хабаровск\n";
         csv += "Школа,,,ул. Мира,1,0,0,400000,Хабаровск\n";
-        writeFile(path(u"organisation.csv"_qs), csv);
+        writeFile(path(u"organisation.csv"_s), csv);
         QStringList configs;
-        const QString sqliteDir = path(u"organisation"_qs);
-        ToolRun run = runTool({u"import"_qs, sqliteDir, u"--persons"_qs, path(u"persons.csv"_qs), u"--enterprises"_qs,
-            path(u"organisation.csv"_qs)});
+        const QString sqliteDir = path(u"organisation"_s);
+        ToolRun run = runTool({u"import"_s, sqliteDir, u"--persons"_s, path(u"persons.csv"_s), u"--enterprises"_s,
+            path(u"organisation.csv"_s)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         configs << writeConfig(sqliteDir, sqliteAlias(sqliteDir));
         if (const std::optional<PostgresServer> server = postgresServer()) {
-            const QString dbname = u"tst_import_organisation"_qs;
+            const QString dbname = u"tst_import_organisation"_s;
             createPostgresDatabase(*server, dbname);
-            run = runTool({u"import"_qs, u"--pg"_qs, server->conninfo(dbname), u"--persons"_qs, path(u"persons.csv"_qs),
-                u"--enterprises"_qs, path(u"organisation.csv"_qs)});
+            run = runTool({u"import"_s, u"--pg"_s, server->conninfo(dbname), u"--persons"_s, path(u"persons.csv"_s),
+                u"--enterprises"_s, path(u"organisation.csv"_s)});
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-            const QString pgDir = path(u"organisation-pg"_qs);
+            const QString pgDir = path(u"organisation-pg"_s);
             QVERIFY(QDir().mkpath(pgDir));
             configs << writeConfig(pgDir, postgresAlias(*server, dbname));
         }
         for (const QString& config : configs) {
-            const QStringList search {u"search"_qs, u"--config"_qs, config, u"--window"_qs, u"enterprise"_qs,
-                u"--edition"_qs, u"a"_qs, u"--phone"_qs, u"300013"_qs};
+            const QStringList search {u"search"_s, u"--config"_s, config, u"--window"_s, u"enterprise"_s,
+                u"--edition"_s, u"a"_s, u"--phone"_s, u"300013"_s};
             run = runTool(search);
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));
             QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
             QCOMPARE(lines.size(), 1 + 440 + 2);
-            QCOMPARE(lines.at(441), u"COUNT OF phone\t440"_qs);
-            QVERIFY(lines.at(442).startsWith(u"cursor\t"_qs));
+            QCOMPARE(lines.at(441), u"COUNT OF phone\t440"_s);
+            QVERIFY(lines.at(442).startsWith(u"cursor\t"_s));
             const int cursor = lines.at(442).section(u'\t', 1).toInt();
-            QVERIFY2(lines.at(cursor).contains(u"\t300013\t"_qs), qPrintable(lines.at(cursor)));
-            QCOMPARE(lines.filter(u"Администрация"_qs).size(), 440);
+            QVERIFY2(lines.at(cursor).contains(u"\t300013\t"_s), qPrintable(lines.at(cursor)));
+            QCOMPARE(lines.filter(u"Администрация"_s).size(), 440);
 
-            run = runTool(search + QStringList {u"--limit"_qs, u"3"_qs});
+            run = runTool(search + QStringList {u"--limit"_s, u"3"_s});
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));
             const QStringList limited = run.out.split(u'\n', Qt::SkipEmptyParts);
             QCOMPARE(limited, lines.mid(0, 4) + lines.mid(441));
 
-            run = runTool({u"search"_qs, u"--config"_qs, config, u"--window"_qs, u"enterprise"_qs, u"--edition"_qs,
-                u"a"_qs, u"--limit"_qs, u"2"_qs});
+            run = runTool({u"search"_s, u"--config"_s, config, u"--window"_s, u"enterprise"_s, u"--edition"_s, u"a"_s,
+                u"--limit"_s, u"2"_s});
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));
             QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts).size(), 1 + 2 + 1);
-            QVERIFY(run.out.endsWith(u"COUNT OF phone\t441\n"_qs));
+            QVERIFY(run.out.endsWith(u"COUNT OF phone\t441\n"_s));
         }
     }
 
@@ -361,54 +361,54 @@ private Q_SLOTS:
         const std::optional<PostgresServer> server = postgresServer();
         if (!server)
             QSKIP("no PostgreSQL fixture (run through ctest)");
-        const QString dbname = u"tst_import_failed"_qs;
+        const QString dbname = u"tst_import_failed"_s;
         createPostgresDatabase(*server, dbname);
         const QString conninfo = server->conninfo(dbname);
-        ToolRun run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"persons.csv"_qs),
-            u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
+        ToolRun run = runTool({u"import"_s, u"--pg"_s, conninfo, u"--persons"_s, path(u"persons.csv"_s),
+            u"--enterprises"_s, path(u"enterprises.csv"_s)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         // The desks' role may read the directory; a new load must not take that away.
         QVERIFY(sql(conninfo,
             u"DROP ROLE IF EXISTS tst_desk; CREATE ROLE tst_desk; "
-            "GRANT SELECT ON chast_am, firsttable_am TO tst_desk"_qs)
+            "GRANT SELECT ON chast_am, firsttable_am TO tst_desk"_s)
                     .isEmpty());
 
-        writeFile(path(u"pg-bad.csv"_qs),
+        writeFile(path(u"pg-bad.csv"_s),
             manyRows(3000, "a,b,c,d,e,f,g,h", "hidden,name,street,house,body,flat,phone,settlement,comment\n"));
-        run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"enterprises.csv"_qs)});
+        run = runTool({u"import"_s, u"--pg"_s, conninfo, u"--persons"_s, path(u"enterprises.csv"_s)});
         QCOMPARE(run.exitCode, 1); // an enterprises file is not a persons file: comment is unknown
-        run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"persons.csv"_qs),
-            u"--enterprises"_qs, path(u"pg-bad.csv"_qs)});
+        run = runTool({u"import"_s, u"--pg"_s, conninfo, u"--persons"_s, path(u"persons.csv"_s), u"--enterprises"_s,
+            path(u"pg-bad.csv"_s)});
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains(u"строка 3002"_qs), qPrintable(run.err));
-        COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Persons), expectedPersons());
-        COMPARE_ROWS(readRows(u"QPSQL"_qs, conninfo, DirectoryTable::Enterprises), expectedEnterprises());
+        QVERIFY2(run.err.contains(u"строка 3002"_s), qPrintable(run.err));
+        COMPARE_ROWS(readRows(u"QPSQL"_s, conninfo, DirectoryTable::Persons), expectedPersons());
+        COMPARE_ROWS(readRows(u"QPSQL"_s, conninfo, DirectoryTable::Enterprises), expectedEnterprises());
         // Nothing of the failed load is left: no table set aside, the tables and their search structures as before.
         QCOMPARE(sql(conninfo,
                      u"SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables "
-                     "WHERE schemaname = current_schema()"_qs),
+                     "WHERE schemaname = current_schema()"_s),
             u"chast_am,chast_am_name_pieces,chast_am_name_trigrams,chast_am_search,chast_am_values,"
             "dirdesk_search_meta,firsttable_am,firsttable_am_name_pieces,firsttable_am_name_trigrams,"
-            "firsttable_am_search,firsttable_am_values"_qs);
+            "firsttable_am_search,firsttable_am_values"_s);
 
         // A load that succeeds replaces the rows, keeps the grants and the index names.
-        run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
+        run = runTool({u"import"_s, u"--pg"_s, conninfo, u"--enterprises"_s, path(u"enterprises.csv"_s)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--enterprises"_qs, path(u"enterprises.csv"_qs)});
+        run = runTool({u"import"_s, u"--pg"_s, conninfo, u"--enterprises"_s, path(u"enterprises.csv"_s)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(sql(conninfo,
                      u"SELECT has_table_privilege('tst_desk', 'firsttable_am', 'SELECT')::text || "
                      "has_table_privilege('tst_desk', 'chast_am', 'SELECT')::text || "
                      "has_table_privilege('tst_desk', 'firsttable_am_search', 'SELECT')::text || "
                      "has_table_privilege('tst_desk', 'firsttable_am_name_trigrams', 'SELECT')::text || "
-                     "has_table_privilege('tst_desk', 'dirdesk_search_meta', 'SELECT')::text"_qs),
-            u"truetruetruetruetrue"_qs);
+                     "has_table_privilege('tst_desk', 'dirdesk_search_meta', 'SELECT')::text"_s),
+            u"truetruetruetruetrue"_s);
         QCOMPARE(sql(conninfo,
                      u"SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes "
-                     "WHERE tablename = 'firsttable_am_search'"_qs),
+                     "WHERE tablename = 'firsttable_am_search'"_s),
             u"firsttable_am_search_house,firsttable_am_search_lcomment,firsttable_am_search_lsettlement,"
             "firsttable_am_search_lstreet,firsttable_am_search_name,firsttable_am_search_owner,"
-            "firsttable_am_search_phone,firsttable_am_search_pkey"_qs);
+            "firsttable_am_search_phone,firsttable_am_search_pkey"_s);
     }
 
     void passwordIsNeverShown()
@@ -416,19 +416,19 @@ private Q_SLOTS:
         const std::optional<PostgresServer> server = postgresServer();
         if (!server)
             QSKIP("no PostgreSQL fixture (run through ctest)");
-        const QString secret = u"Sekret-4711"_qs;
+        const QString secret = u"Sekret-4711"_s;
         const QStringList conninfos {
-            server->conninfo(u"no_such_database"_qs) + u" password="_qs + secret,
-            server->conninfo(u"no_such_database"_qs) + u" password = '"_qs + secret + u"'"_qs,
-            u"postgresql://postgres:"_qs + secret + u"@"_qs + server->host + u":"_qs + server->port
-                + u"/no_such_database"_qs,
-            u"host="_qs + server->host + u" password "_qs + secret, // libpq cannot read this one
+            server->conninfo(u"no_such_database"_s) + u" password="_s + secret,
+            server->conninfo(u"no_such_database"_s) + u" password = '"_s + secret + u"'"_s,
+            u"postgresql://postgres:"_s + secret + u"@"_s + server->host + u":"_s + server->port
+                + u"/no_such_database"_s,
+            u"host="_s + server->host + u" password "_s + secret, // libpq cannot read this one
         };
         for (const QString& conninfo : conninfos) {
-            const ToolRun run = runTool({u"import"_qs, u"--pg"_qs, conninfo, u"--persons"_qs, path(u"persons.csv"_qs)});
+            const ToolRun run = runTool({u"import"_s, u"--pg"_s, conninfo, u"--persons"_s, path(u"persons.csv"_s)});
             QCOMPARE(run.exitCode, 1);
             QVERIFY2(!run.err.contains(secret) && !run.out.contains(secret), qPrintable(run.err));
-            QVERIFY2(run.err.contains(u"PostgreSQL"_qs), qPrintable(run.err));
+            QVERIFY2(run.err.contains(u"PostgreSQL"_s), qPrintable(run.err));
         }
     }
 
@@ -439,9 +439,9 @@ private:
     static QString sql(const QString& conninfo, const QString& statements)
     {
         QString result;
-        const QString connection = u"tst_import_sql"_qs;
+        const QString connection = u"tst_import_sql"_s;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_qs, connection);
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connection);
             db.setConnectOptions(conninfo);
             if (!db.open()) {
                 result = db.lastError().text();

@@ -20,6 +20,8 @@
 #include <QStyleOptionFrame>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -110,7 +112,7 @@ class FormsTest : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<Directory> m_directory;
 
-    std::unique_ptr<DirectoryForm> shown(int window, const QString& edition = u"A"_qs)
+    std::unique_ptr<DirectoryForm> shown(int window, const QString& edition = u"A"_s)
     {
         auto form = makeForm(window, editionNamed(edition), *m_directory);
         form->show();
@@ -139,53 +141,52 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text"); // null: not checked
 
         const QColor none;
-        QTest::newRow("A1 DBGrid2") << u"A"_qs << 1 << u"DBGrid2"_qs << QRect(5, 8, 1004, 313) << 13 << false << none
+        QTest::newRow("A1 DBGrid2") << u"A"_s << 1 << u"DBGrid2"_s << QRect(5, 8, 1004, 313) << 13 << false << none
                                     << QString();
-        QTest::newRow("B1 DBGrid2") << u"B"_qs << 1 << u"DBGrid2"_qs << QRect(5, 8, 1004, 345) << 13 << false << none
+        QTest::newRow("B1 DBGrid2") << u"B"_s << 1 << u"DBGrid2"_s << QRect(5, 8, 1004, 345) << 13 << false << none
                                     << QString();
-        QTest::newRow("A1 Edit2") << u"A"_qs << 1 << u"Edit2"_qs << QRect(5, 385, 263, 35) << 27 << true
+        QTest::newRow("A1 Edit2") << u"A"_s << 1 << u"Edit2"_s << QRect(5, 385, 263, 35) << 27 << true
                                   << colours::windowText << QString();
-        QTest::newRow("B1 Edit2") << u"B"_qs << 1 << u"Edit2"_qs << QRect(5, 417, 263, 35) << 27 << true
+        QTest::newRow("B1 Edit2") << u"B"_s << 1 << u"Edit2"_s << QRect(5, 417, 263, 35) << 27 << true
                                   << colours::windowText << QString();
-        QTest::newRow("A1 Label1") << u"A"_qs << 1 << u"Label1"_qs << QRect(274, 388, 78, 22) << 19 << true
-                                   << colours::green << u"\"Ф.И.О\""_qs;
-        QTest::newRow("A1 Label23") << u"A"_qs << 1 << u"Label23"_qs << QRect(467, 357, 545, 23) << 20 << true
-                                    << colours::purple
-                                    << u"Отображение результатов поиска позиционно, по строчно..."_qs;
-        QTest::newRow("B1 Label23") << u"B"_qs << 1 << u"Label23"_qs << QRect(443, 389, 566, 24) << 21 << true
+        QTest::newRow("A1 Label1") << u"A"_s << 1 << u"Label1"_s << QRect(274, 388, 78, 22) << 19 << true
+                                   << colours::green << u"\"Ф.И.О\""_s;
+        QTest::newRow("A1 Label23") << u"A"_s << 1 << u"Label23"_s << QRect(467, 357, 545, 23) << 20 << true
+                                    << colours::purple << u"Отображение результатов поиска позиционно, по строчно..."_s;
+        QTest::newRow("B1 Label23") << u"B"_s << 1 << u"Label23"_s << QRect(443, 389, 566, 24) << 21 << true
                                     << colours::purple << QString();
-        QTest::newRow("A1 DBEdit5") << u"A"_qs << 1 << u"DBEdit5"_qs << QRect(498, 385, 515, 37) << 27 << true
+        QTest::newRow("A1 DBEdit5") << u"A"_s << 1 << u"DBEdit5"_s << QRect(498, 385, 515, 37) << 27 << true
                                     << colours::maroon << QString();
-        QTest::newRow("B1 DBEdit5") << u"B"_qs << 1 << u"DBEdit5"_qs << QRect(508, 417, 501, 37) << 27 << true
+        QTest::newRow("B1 DBEdit5") << u"B"_s << 1 << u"DBEdit5"_s << QRect(508, 417, 501, 37) << 27 << true
                                     << colours::maroon << QString();
-        QTest::newRow("B1 Label14") << u"B"_qs << 1 << u"Label14"_qs << QRect(141, 361, 525, 23) << 20 << true
-                                    << colours::maroon << u"Количество записей удовлетворяющих условиям запроса"_qs;
-        QTest::newRow("A1 Label13") << u"A"_qs << 1 << u"Label13"_qs << QRect(470, 617, 23, 23) << 21 << false
-                                    << colours::red << u"F8"_qs;
-        QTest::newRow("A1 Button5") << u"A"_qs << 1 << u"Button5"_qs << QRect(752, 671, 157, 24) << 15 << true << none
-                                    << u"Завершение работы"_qs;
-        QTest::newRow("B1 Button5") << u"B"_qs << 1 << u"Button5"_qs << QRect(849, 679, 157, 24) << 15 << true << none
-                                    << u"Завершение работы"_qs;
-        QTest::newRow("A1 Label12") << u"A"_qs << 1 << u"Label12"_qs << QRect(600, 620, 147, 22) << 20 << false
-                                    << colours::red << u"Информации нет"_qs;
-        QTest::newRow("A2 DBGrid2") << u"A"_qs << 2 << u"DBGrid2"_qs << QRect(8, 8, 1001, 297) << 15 << false << none
+        QTest::newRow("B1 Label14") << u"B"_s << 1 << u"Label14"_s << QRect(141, 361, 525, 23) << 20 << true
+                                    << colours::maroon << u"Количество записей удовлетворяющих условиям запроса"_s;
+        QTest::newRow("A1 Label13") << u"A"_s << 1 << u"Label13"_s << QRect(470, 617, 23, 23) << 21 << false
+                                    << colours::red << u"F8"_s;
+        QTest::newRow("A1 Button5") << u"A"_s << 1 << u"Button5"_s << QRect(752, 671, 157, 24) << 15 << true << none
+                                    << u"Завершение работы"_s;
+        QTest::newRow("B1 Button5") << u"B"_s << 1 << u"Button5"_s << QRect(849, 679, 157, 24) << 15 << true << none
+                                    << u"Завершение работы"_s;
+        QTest::newRow("A1 Label12") << u"A"_s << 1 << u"Label12"_s << QRect(600, 620, 147, 22) << 20 << false
+                                    << colours::red << u"Информации нет"_s;
+        QTest::newRow("A2 DBGrid2") << u"A"_s << 2 << u"DBGrid2"_s << QRect(8, 8, 1001, 297) << 15 << false << none
                                     << QString();
-        QTest::newRow("B2 Edit8") << u"B"_qs << 2 << u"Edit8"_qs << QRect(4, 572, 269, 34) << 24 << true
+        QTest::newRow("B2 Edit8") << u"B"_s << 2 << u"Edit8"_s << QRect(4, 572, 269, 34) << 24 << true
                                   << colours::windowText << QString();
-        QTest::newRow("A2 DBEdit9") << u"A"_qs << 2 << u"DBEdit9"_qs << QRect(480, 564, 530, 34) << 24 << true
+        QTest::newRow("A2 DBEdit9") << u"A"_s << 2 << u"DBEdit9"_s << QRect(480, 564, 530, 34) << 24 << true
                                     << colours::maroon << QString();
-        QTest::newRow("B2 DBEdit9") << u"B"_qs << 2 << u"DBEdit9"_qs << QRect(480, 572, 529, 34) << 24 << true
+        QTest::newRow("B2 DBEdit9") << u"B"_s << 2 << u"DBEdit9"_s << QRect(480, 572, 529, 34) << 24 << true
                                     << colours::maroon << QString();
-        QTest::newRow("B2 Label10") << u"B"_qs << 2 << u"Label10"_qs << QRect(280, 386, 83, 19) << 17 << true
-                                    << colours::green << u"\"Абонент\""_qs;
-        QTest::newRow("A2 Button5") << u"A"_qs << 2 << u"Button5"_qs << QRect(797, 312, 114, 25) << 15 << true << none
-                                    << u"Рекомендации"_qs;
-        QTest::newRow("B2 Button3") << u"B"_qs << 2 << u"Button3"_qs << QRect(846, 681, 159, 25) << 15 << true << none
-                                    << u"Завершение работы"_qs;
-        QTest::newRow("B2 DBEdit3") << u"B"_qs << 2 << u"DBEdit3"_qs << QRect(718, 318, 57, 27) << 16 << true
+        QTest::newRow("B2 Label10") << u"B"_s << 2 << u"Label10"_s << QRect(280, 386, 83, 19) << 17 << true
+                                    << colours::green << u"\"Абонент\""_s;
+        QTest::newRow("A2 Button5") << u"A"_s << 2 << u"Button5"_s << QRect(797, 312, 114, 25) << 15 << true << none
+                                    << u"Рекомендации"_s;
+        QTest::newRow("B2 Button3") << u"B"_s << 2 << u"Button3"_s << QRect(846, 681, 159, 25) << 15 << true << none
+                                    << u"Завершение работы"_s;
+        QTest::newRow("B2 DBEdit3") << u"B"_s << 2 << u"DBEdit3"_s << QRect(718, 318, 57, 27) << 16 << true
                                     << colours::navy << QString();
-        QTest::newRow("A2 Label13") << u"A"_qs << 2 << u"Label13"_qs << QRect(452, 637, 23, 23) << 21 << false
-                                    << colours::red << u"F9"_qs;
+        QTest::newRow("A2 Label13") << u"A"_s << 2 << u"Label13"_s << QRect(452, 637, 23, 23) << 21 << false
+                                    << colours::red << u"F9"_s;
     }
 
     void layout()
@@ -224,17 +225,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("cellAlignment");
-        QTest::newRow("A1 marker") << u"A"_qs << 1 << 0 << u"!"_qs << 13 << int(Qt::AlignHCenter);
-        QTest::newRow("B1 marker") << u"B"_qs << 1 << 0 << u"!"_qs << 13 << int(Qt::AlignHCenter);
-        QTest::newRow("A2 marker") << u"A"_qs << 2 << 0 << u"!"_qs << 13 << int(Qt::AlignHCenter);
-        QTest::newRow("B2 marker") << u"B"_qs << 2 << 0 << u"!"_qs << 13 << int(Qt::AlignHCenter);
-        QTest::newRow("A1 house") << u"A"_qs << 1 << 3 << u"Д"_qs << 21 << int(Qt::AlignLeft);
-        QTest::newRow("B1 house") << u"B"_qs << 1 << 3 << u"Д"_qs << 36 << int(Qt::AlignRight);
-        QTest::newRow("B1 flat") << u"B"_qs << 1 << 5 << u"Кв"_qs << 29 << int(Qt::AlignRight);
-        QTest::newRow("A1 phone") << u"A"_qs << 1 << 6 << u"Телефон"_qs << 58 << int(Qt::AlignRight);
-        QTest::newRow("A2 street") << u"A"_qs << 2 << 2 << u"Улица"_qs << 153 << int(Qt::AlignLeft);
-        QTest::newRow("B2 body") << u"B"_qs << 2 << 4 << u"Кр"_qs << 19 << int(Qt::AlignRight);
-        QTest::newRow("A2 flat") << u"A"_qs << 2 << 8 << u"Квартира"_qs << -1 << int(Qt::AlignLeft);
+        QTest::newRow("A1 marker") << u"A"_s << 1 << 0 << u"!"_s << 13 << int(Qt::AlignHCenter);
+        QTest::newRow("B1 marker") << u"B"_s << 1 << 0 << u"!"_s << 13 << int(Qt::AlignHCenter);
+        QTest::newRow("A2 marker") << u"A"_s << 2 << 0 << u"!"_s << 13 << int(Qt::AlignHCenter);
+        QTest::newRow("B2 marker") << u"B"_s << 2 << 0 << u"!"_s << 13 << int(Qt::AlignHCenter);
+        QTest::newRow("A1 house") << u"A"_s << 1 << 3 << u"Д"_s << 21 << int(Qt::AlignLeft);
+        QTest::newRow("B1 house") << u"B"_s << 1 << 3 << u"Д"_s << 36 << int(Qt::AlignRight);
+        QTest::newRow("B1 flat") << u"B"_s << 1 << 5 << u"Кв"_s << 29 << int(Qt::AlignRight);
+        QTest::newRow("A1 phone") << u"A"_s << 1 << 6 << u"Телефон"_s << 58 << int(Qt::AlignRight);
+        QTest::newRow("A2 street") << u"A"_s << 2 << 2 << u"Улица"_s << 153 << int(Qt::AlignLeft);
+        QTest::newRow("B2 body") << u"B"_s << 2 << 4 << u"Кр"_s << 19 << int(Qt::AlignRight);
+        QTest::newRow("A2 flat") << u"A"_s << 2 << 8 << u"Квартира"_s << -1 << int(Qt::AlignLeft);
     }
 
     void gridColumns()
@@ -265,10 +266,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("window");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("normal");
-        QTest::newRow("A1") << u"A"_qs << 1 << u"Справочная служба - частные лица"_qs << QRect(0, 11, 1023, 730);
-        QTest::newRow("B1") << u"B"_qs << 1 << u"Справочная служба - частные лица"_qs << QRect(0, 0, 1024, 740);
-        QTest::newRow("A2") << u"A"_qs << 2 << u"Справочная служба - предприятия"_qs << QRect(1, 0, 1023, 738);
-        QTest::newRow("B2") << u"B"_qs << 2 << u"Справочная служба - предприятия"_qs << QRect(0, 0, 1024, 740);
+        QTest::newRow("A1") << u"A"_s << 1 << u"Справочная служба - частные лица"_s << QRect(0, 11, 1023, 730);
+        QTest::newRow("B1") << u"B"_s << 1 << u"Справочная служба - частные лица"_s << QRect(0, 0, 1024, 740);
+        QTest::newRow("A2") << u"A"_s << 2 << u"Справочная служба - предприятия"_s << QRect(1, 0, 1023, 738);
+        QTest::newRow("B2") << u"B"_s << 2 << u"Справочная служба - предприятия"_s << QRect(0, 0, 1024, 740);
     }
 
     void window()
@@ -278,7 +279,7 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QFETCH(QRect, normal);
         auto form = makeForm(window, editionNamed(edition), *m_directory);
-        QCOMPARE(form->objectName(), window == 1 ? u"Form1"_qs : u"Form2"_qs);
+        QCOMPARE(form->objectName(), window == 1 ? u"Form1"_s : u"Form2"_s);
         QCOMPARE(form->windowTitle(), caption);
         QVERIFY(form->windowState() & Qt::WindowMaximized);
         const Qt::WindowFlags flags = form->windowFlags();
@@ -298,13 +299,13 @@ private Q_SLOTS:
     void fontsHaveCyrillic()
     {
         auto form = makeForm(1, Edition::a(), *m_directory);
-        const QFont text = child(form.get(), u"Edit2"_qs)->font();
-        QCOMPARE(QFontInfo(text).family(), u"Liberation Serif"_qs);
+        const QFont text = child(form.get(), u"Edit2"_s)->font();
+        QCOMPARE(QFontInfo(text).family(), u"Liberation Serif"_s);
         const QFont titles = form->DBGrid2->horizontalHeader()->font();
-        QCOMPARE(QFontInfo(titles).family(), u"Liberation Sans"_qs);
+        QCOMPARE(QFontInfo(titles).family(), u"Liberation Sans"_s);
         for (const QFont& font : {text, titles}) {
             const QFontMetrics metrics(font);
-            for (QChar ch : u"ЖЁжёЩщ"_qs)
+            for (QChar ch : u"ЖЁжёЩщ"_s)
                 QVERIFY2(metrics.inFont(ch), qPrintable(QFontInfo(font).family() + u' ' + ch));
         }
     }
@@ -313,9 +314,9 @@ private Q_SLOTS:
     {
         auto form = shown(1);
         QCOMPARE(form->DBGrid2->model()->rowCount(), 0);
-        QCOMPARE(form->DBGrid2->model()->headerData(1, Qt::Horizontal).toString(), u"Абонент"_qs);
-        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_qs)->text(), QString());
-        QVERIFY(child(form.get(), u"Label12"_qs)->isHidden());
+        QCOMPARE(form->DBGrid2->model()->headerData(1, Qt::Horizontal).toString(), u"Абонент"_s);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_s)->text(), QString());
+        QVERIFY(child(form.get(), u"Label12"_s)->isHidden());
         QVERIFY(!form->Query2->isOpen());
     }
 
@@ -334,29 +335,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("phoneAfterClick");
 
         // Private persons: the search ends with position 2, a click shows position 1.
-        QTest::newRow("A1 1421234567") << u"A"_qs << 1 << u"Абрамов"_qs << u"Не давать"_qs << true << QString()
-                                       << u"5"_qs << u"34567"_qs << u"1421234567"_qs;
-        QTest::newRow("A1 4212345678") << u"A"_qs << 1 << u"Белова"_qs << u"Давать"_qs << false << u"1"_qs << QString()
-                                       << u"4212345678"_qs << u"45678"_qs;
-        QTest::newRow("A1 342000") << u"A"_qs << 1 << u"Васин"_qs << u"Давать"_qs << false << u"00"_qs << u"10"_qs
-                                   << u"0"_qs << u"342000"_qs;
-        QTest::newRow("A1 425") << u"A"_qs << 1 << u"Гусев"_qs << u"Давать"_qs << false << QString() << QString()
-                                << u"425"_qs << QString();
-        QTest::newRow("A1 123456") << u"A"_qs << 1 << u"Дмитриева"_qs << u"Давать"_qs << false << u"2"_qs << u"8"_qs
-                                   << u"123456"_qs << u"123456"_qs;
-        QTest::newRow("B1 4212345678") << u"B"_qs << 1 << u"Белова"_qs << u"Давать"_qs << false << u"1"_qs << QString()
-                                       << u"4212345678"_qs << u"45678"_qs;
+        QTest::newRow("A1 1421234567") << u"A"_s << 1 << u"Абрамов"_s << u"Не давать"_s << true << QString() << u"5"_s
+                                       << u"34567"_s << u"1421234567"_s;
+        QTest::newRow("A1 4212345678") << u"A"_s << 1 << u"Белова"_s << u"Давать"_s << false << u"1"_s << QString()
+                                       << u"4212345678"_s << u"45678"_s;
+        QTest::newRow("A1 342000") << u"A"_s << 1 << u"Васин"_s << u"Давать"_s << false << u"00"_s << u"10"_s << u"0"_s
+                                   << u"342000"_s;
+        QTest::newRow("A1 425") << u"A"_s << 1 << u"Гусев"_s << u"Давать"_s << false << QString() << QString()
+                                << u"425"_s << QString();
+        QTest::newRow("A1 123456") << u"A"_s << 1 << u"Дмитриева"_s << u"Давать"_s << false << u"2"_s << u"8"_s
+                                   << u"123456"_s << u"123456"_s;
+        QTest::newRow("B1 4212345678") << u"B"_s << 1 << u"Белова"_s << u"Давать"_s << false << u"1"_s << QString()
+                                       << u"4212345678"_s << u"45678"_s;
         // Enterprises: position 2 for both.
-        QTest::newRow("A2 1421234567") << u"A"_qs << 2 << u"Аптека"_qs << u"Давать"_qs << false << QString()
-                                       << QString() << u"34567"_qs << u"34567"_qs;
-        QTest::newRow("A2 4212345678") << u"A"_qs << 2 << u"Библиотека"_qs << u"Не давать"_qs << true << u"1"_qs
-                                       << QString() << u"4212345678"_qs << u"4212345678"_qs;
-        QTest::newRow("A2 342000") << u"A"_qs << 2 << u"Вокзал"_qs << u"Давать"_qs << false << QString() << u"2"_qs
-                                   << u"0"_qs << u"0"_qs;
-        QTest::newRow("A2 425") << u"A"_qs << 2 << u"Гараж"_qs << u"Давать"_qs << false << QString() << QString()
-                                << u"425"_qs << u"425"_qs;
-        QTest::newRow("B2 123456") << u"B"_qs << 2 << u"Детский"_qs << u"Давать"_qs << false << u"2"_qs << QString()
-                                   << u"123456"_qs << u"123456"_qs;
+        QTest::newRow("A2 1421234567") << u"A"_s << 2 << u"Аптека"_s << u"Давать"_s << false << QString() << QString()
+                                       << u"34567"_s << u"34567"_s;
+        QTest::newRow("A2 4212345678") << u"A"_s << 2 << u"Библиотека"_s << u"Не давать"_s << true << u"1"_s
+                                       << QString() << u"4212345678"_s << u"4212345678"_s;
+        QTest::newRow("A2 342000") << u"A"_s << 2 << u"Вокзал"_s << u"Давать"_s << false << QString() << u"2"_s
+                                   << u"0"_s << u"0"_s;
+        QTest::newRow("A2 425") << u"A"_s << 2 << u"Гараж"_s << u"Давать"_s << false << QString() << QString()
+                                << u"425"_s << u"425"_s;
+        QTest::newRow("B2 123456") << u"B"_s << 2 << u"Детский"_s << u"Давать"_s << false << u"2"_s << QString()
+                                   << u"123456"_s << u"123456"_s;
     }
 
     void search()
@@ -372,21 +373,21 @@ private Q_SLOTS:
         QFETCH(QString, phoneAfterClick);
 
         auto form = shown(window, edition);
-        const QString nameField = window == 1 ? u"Edit2"_qs : u"Edit9"_qs;
-        const QString permissionBox = window == 1 ? u"DBEdit2"_qs : u"DBEdit8"_qs;
-        const QString phoneBox = window == 1 ? u"Edit6"_qs : u"Edit7"_qs;
+        const QString nameField = window == 1 ? u"Edit2"_s : u"Edit9"_s;
+        const QString permissionBox = window == 1 ? u"DBEdit2"_s : u"DBEdit8"_s;
+        const QString phoneBox = window == 1 ? u"Edit6"_s : u"Edit7"_s;
         runSearch(*form, nameField, text, window == 1 ? Qt::Key_Return : Qt::Key_Enter);
 
         QAbstractItemModel* rows = form->DBGrid2->model();
         QCOMPARE(rows->rowCount(), 1);
         QVERIFY(rows->data(rows->index(0, 1)).toString().startsWith(text));
-        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_qs)->text(), u"1"_qs);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_s)->text(), u"1"_s);
         QCOMPARE(QApplication::focusWidget(), form->DBGrid2);
         auto* permission = child<QLineEdit>(form.get(), permissionBox);
         QCOMPARE(permission->text(), verdict);
         QCOMPARE(baseColour(permission), warning ? kWarning : form->windowColour());
-        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit12"_qs)->text(), body);
-        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit7"_qs)->text(), flat);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit12"_s)->text(), body);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit7"_s)->text(), flat);
         auto* phone = child<QLineEdit>(form.get(), phoneBox);
         QCOMPARE(phone->text(), phoneAfterSearch);
 
@@ -401,11 +402,11 @@ private Q_SLOTS:
     void personsPhoneBoxWrittenTwice()
     {
         auto form = shown(1);
-        QSignalSpy writes(child<QLineEdit>(form.get(), u"Edit6"_qs), &QLineEdit::textChanged);
-        runSearch(*form, u"Edit2"_qs, u"Белова"_qs);
+        QSignalSpy writes(child<QLineEdit>(form.get(), u"Edit6"_s), &QLineEdit::textChanged);
+        runSearch(*form, u"Edit2"_s, u"Белова"_s);
         QCOMPARE(writes.size(), 2);
-        QCOMPARE(writes.at(0).at(0).toString(), u"45678"_qs);
-        QCOMPARE(writes.at(1).at(0).toString(), u"4212345678"_qs);
+        QCOMPARE(writes.at(0).at(0).toString(), u"45678"_s);
+        QCOMPARE(writes.at(1).at(0).toString(), u"4212345678"_s);
     }
 
     void notice_data()
@@ -414,8 +415,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nameField");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("found");
-        QTest::newRow("Form1") << 1 << u"Edit2"_qs << u"Label12"_qs << u"Абрамов"_qs;
-        QTest::newRow("Form2") << 2 << u"Edit9"_qs << u"Label21"_qs << u"Аптека"_qs;
+        QTest::newRow("Form1") << 1 << u"Edit2"_s << u"Label12"_s << u"Абрамов"_s;
+        QTest::newRow("Form2") << 2 << u"Edit9"_s << u"Label21"_s << u"Аптека"_s;
     }
 
     void notice()
@@ -427,8 +428,8 @@ private Q_SLOTS:
         auto form = shown(window);
         QWidget* label = child(form.get(), notice);
         form->NoticeTicks = 500;
-        runSearch(*form, nameField, u"Яяя"_qs);
-        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_qs)->text(), u"0"_qs);
+        runSearch(*form, nameField, u"Яяя"_s);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_s)->text(), u"0"_s);
         QCOMPARE(form->DBGrid2->model()->rowCount(), 0);
         QVERIFY(!label->isHidden());
         QCOMPARE(form->NoticeTicks, 0);
@@ -456,23 +457,23 @@ private Q_SLOTS:
     void absentPhoneCompletesSearch()
     {
         auto form = shown(1);
-        auto* phone = child<QLineEdit>(form.get(), u"Edit6"_qs);
-        auto* count = child<QLineEdit>(form.get(), u"DBEdit3"_qs);
-        runSearch(*form, u"Edit2"_qs, u"Абрамов"_qs);
-        QCOMPARE(phone->text(), u"34567"_qs);
+        auto* phone = child<QLineEdit>(form.get(), u"Edit6"_s);
+        auto* count = child<QLineEdit>(form.get(), u"DBEdit3"_s);
+        runSearch(*form, u"Edit2"_s, u"Абрамов"_s);
+        QCOMPARE(phone->text(), u"34567"_s);
 
-        runSearch(*form, u"Edit2"_qs, u"Е"_qs); // Егоров (no phone), then Ежова
+        runSearch(*form, u"Edit2"_s, u"Е"_s); // Егоров (no phone), then Ежова
         QCOMPARE(form->DBGrid2->model()->rowCount(), 2);
-        QCOMPARE(count->text(), u"1"_qs);
+        QCOMPARE(count->text(), u"1"_s);
         QCOMPARE(form->Query2->currentRow(), 0);
         QCOMPARE(phone->text(), QString());
-        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit2"_qs)->text(), u"Давать"_qs);
-        QVERIFY(child(form.get(), u"Label12"_qs)->isHidden());
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit2"_s)->text(), u"Давать"_s);
+        QVERIFY(child(form.get(), u"Label12"_s)->isHidden());
 
-        runSearch(*form, u"Edit2"_qs, u"Егоров"_qs); // its one row has no phone: nothing counted
+        runSearch(*form, u"Edit2"_s, u"Егоров"_s); // its one row has no phone: nothing counted
         QCOMPARE(form->DBGrid2->model()->rowCount(), 1);
-        QCOMPARE(count->text(), u"0"_qs);
-        QVERIFY(!child(form.get(), u"Label12"_qs)->isHidden());
+        QCOMPARE(count->text(), u"0"_s);
+        QVERIFY(!child(form.get(), u"Label12"_s)->isHidden());
     }
 
     void enterprisePhonePath_data()
@@ -481,9 +482,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("department");
         QTest::addColumn<QString>("verdict");
-        QTest::newRow("first") << u"421111"_qs << 0 << u"Приёмная"_qs << u"Давать"_qs;
-        QTest::newRow("middle") << u"422222"_qs << 1 << u"Бухгалтерия"_qs << u"Давать"_qs;
-        QTest::newRow("last, marked") << u"423333"_qs << 2 << u"Директор"_qs << u"Не давать"_qs;
+        QTest::newRow("first") << u"421111"_s << 0 << u"Приёмная"_s << u"Давать"_s;
+        QTest::newRow("middle") << u"422222"_s << 1 << u"Бухгалтерия"_s << u"Давать"_s;
+        QTest::newRow("last, marked") << u"423333"_s << 2 << u"Директор"_s << u"Не давать"_s;
     }
 
     void enterprisePhonePath()
@@ -493,15 +494,15 @@ private Q_SLOTS:
         QFETCH(QString, department);
         QFETCH(QString, verdict);
         auto form = shown(2);
-        typeText(child(form.get(), u"Edit9"_qs), u"Ничто"_qs); // ignored on the phone path
-        runSearch(*form, u"Edit6"_qs, phone);
+        typeText(child(form.get(), u"Edit9"_s), u"Ничто"_s); // ignored on the phone path
+        runSearch(*form, u"Edit6"_s, phone);
         QCOMPARE(form->DBGrid2->model()->rowCount(), 3);
-        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_qs)->text(), u"3"_qs);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_s)->text(), u"3"_s);
         QCOMPARE(form->Query2->currentRow(), row);
         QCOMPARE(form->DBGrid2->currentIndex().row(), row);
-        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit9"_qs)->text(), department);
-        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit8"_qs)->text(), verdict);
-        QCOMPARE(child<QLineEdit>(form.get(), u"Edit7"_qs)->text(), phone);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit9"_s)->text(), department);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit8"_s)->text(), verdict);
+        QCOMPARE(child<QLineEdit>(form.get(), u"Edit7"_s)->text(), phone);
     }
 
     // The grid's current row and the query's are one: each follows the other, and the grid's key handler
@@ -509,30 +510,30 @@ private Q_SLOTS:
     void gridAndQueryShareCurrentRow()
     {
         auto form = shown(1);
-        auto* name = child<QLineEdit>(form.get(), u"DBEdit5"_qs);
-        auto* phone = child<QLineEdit>(form.get(), u"Edit6"_qs);
-        runSearch(*form, u"Edit3"_qs, u"Ленина"_qs); // Абрамов, Егоров
+        auto* name = child<QLineEdit>(form.get(), u"DBEdit5"_s);
+        auto* phone = child<QLineEdit>(form.get(), u"Edit6"_s);
+        runSearch(*form, u"Edit3"_s, u"Ленина"_s); // Абрамов, Егоров
         QCOMPARE(form->DBGrid2->model()->rowCount(), 2);
 
         form->Query2->next();
         QCOMPARE(form->DBGrid2->currentIndex().row(), 1);
-        QVERIFY(name->text().startsWith(u"Егоров"_qs));
+        QVERIFY(name->text().startsWith(u"Егоров"_s));
 
         form->DBGrid2->setCurrentIndex(form->DBGrid2->model()->index(0, 1));
         QCOMPARE(form->Query2->currentRow(), 0);
-        QVERIFY(name->text().startsWith(u"Абрамов"_qs));
-        QCOMPARE(phone->text(), u"1421234567"_qs); // the scroll refresh, position 1
+        QVERIFY(name->text().startsWith(u"Абрамов"_s));
+        QCOMPARE(phone->text(), u"1421234567"_s); // the scroll refresh, position 1
 
         QSignalSpy writes(phone, &QLineEdit::textChanged);
         QTest::keyClick(form->DBGrid2, Qt::Key_Down);
         QCOMPARE(form->Query2->currentRow(), 1);
-        QVERIFY(name->text().startsWith(u"Егоров"_qs));
+        QVERIFY(name->text().startsWith(u"Егоров"_s));
         QCOMPARE(writes.size(), 2);
-        QCOMPARE(writes.at(0).at(0).toString(), u"34567"_qs); // key down: the old row, position 2
+        QCOMPARE(writes.at(0).at(0).toString(), u"34567"_s); // key down: the old row, position 2
         QCOMPARE(writes.at(1).at(0).toString(), QString()); // the scroll refresh of the new row
 
         // Typing a letter in the grid moves nowhere, not even to the name it begins.
-        typeText(form->DBGrid2, u"А"_qs);
+        typeText(form->DBGrid2, u"А"_s);
         QCOMPARE(form->Query2->currentRow(), 1);
     }
 
@@ -544,12 +545,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("edition");
         QTest::addColumn<double>("scale");
         QTest::addColumn<QString>("phone");
-        const QString digits = u"42123456789012345678"_qs;
+        const QString digits = u"42123456789012345678"_s;
         for (const auto& screen : kScreens) {
             const double scale = scaleForScreen(screen.width, screen.height);
             for (int window : {1, 2}) {
                 for (int length : {6, 7, 10, 12, 16, 20}) {
-                    const QString edition = length % 4 == 0 ? u"B"_qs : u"A"_qs;
+                    const QString edition = length % 4 == 0 ? u"B"_s : u"A"_s;
                     QTest::addRow("%s Form%d %s %d digits", screen.name, window, qPrintable(edition), length)
                         << window << edition << scale << digits.left(length);
                 }
@@ -565,14 +566,13 @@ private Q_SLOTS:
         QFETCH(QString, phone);
         auto form = makeForm(window, editionNamed(edition), *m_directory, scale);
         const DisplayScale s {scale};
-        auto* box = child<FittingEdit>(form.get(), window == 1 ? u"Edit6"_qs : u"Edit7"_qs);
+        auto* box = child<FittingEdit>(form.get(), window == 1 ? u"Edit6"_s : u"Edit7"_s);
         const QRect place = box->geometry();
         const int layoutSize = s.font(25);
         QCOMPARE(box->font().pixelSize(), layoutSize);
 
         box->setText(phone);
-        QVERIFY2(
-            showsWhole(box), qPrintable(u"%1 px in a box of %2"_qs.arg(box->font().pixelSize()).arg(box->width())));
+        QVERIFY2(showsWhole(box), qPrintable(u"%1 px in a box of %2"_s.arg(box->font().pixelSize()).arg(box->width())));
         QVERIFY(!box->isElided());
         QVERIFY(box->font().pixelSize() >= s.font(15));
         QCOMPARE(box->geometry().topLeft(), place.topLeft());
@@ -597,10 +597,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fits"); // the phones of the result fit the layout's width
         for (const auto& screen : kScreens) {
             const double scale = scaleForScreen(screen.width, screen.height);
-            QTest::addRow("%s Form1 ten digits", screen.name) << 1 << scale << u"Абрамов"_qs << false;
-            QTest::addRow("%s Form2 ten digits", screen.name) << 2 << scale << u"Аптека"_qs << false;
-            QTest::addRow("%s Form1 six digits", screen.name) << 1 << scale << u"Дмитриева"_qs << true;
-            QTest::addRow("%s Form2 six digits", screen.name) << 2 << scale << u"Детский"_qs << true;
+            QTest::addRow("%s Form1 ten digits", screen.name) << 1 << scale << u"Абрамов"_s << false;
+            QTest::addRow("%s Form2 ten digits", screen.name) << 2 << scale << u"Аптека"_s << false;
+            QTest::addRow("%s Form1 six digits", screen.name) << 1 << scale << u"Дмитриева"_s << true;
+            QTest::addRow("%s Form2 six digits", screen.name) << 2 << scale << u"Детский"_s << true;
         }
     }
 
@@ -613,10 +613,10 @@ private Q_SLOTS:
         auto form = makeForm(window, Edition::a(), *m_directory, scale);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        runSearch(*form, window == 1 ? u"Edit2"_qs : u"Edit9"_qs, name);
+        runSearch(*form, window == 1 ? u"Edit2"_s : u"Edit9"_s, name);
         DBGrid* grid = form->DBGrid2;
         const int column = grid->phoneColumn();
-        QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), u"Телефон"_qs);
+        QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), u"Телефон"_s);
         const QString phone = grid->model()->index(0, column).data().toString();
         QVERIFY(!phone.isEmpty());
 
@@ -627,7 +627,7 @@ private Q_SLOTS:
         const QFontMetrics cells(layoutFont(textFamily(), DisplayScale {scale}.font(15), true));
         const int needed = cells.horizontalAdvance(phone) + 2 * margin + 1;
         QVERIFY2(grid->columnWidth(column) >= needed,
-            qPrintable(u"%1 of %2 needed"_qs.arg(grid->columnWidth(column)).arg(needed)));
+            qPrintable(u"%1 of %2 needed"_s.arg(grid->columnWidth(column)).arg(needed)));
         if (fits)
             QCOMPARE(grid->columnWidth(column), DisplayScale {scale}(window == 1 ? 58 : 57));
     }
@@ -637,14 +637,14 @@ private Q_SLOTS:
     void detailBoxElidesWithTooltip()
     {
         auto form = makeForm(2, Edition::a(), *m_directory);
-        auto* street = child<FittingEdit>(form.get(), u"DBEdit6"_qs);
-        const QString longStreet = u"Улица имени Героев Советского Союза лётчиков-испытателей Дальнего Востока"_qs;
+        auto* street = child<FittingEdit>(form.get(), u"DBEdit6"_s);
+        const QString longStreet = u"Улица имени Героев Советского Союза лётчиков-испытателей Дальнего Востока"_s;
         street->setText(longStreet);
         QVERIFY(street->isElided());
         QCOMPARE(street->toolTip(), longStreet);
         QCOMPARE(street->text(), longStreet);
         QVERIFY(street->font().pixelSize() >= 15);
-        street->setText(u"Мира пр."_qs);
+        street->setText(u"Мира пр."_s);
         QVERIFY(!street->isElided());
         QCOMPARE(street->toolTip(), QString());
         QCOMPARE(street->font().pixelSize(), 19);
@@ -661,7 +661,7 @@ private Q_SLOTS:
         const double factors[] = {1.0, 1.25, 1.40625};
         for (int i = 0; i < 3; ++i) {
             for (int window : {1, 2}) {
-                for (const QString& edition : {u"A"_qs, u"B"_qs}) {
+                for (const QString& edition : {u"A"_s, u"B"_s}) {
                     QTest::addRow("%s Form%d %s", kScreens[i].name, window, qPrintable(edition))
                         << window << edition << kScreens[i].width << kScreens[i].height << factors[i];
                 }
@@ -705,8 +705,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("window");
         QTest::addColumn<QString>("withheld");
-        QTest::newRow("Form1") << 1 << u"Абрамов"_qs;
-        QTest::newRow("Form2") << 2 << u"Библиотека"_qs;
+        QTest::newRow("Form1") << 1 << u"Абрамов"_s;
+        QTest::newRow("Form2") << 2 << u"Библиотека"_s;
     }
 
     void emptyResultAfterWithheldRow()
@@ -714,16 +714,16 @@ private Q_SLOTS:
         QFETCH(int, window);
         QFETCH(QString, withheld);
         auto form = shown(window);
-        const QString nameField = window == 1 ? u"Edit2"_qs : u"Edit9"_qs;
-        auto* permission = child<QLineEdit>(form.get(), window == 1 ? u"DBEdit2"_qs : u"DBEdit8"_qs);
-        auto* phone = child<QLineEdit>(form.get(), window == 1 ? u"Edit6"_qs : u"Edit7"_qs);
+        const QString nameField = window == 1 ? u"Edit2"_s : u"Edit9"_s;
+        auto* permission = child<QLineEdit>(form.get(), window == 1 ? u"DBEdit2"_s : u"DBEdit8"_s);
+        auto* phone = child<QLineEdit>(form.get(), window == 1 ? u"Edit6"_s : u"Edit7"_s);
         runSearch(*form, nameField, withheld);
-        QCOMPARE(permission->text(), u"Не давать"_qs);
+        QCOMPARE(permission->text(), u"Не давать"_s);
         QCOMPARE(baseColour(permission), kWarning);
         QVERIFY(!phone->text().isEmpty());
 
-        runSearch(*form, nameField, u"Яяя"_qs);
-        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_qs)->text(), u"0"_qs);
+        runSearch(*form, nameField, u"Яяя"_s);
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit3"_s)->text(), u"0"_s);
         QCOMPARE(phone->text(), QString());
         QCOMPARE(permission->text(), QString());
         QCOMPARE(baseColour(permission), form->windowColour());
@@ -737,10 +737,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("phone");
         QTest::addColumn<bool>("warning");
-        QTest::newRow("Page Down") << u"PageDown"_qs << 2 << u"423333"_qs << true;
-        QTest::newRow("Ctrl+End") << u"Ctrl+End"_qs << 2 << u"423333"_qs << true;
-        QTest::newRow("Page Down, Page Up") << u"PageDown PageUp"_qs << 0 << u"421111"_qs << false;
-        QTest::newRow("Ctrl+End, Ctrl+Home") << u"Ctrl+End Ctrl+Home"_qs << 0 << u"421111"_qs << false;
+        QTest::newRow("Page Down") << u"PageDown"_s << 2 << u"423333"_s << true;
+        QTest::newRow("Ctrl+End") << u"Ctrl+End"_s << 2 << u"423333"_s << true;
+        QTest::newRow("Page Down, Page Up") << u"PageDown PageUp"_s << 0 << u"421111"_s << false;
+        QTest::newRow("Ctrl+End, Ctrl+Home") << u"Ctrl+End Ctrl+Home"_s << 0 << u"421111"_s << false;
     }
 
     void enterpriseMoveRefreshes()
@@ -750,11 +750,11 @@ private Q_SLOTS:
         QFETCH(QString, phone);
         QFETCH(bool, warning);
         auto form = shown(2);
-        runSearch(*form, u"Edit6"_qs, u"421111"_qs);
-        auto* phoneBox = child<QLineEdit>(form.get(), u"Edit7"_qs);
-        auto* permission = child<QLineEdit>(form.get(), u"DBEdit8"_qs);
+        runSearch(*form, u"Edit6"_s, u"421111"_s);
+        auto* phoneBox = child<QLineEdit>(form.get(), u"Edit7"_s);
+        auto* permission = child<QLineEdit>(form.get(), u"DBEdit8"_s);
         QCOMPARE(form->Query2->currentRow(), 0);
-        QCOMPARE(phoneBox->text(), u"421111"_qs);
+        QCOMPARE(phoneBox->text(), u"421111"_s);
 
         for (const QString& step : move.split(u' ')) {
             {
@@ -770,10 +770,9 @@ private Q_SLOTS:
         }
         QCOMPARE(form->Query2->currentRow(), row);
         QCOMPARE(phoneBox->text(), phone);
-        QCOMPARE(permission->text(), warning ? u"Не давать"_qs : u"Давать"_qs);
+        QCOMPARE(permission->text(), warning ? u"Не давать"_s : u"Давать"_s);
         QCOMPARE(baseColour(permission), warning ? kWarning : form->windowColour());
-        QCOMPARE(
-            child<QLineEdit>(form.get(), u"DBEdit9"_qs)->text(), form->Query2->fieldValue(u"comment"_qs).toString());
+        QCOMPARE(child<QLineEdit>(form.get(), u"DBEdit9"_s)->text(), form->Query2->fieldValue(u"comment"_s).toString());
     }
 
     // The private persons window keeps its own order: a move in the grid ends with the record-scroll refresh
@@ -781,26 +780,26 @@ private Q_SLOTS:
     void personsMoveKeepsScrollRefresh()
     {
         auto form = shown(1);
-        runSearch(*form, u"Edit3"_qs, u"Мира"_qs); // Белова, Ежова
-        auto* phone = child<QLineEdit>(form.get(), u"Edit6"_qs);
+        runSearch(*form, u"Edit3"_s, u"Мира"_s); // Белова, Ежова
+        auto* phone = child<QLineEdit>(form.get(), u"Edit6"_s);
         form->DBGrid2->setCurrentIndex(form->DBGrid2->model()->index(1, 1));
         QTest::keyClick(form->DBGrid2, Qt::Key_PageUp);
         QCoreApplication::processEvents();
         QCOMPARE(form->Query2->currentRow(), 0);
-        QCOMPARE(phone->text(), u"45678"_qs);
+        QCOMPARE(phone->text(), u"45678"_s);
     }
 
     void boundBoxShowsOnly()
     {
         auto form = shown(1);
-        runSearch(*form, u"Edit3"_qs, u"Ленина"_qs);
-        auto* name = child<QLineEdit>(form.get(), u"DBEdit5"_qs);
+        runSearch(*form, u"Edit3"_s, u"Ленина"_s);
+        auto* name = child<QLineEdit>(form.get(), u"DBEdit5"_s);
         QVERIFY(name->isReadOnly());
-        name->setText(u"Другое имя"_qs);
-        QCOMPARE(form->Query2->fieldValue(u"name"_qs).toString(), u"Абрамов Иван Петрович"_qs);
+        name->setText(u"Другое имя"_s);
+        QCOMPARE(form->Query2->fieldValue(u"name"_s).toString(), u"Абрамов Иван Петрович"_s);
         form->Query2->next();
         form->Query2->first();
-        QCOMPARE(name->text(), u"Абрамов Иван Петрович"_qs);
+        QCOMPARE(name->text(), u"Абрамов Иван Петрович"_s);
     }
 
     void tabOrder_data()
@@ -808,13 +807,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("window");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("Form1") << 1
-                               << QStringList {u"Edit2"_qs, u"Edit3"_qs, u"Edit1"_qs, u"Edit4"_qs, u"Edit5"_qs,
-                                      u"Edit9"_qs, u"Edit7"_qs, u"Button2"_qs, u"Button4"_qs, u"Button3"_qs,
-                                      u"Button1"_qs, u"Button5"_qs, u"DBEdit3"_qs, u"Edit6"_qs, u"DBGrid2"_qs};
+                               << QStringList {u"Edit2"_s, u"Edit3"_s, u"Edit1"_s, u"Edit4"_s, u"Edit5"_s, u"Edit9"_s,
+                                      u"Edit7"_s, u"Button2"_s, u"Button4"_s, u"Button3"_s, u"Button1"_s, u"Button5"_s,
+                                      u"DBEdit3"_s, u"Edit6"_s, u"DBGrid2"_s};
         QTest::newRow("Form2") << 2
-                               << QStringList {u"Edit9"_qs, u"Edit3"_qs, u"Edit1"_qs, u"Edit4"_qs, u"Edit5"_qs,
-                                      u"Edit6"_qs, u"Edit8"_qs, u"Edit2"_qs, u"Button2"_qs, u"Button4"_qs,
-                                      u"Button5"_qs, u"Button1"_qs, u"Button3"_qs, u"Edit7"_qs, u"DBGrid2"_qs};
+                               << QStringList {u"Edit9"_s, u"Edit3"_s, u"Edit1"_s, u"Edit4"_s, u"Edit5"_s, u"Edit6"_s,
+                                      u"Edit8"_s, u"Edit2"_s, u"Button2"_s, u"Button4"_s, u"Button5"_s, u"Button1"_s,
+                                      u"Button3"_s, u"Edit7"_s, u"DBGrid2"_s};
     }
 
     void tabOrder()
@@ -847,7 +846,7 @@ private Q_SLOTS:
 
     void errorReachesCaller()
     {
-        Directory nowhere(sqliteAlias(m_dir.filePath(u"missing"_qs)));
+        Directory nowhere(sqliteAlias(m_dir.filePath(u"missing"_s)));
         TForm1 form(Edition::a(), nowhere, services());
         QVERIFY_THROWS_EXCEPTION(Error, form.Button2Click());
         QCOMPARE(form.DBGrid2->model()->rowCount(), 0);
@@ -858,20 +857,20 @@ private Q_SLOTS:
         const std::optional<PostgresServer> server = postgresServer();
         if (!server)
             QSKIP("no PostgreSQL test server (run through ctest)");
-        createPostgresDatabase(*server, u"dirdesk_ui"_qs);
-        writePostgresDirectory(server->conninfo(u"dirdesk_ui"_qs), windowRows());
-        Directory directory(postgresAlias(*server, u"dirdesk_ui"_qs));
+        createPostgresDatabase(*server, u"dirdesk_ui"_s);
+        writePostgresDirectory(server->conninfo(u"dirdesk_ui"_s), windowRows());
+        Directory directory(postgresAlias(*server, u"dirdesk_ui"_s));
         TForm1 form(Edition::a(), directory, services());
         form.Timer1->stop();
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QSignalSpy writes(form.Edit6, &QLineEdit::textChanged);
-        runSearch(form, u"Edit3"_qs, u"ленина"_qs);
+        runSearch(form, u"Edit3"_s, u"ленина"_s);
         QCOMPARE(form.DBGrid2->model()->rowCount(), 2);
-        QCOMPARE(form.DBEdit3->text(), u"1"_qs);
-        QCOMPARE(child<QLineEdit>(&form, u"DBEdit2"_qs)->text(), u"Не давать"_qs);
+        QCOMPARE(form.DBEdit3->text(), u"1"_s);
+        QCOMPARE(child<QLineEdit>(&form, u"DBEdit2"_s)->text(), u"Не давать"_s);
         QCOMPARE(writes.size(), 2);
-        QCOMPARE(form.Edit6->text(), u"34567"_qs);
+        QCOMPARE(form.Edit6->text(), u"34567"_s);
     }
 };
 

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -22,9 +24,9 @@ class GridModelTest : public QObject {
 
     QList<GridColumn> columns() const
     {
-        return {{u"hidden"_qs, u"!"_qs, Qt::AlignHCenter, Qt::AlignHCenter},
-            {u"NAME"_qs, u"Абонент"_qs, Qt::AlignHCenter, Qt::AlignLeft},
-            {u"phone"_qs, u"Телефон"_qs, Qt::AlignLeft, Qt::AlignRight}};
+        return {{u"hidden"_s, u"!"_s, Qt::AlignHCenter, Qt::AlignHCenter},
+            {u"NAME"_s, u"Абонент"_s, Qt::AlignHCenter, Qt::AlignLeft},
+            {u"phone"_s, u"Телефон"_s, Qt::AlignLeft, Qt::AlignRight}};
     }
 
     Statement allPersons() const
@@ -39,9 +41,9 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         DirectoryRows rows;
         for (int i = 0; i < kRows; ++i) {
-            rows.persons.push_back({i % 7 == 0 ? QVariant(u"!"_qs) : null(),
-                QStringLiteral("Абонент %1").arg(i, 4, 10, QLatin1Char('0')), u"Мира"_qs, u"1"_qs, u"0"_qs, u"2"_qs,
-                i == 1 ? null() : QVariant(QString::number(100000 + i)), u"Амурск"_qs});
+            rows.persons.push_back({i % 7 == 0 ? QVariant(u"!"_s) : null(),
+                QStringLiteral("Абонент %1").arg(i, 4, 10, QLatin1Char('0')), u"Мира"_s, u"1"_s, u"0"_s, u"2"_s,
+                i == 1 ? null() : QVariant(QString::number(100000 + i)), u"Амурск"_s});
         }
         writeSqliteDirectory(m_dir.path(), rows);
         m_directory = std::make_unique<Directory>(sqliteAlias(m_dir.path()));
@@ -103,14 +105,14 @@ private Q_SLOTS:
         GridModel model(query, columns());
         query.setStatement(allPersons());
         query.open();
-        QCOMPARE(model.data(model.index(0, 0)).toString(), u"!"_qs);
-        QCOMPARE(model.data(model.index(0, 1)).toString(), u"Абонент 0000"_qs);
-        QCOMPARE(model.data(model.index(0, 2)).toString(), u"100000"_qs);
+        QCOMPARE(model.data(model.index(0, 0)).toString(), u"!"_s);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), u"Абонент 0000"_s);
+        QCOMPARE(model.data(model.index(0, 2)).toString(), u"100000"_s);
         // An absent value is an empty cell.
         QCOMPARE(model.data(model.index(1, 0)).toString(), QString());
         QCOMPARE(model.data(model.index(1, 2)).toString(), QString());
         QCOMPARE(model.data(model.index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight);
-        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), u"Абонент"_qs);
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), u"Абонент"_s);
         QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft);
         QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
         // The row indicator marks the current row only, and follows it.

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QWindow>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -24,21 +26,21 @@ class LayoutRuleWindowTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != u"xcb"_qs)
+        if (QGuiApplication::platformName() != u"xcb"_s)
             QSKIP("no X server (the xvfb fixture provides one)");
         QVERIFY(m_dir.isValid());
-        writeSqliteDirectory(m_dir.filePath(u"data"_qs), windowRows());
-        m_directory = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"data"_qs)));
-        QCOMPARE(QProcess::execute(u"setxkbmap"_qs, {u"-layout"_qs, u"us,ru"_qs}), 0);
+        writeSqliteDirectory(m_dir.filePath(u"data"_s), windowRows());
+        m_directory = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"data"_s)));
+        QCOMPARE(QProcess::execute(u"setxkbmap"_s, {u"-layout"_s, u"us,ru"_s}), 0);
     }
 
     void keyReleaseSwitchesToRussian_data()
     {
         QTest::addColumn<int>("window");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("Form1, name field") << 1 << u"Edit2"_qs;
-        QTest::newRow("Form1, grid") << 1 << u"DBGrid2"_qs;
-        QTest::newRow("Form2, phone field") << 2 << u"Edit6"_qs;
+        QTest::newRow("Form1, name field") << 1 << u"Edit2"_s;
+        QTest::newRow("Form1, grid") << 1 << u"DBGrid2"_s;
+        QTest::newRow("Form2, phone field") << 2 << u"Edit6"_s;
     }
 
     void keyReleaseSwitchesToRussian()

@@ -14,6 +14,8 @@
 #include <QTextBrowser>
 #include <QWindow>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -59,7 +61,7 @@ class OperatorInputTest : public QObject {
     std::unique_ptr<Directory> m_directory;
     QString m_startDir;
 
-    std::unique_ptr<Desk> started(const QString& edition = u"B"_qs)
+    std::unique_ptr<Desk> started(const QString& edition = u"B"_s)
     {
         auto desk = std::make_unique<Desk>(*Edition::byName(edition), *m_directory);
         desk->start();
@@ -81,8 +83,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        writeSqliteDirectory(m_dir.filePath(u"data"_qs), windowRows());
-        m_directory = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"data"_qs)));
+        writeSqliteDirectory(m_dir.filePath(u"data"_s), windowRows());
+        m_directory = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"data"_s)));
         // The help file is named relative to the current directory.
         QFile help(m_dir.filePath(HelpViewer::applicationHelpFile()));
         QVERIFY(help.open(QIODevice::WriteOnly));
@@ -105,29 +107,29 @@ private Q_SLOTS:
         const auto row
             = [](const char* name, int window, const QString& field, const QStringList& steps, const QString& text,
                   int caret = -1) { QTest::newRow(name) << window << field << steps << text << caret; };
-        row("house: letter after digits", 1, u"Edit1"_qs, {u"type:12а"_qs}, u"12"_qs);
-        row("house: Latin letter and space", 2, u"Edit1"_qs, {u"type:7b"_qs, u"type: "_qs}, u"7"_qs);
-        row("house: pasted 12а4 kept", 1, u"Edit1"_qs, {u"paste:12а4"_qs}, u"12а4"_qs);
-        row("house: pasted 12а", 2, u"Edit1"_qs, {u"paste:12а"_qs}, u"12"_qs);
-        row("house: letter between digits", 1, u"Edit1"_qs, {u"type:14"_qs, u"caret:1"_qs, u"type:а"_qs}, u"1а4"_qs, 2);
-        row("house: deleting the 4 of 12а4", 1, u"Edit1"_qs, {u"paste:12а4"_qs, u"backspace"_qs}, u"12"_qs);
-        row("flat: letter", 2, u"Edit5"_qs, {u"type:3к"_qs}, u"3"_qs);
-        row("phone: seventh digit", 1, u"Edit9"_qs, {u"type:1234567"_qs}, u"123456"_qs);
-        row("phone: seventh digit, enterprise", 2, u"Edit6"_qs, {u"type:1234567"_qs}, u"123456"_qs);
-        row("phone: letter", 2, u"Edit6"_qs, {u"type:42x"_qs}, u"42"_qs);
-        row("phone: eight pasted leave seven", 1, u"Edit9"_qs, {u"paste:12345678"_qs}, u"1234567"_qs);
-        row("phone: and the next is removed", 1, u"Edit9"_qs, {u"paste:12345678"_qs, u"type:9"_qs}, u"1234567"_qs);
-        row("phone: digit into the middle of six", 1, u"Edit9"_qs, {u"type:123456"_qs, u"caret:3"_qs, u"type:9"_qs},
-            u"123945"_qs);
-        row("body: digit and Cyrillic letter", 1, u"Edit4"_qs, {u"type:1б"_qs}, u"1б"_qs);
-        row("body: third character", 2, u"Edit4"_qs, {u"type:аб"_qs, u"type:в"_qs}, u"аб"_qs);
-        row("body: pasted 1234", 1, u"Edit4"_qs, {u"paste:1234"_qs}, u"123"_qs);
-        row("body: pasted 123", 2, u"Edit4"_qs, {u"paste:123"_qs}, u"12"_qs);
-        row("body: a character beyond the BMP counts once", 1, u"Edit4"_qs, {u"paste:1\U0001F600"_qs, u"type:2"_qs},
-            u"1\U0001F600"_qs);
-        row("house: a character beyond the BMP goes whole", 1, u"Edit1"_qs, {u"paste:1\U0001F600"_qs}, u"1"_qs);
-        row("emptied", 1, u"Edit1"_qs, {u"type:12"_qs, u"clear"_qs}, QString());
-        row("name field is not filtered", 1, u"Edit2"_qs, {u"type:ab12345678"_qs}, u"ab12345678"_qs);
+        row("house: letter after digits", 1, u"Edit1"_s, {u"type:12а"_s}, u"12"_s);
+        row("house: Latin letter and space", 2, u"Edit1"_s, {u"type:7b"_s, u"type: "_s}, u"7"_s);
+        row("house: pasted 12а4 kept", 1, u"Edit1"_s, {u"paste:12а4"_s}, u"12а4"_s);
+        row("house: pasted 12а", 2, u"Edit1"_s, {u"paste:12а"_s}, u"12"_s);
+        row("house: letter between digits", 1, u"Edit1"_s, {u"type:14"_s, u"caret:1"_s, u"type:а"_s}, u"1а4"_s, 2);
+        row("house: deleting the 4 of 12а4", 1, u"Edit1"_s, {u"paste:12а4"_s, u"backspace"_s}, u"12"_s);
+        row("flat: letter", 2, u"Edit5"_s, {u"type:3к"_s}, u"3"_s);
+        row("phone: seventh digit", 1, u"Edit9"_s, {u"type:1234567"_s}, u"123456"_s);
+        row("phone: seventh digit, enterprise", 2, u"Edit6"_s, {u"type:1234567"_s}, u"123456"_s);
+        row("phone: letter", 2, u"Edit6"_s, {u"type:42x"_s}, u"42"_s);
+        row("phone: eight pasted leave seven", 1, u"Edit9"_s, {u"paste:12345678"_s}, u"1234567"_s);
+        row("phone: and the next is removed", 1, u"Edit9"_s, {u"paste:12345678"_s, u"type:9"_s}, u"1234567"_s);
+        row("phone: digit into the middle of six", 1, u"Edit9"_s, {u"type:123456"_s, u"caret:3"_s, u"type:9"_s},
+            u"123945"_s);
+        row("body: digit and Cyrillic letter", 1, u"Edit4"_s, {u"type:1б"_s}, u"1б"_s);
+        row("body: third character", 2, u"Edit4"_s, {u"type:аб"_s, u"type:в"_s}, u"аб"_s);
+        row("body: pasted 1234", 1, u"Edit4"_s, {u"paste:1234"_s}, u"123"_s);
+        row("body: pasted 123", 2, u"Edit4"_s, {u"paste:123"_s}, u"12"_s);
+        row("body: a character beyond the BMP counts once", 1, u"Edit4"_s, {u"paste:1\U0001F600"_s, u"type:2"_s},
+            u"1\U0001F600"_s);
+        row("house: a character beyond the BMP goes whole", 1, u"Edit1"_s, {u"paste:1\U0001F600"_s}, u"1"_s);
+        row("emptied", 1, u"Edit1"_s, {u"type:12"_s, u"clear"_s}, QString());
+        row("name field is not filtered", 1, u"Edit2"_s, {u"type:ab12345678"_s}, u"ab12345678"_s);
     }
 
     void filters()
@@ -154,11 +156,11 @@ private Q_SLOTS:
         auto desk = started();
         TForm1& f1 = *desk->form1;
         f1.FilterArmed[0] = 0;
-        typeText(f1.Edit1, u"а"_qs);
-        QCOMPARE(f1.Edit1->text(), u"а"_qs);
+        typeText(f1.Edit1, u"а"_s);
+        QCOMPARE(f1.Edit1->text(), u"а"_s);
         QCOMPARE(f1.FilterArmed[0], 1);
-        typeText(f1.Edit1, u"б"_qs);
-        QCOMPARE(f1.Edit1->text(), u"а"_qs);
+        typeText(f1.Edit1, u"б"_s);
+        QCOMPARE(f1.Edit1->text(), u"а"_s);
     }
 
     // Keys released in the window, whichever control has the focus; the modifiers never change the action,
@@ -200,18 +202,18 @@ private Q_SLOTS:
                     << false;
             }
         }
-        QTest::newRow("Form1 Ctrl+F1") << 1 << int(Qt::Key_F1) << ctrl << u"Edit2"_qs << true << false;
-        QTest::newRow("Form2 Ctrl+F1") << 2 << int(Qt::Key_F1) << ctrl << u"Edit9"_qs << true << false;
+        QTest::newRow("Form1 Ctrl+F1") << 1 << int(Qt::Key_F1) << ctrl << u"Edit2"_s << true << false;
+        QTest::newRow("Form2 Ctrl+F1") << 2 << int(Qt::Key_F1) << ctrl << u"Edit9"_s << true << false;
         QTest::newRow("Form1 Ctrl+Shift+F1")
-            << 1 << int(Qt::Key_F1) << int(Qt::ControlModifier | Qt::ShiftModifier) << u"Edit2"_qs << true << false;
+            << 1 << int(Qt::Key_F1) << int(Qt::ControlModifier | Qt::ShiftModifier) << u"Edit2"_s << true << false;
         QTest::newRow("Form2 Ctrl+Alt+F1")
-            << 2 << int(Qt::Key_F1) << int(Qt::ControlModifier | Qt::AltModifier) << u"Edit9"_qs << true << false;
-        QTest::newRow("Form1 Shift+F1") << 1 << int(Qt::Key_F1) << int(Qt::ShiftModifier) << u"Edit2"_qs << false
+            << 2 << int(Qt::Key_F1) << int(Qt::ControlModifier | Qt::AltModifier) << u"Edit9"_s << true << false;
+        QTest::newRow("Form1 Shift+F1") << 1 << int(Qt::Key_F1) << int(Qt::ShiftModifier) << u"Edit2"_s << false
                                         << false;
-        QTest::newRow("Form1 Ctrl+F2") << 1 << int(Qt::Key_F2) << ctrl << u"Edit3"_qs << false << false;
-        QTest::newRow("Form2 Shift+F5") << 2 << int(Qt::Key_F5) << int(Qt::ShiftModifier) << u"Edit5"_qs << false
+        QTest::newRow("Form1 Ctrl+F2") << 1 << int(Qt::Key_F2) << ctrl << u"Edit3"_s << false << false;
+        QTest::newRow("Form2 Shift+F5") << 2 << int(Qt::Key_F5) << int(Qt::ShiftModifier) << u"Edit5"_s << false
                                         << false;
-        QTest::newRow("Form1 Alt+F4") << 1 << int(Qt::Key_F4) << int(Qt::AltModifier) << u"Edit4"_qs << false << false;
+        QTest::newRow("Form1 Alt+F4") << 1 << int(Qt::Key_F4) << int(Qt::AltModifier) << u"Edit4"_s << false << false;
         QTest::newRow("Form1 F11") << 1 << int(Qt::Key_F11) << none << QString() << false << true;
         QTest::newRow("Form2 F11") << 2 << int(Qt::Key_F11) << none << QString() << false << true;
         QTest::newRow("Form1 Ctrl+F11") << 1 << int(Qt::Key_F11) << ctrl << QString() << false << true;
@@ -231,10 +233,10 @@ private Q_SLOTS:
         DirectoryForm* form = activeWindow(*desk, window);
         DirectoryForm* other = window == 1 ? static_cast<DirectoryForm*>(desk->form2.get()) : desk->form1.get();
         // The focus starts in a field that no key of the map leads to, the street box of the detail panel.
-        QWidget* start = child(form, u"DBEdit6"_qs);
+        QWidget* start = child(form, u"DBEdit6"_s);
         start->setFocus();
         QCOMPARE(QApplication::focusWidget(), start);
-        const QString before = child<QLineEdit>(form, u"Edit3"_qs)->text();
+        const QString before = child<QLineEdit>(form, u"Edit3"_s)->text();
 
         QTest::keyClick(form->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
@@ -246,7 +248,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(QApplication::activeWindow(), help ? static_cast<QWidget*>(&desk->help) : form);
         }
-        QCOMPARE(child<QLineEdit>(form, u"Edit3"_qs)->text(), before);
+        QCOMPARE(child<QLineEdit>(form, u"Edit3"_s)->text(), before);
     }
 
     // Up and Down refresh the detail panel from the row the grid stands on, wherever the focus is.
@@ -256,8 +258,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("phoneBox");
         QTest::addColumn<QString>("phone");
-        QTest::newRow("Form1 Up") << 1 << int(Qt::Key_Up) << u"Edit6"_qs << u"4212345678"_qs;
-        QTest::newRow("Form2 Down") << 2 << int(Qt::Key_Down) << u"Edit7"_qs << u"4212345678"_qs;
+        QTest::newRow("Form1 Up") << 1 << int(Qt::Key_Up) << u"Edit6"_s << u"4212345678"_s;
+        QTest::newRow("Form2 Down") << 2 << int(Qt::Key_Down) << u"Edit7"_s << u"4212345678"_s;
     }
 
     void arrowsRefreshDetails()
@@ -268,12 +270,12 @@ private Q_SLOTS:
         QFETCH(QString, phone);
         auto desk = started();
         DirectoryForm* form = activeWindow(*desk, window);
-        auto* name = child<QLineEdit>(form, window == 1 ? u"Edit2"_qs : u"Edit9"_qs);
-        name->setText(window == 1 ? u"Белова"_qs : u"Библиотека"_qs);
+        auto* name = child<QLineEdit>(form, window == 1 ? u"Edit2"_s : u"Edit9"_s);
+        name->setText(window == 1 ? u"Белова"_s : u"Библиотека"_s);
         form->Button2Click();
         auto* box = child<QLineEdit>(form, phoneBox);
         QCOMPARE(box->text(), phone);
-        box->setText(u"?"_qs);
+        box->setText(u"?"_s);
         name->setFocus();
         QTest::keyClick(form->windowHandle(), Qt::Key(key));
         QCOMPARE(box->text(), phone);
@@ -289,16 +291,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("permission");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("phoneBox");
-        const QStringList form1 {u"Edit9"_qs, u"Edit2"_qs, u"focus Edit2"_qs, u"Edit3"_qs, u"Edit1"_qs, u"Edit4"_qs,
-            u"Edit5"_qs, u"Edit7"_qs, u"DBEdit5"_qs, u"DBEdit6"_qs, u"DBEdit11"_qs, u"DBEdit12"_qs, u"DBEdit7"_qs,
-            u"DBEdit8"_qs, u"DBEdit2"_qs};
-        const QStringList form2 {u"Edit9"_qs, u"focus Edit9"_qs, u"Edit2"_qs, u"Edit3"_qs, u"Edit1"_qs, u"Edit4"_qs,
-            u"Edit5"_qs, u"Edit6"_qs, u"Edit8"_qs, u"DBEdit1"_qs, u"DBEdit6"_qs, u"DBEdit11"_qs, u"DBEdit12"_qs,
-            u"DBEdit7"_qs, u"DBEdit9"_qs, u"DBEdit5"_qs, u"DBEdit8"_qs};
-        QTest::newRow("Form1 Esc") << 1 << false << form1 << u"DBEdit2"_qs << u"Label12"_qs << u"Edit6"_qs;
-        QTest::newRow("Form1 button") << 1 << true << form1 << u"DBEdit2"_qs << u"Label12"_qs << u"Edit6"_qs;
-        QTest::newRow("Form2 Esc") << 2 << false << form2 << u"DBEdit8"_qs << u"Label21"_qs << u"Edit7"_qs;
-        QTest::newRow("Form2 button") << 2 << true << form2 << u"DBEdit8"_qs << u"Label21"_qs << u"Edit7"_qs;
+        const QStringList form1 {u"Edit9"_s, u"Edit2"_s, u"focus Edit2"_s, u"Edit3"_s, u"Edit1"_s, u"Edit4"_s,
+            u"Edit5"_s, u"Edit7"_s, u"DBEdit5"_s, u"DBEdit6"_s, u"DBEdit11"_s, u"DBEdit12"_s, u"DBEdit7"_s,
+            u"DBEdit8"_s, u"DBEdit2"_s};
+        const QStringList form2 {u"Edit9"_s, u"focus Edit9"_s, u"Edit2"_s, u"Edit3"_s, u"Edit1"_s, u"Edit4"_s,
+            u"Edit5"_s, u"Edit6"_s, u"Edit8"_s, u"DBEdit1"_s, u"DBEdit6"_s, u"DBEdit11"_s, u"DBEdit12"_s, u"DBEdit7"_s,
+            u"DBEdit9"_s, u"DBEdit5"_s, u"DBEdit8"_s};
+        QTest::newRow("Form1 Esc") << 1 << false << form1 << u"DBEdit2"_s << u"Label12"_s << u"Edit6"_s;
+        QTest::newRow("Form1 button") << 1 << true << form1 << u"DBEdit2"_s << u"Label12"_s << u"Edit6"_s;
+        QTest::newRow("Form2 Esc") << 2 << false << form2 << u"DBEdit8"_s << u"Label21"_s << u"Edit7"_s;
+        QTest::newRow("Form2 button") << 2 << true << form2 << u"DBEdit8"_s << u"Label21"_s << u"Edit7"_s;
     }
 
     void clearFields()
@@ -312,20 +314,20 @@ private Q_SLOTS:
         auto desk = started();
         DirectoryForm* form = activeWindow(*desk, window);
         // A search that finds a marked row: red verdict, phone shown, grid and count filled.
-        auto* name = child<QLineEdit>(form, window == 1 ? u"Edit2"_qs : u"Edit9"_qs);
-        name->setText(window == 1 ? u"Абрамов"_qs : u"Библиотека"_qs);
+        auto* name = child<QLineEdit>(form, window == 1 ? u"Edit2"_s : u"Edit9"_s);
+        name->setText(window == 1 ? u"Абрамов"_s : u"Библиотека"_s);
         form->Button2Click();
         auto* permissionBox = child<QLineEdit>(form, permission);
-        QCOMPARE(permissionBox->text(), u"Не давать"_qs);
+        QCOMPARE(permissionBox->text(), u"Не давать"_s);
         QVERIFY(permissionBox->palette().color(QPalette::Base) != form->windowColour());
         child(form, notice)->show();
         // Every field and box of the order holds a text, so that emptying each one shows.
         for (const QString& control : order) {
             if (!control.startsWith(u"focus"))
-                child<QLineEdit>(form, control)->setText(u"1"_qs);
+                child<QLineEdit>(form, control)->setText(u"1"_s);
         }
         const QString phone = child<QLineEdit>(form, phoneBox)->text();
-        const QString count = child<QLineEdit>(form, u"DBEdit3"_qs)->text();
+        const QString count = child<QLineEdit>(form, u"DBEdit3"_s)->text();
         const int rows = form->DBGrid2->model()->rowCount();
         const int current = form->Query2->currentRow();
         form->DBGrid2->setFocus();
@@ -339,9 +341,9 @@ private Q_SLOTS:
             });
         }
         connections << connect(qApp, &QApplication::focusChanged, this,
-            [&log](QWidget*, QWidget* now) { log << u"focus "_qs + now->objectName(); });
+            [&log](QWidget*, QWidget* now) { log << u"focus "_s + now->objectName(); });
         if (button)
-            child<QPushButton>(form, u"Button1"_qs)->click();
+            child<QPushButton>(form, u"Button1"_s)->click();
         else
             QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
         for (const QMetaObject::Connection& c : connections)
@@ -352,7 +354,7 @@ private Q_SLOTS:
         QCOMPARE(permissionBox->palette().color(QPalette::Base), form->windowColour());
         QVERIFY(child(form, notice)->isHidden());
         QCOMPARE(child<QLineEdit>(form, phoneBox)->text(), phone);
-        QCOMPARE(child<QLineEdit>(form, u"DBEdit3"_qs)->text(), count);
+        QCOMPARE(child<QLineEdit>(form, u"DBEdit3"_s)->text(), count);
         QCOMPARE(form->DBGrid2->model()->rowCount(), rows);
         QCOMPARE(form->Query2->currentRow(), current);
         QVERIFY(form->Query2->isOpen());
@@ -366,8 +368,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("window");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("phoneBox");
-        QTest::newRow("Form1") << 1 << u"Edit2"_qs << u"Edit6"_qs;
-        QTest::newRow("Form2") << 2 << u"Edit9"_qs << u"Edit7"_qs;
+        QTest::newRow("Form1") << 1 << u"Edit2"_s << u"Edit6"_s;
+        QTest::newRow("Form2") << 2 << u"Edit9"_s << u"Edit7"_s;
     }
 
     void gridTab()
@@ -377,12 +379,12 @@ private Q_SLOTS:
         QFETCH(QString, phoneBox);
         auto desk = started();
         DirectoryForm* form = activeWindow(*desk, window);
-        child<QLineEdit>(form, first)->setText(window == 1 ? u"Белова"_qs : u"Библиотека"_qs);
+        child<QLineEdit>(form, first)->setText(window == 1 ? u"Белова"_s : u"Библиотека"_s);
         form->Button2Click();
         QCOMPARE(QApplication::focusWidget(), form->DBGrid2);
         auto* box = child<QLineEdit>(form, phoneBox);
         const QString phone = box->text();
-        box->setText(u"?"_qs);
+        box->setText(u"?"_s);
         QTest::keyClick(form->windowHandle(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), first);
         QCOMPARE(box->text(), phone);
@@ -393,8 +395,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("window");
         QTest::addColumn<QString>("button");
-        QTest::newRow("Form1 Button3") << 1 << u"Button3"_qs;
-        QTest::newRow("Form2 Button5") << 2 << u"Button5"_qs;
+        QTest::newRow("Form1 Button3") << 1 << u"Button3"_s;
+        QTest::newRow("Form2 Button5") << 2 << u"Button5"_s;
     }
 
     void helpButton()
@@ -403,7 +405,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         auto desk = started();
         DirectoryForm* form = activeWindow(*desk, window);
-        auto* street = child<QLineEdit>(form, u"Edit3"_qs);
+        auto* street = child<QLineEdit>(form, u"Edit3"_s);
         street->setFocus();
         QVERIFY(!desk->help.isVisible());
         child<QPushButton>(form, button)->click();
@@ -434,9 +436,9 @@ private Q_SLOTS:
         QFETCH(bool, inHelp);
         auto desk = started();
         DirectoryForm* form = activeWindow(*desk, window);
-        auto* name = child<QLineEdit>(form, window == 1 ? u"Edit2"_qs : u"Edit9"_qs);
-        auto* nameBox = child<QLineEdit>(form, window == 1 ? u"DBEdit5"_qs : u"DBEdit1"_qs);
-        name->setText(window == 1 ? u"Белова"_qs : u"Библиотека"_qs);
+        auto* name = child<QLineEdit>(form, window == 1 ? u"Edit2"_s : u"Edit9"_s);
+        auto* nameBox = child<QLineEdit>(form, window == 1 ? u"DBEdit5"_s : u"DBEdit1"_s);
+        name->setText(window == 1 ? u"Белова"_s : u"Библиотека"_s);
         form->Button2Click();
         const QString found = nameBox->text();
         QVERIFY(!found.isEmpty());
@@ -461,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(form));
         QTest::keyRelease(form->windowHandle(), Qt::Key(key));
 
-        QCOMPARE(name->text(), window == 1 ? u"Белова"_qs : u"Библиотека"_qs);
+        QCOMPARE(name->text(), window == 1 ? u"Белова"_s : u"Библиотека"_s);
         QCOMPARE(nameBox->text(), found);
         QCOMPARE(form->focusWidget(), focus);
 
@@ -470,7 +472,7 @@ private Q_SLOTS:
         if (key == Qt::Key_Escape)
             QCOMPARE(name->text(), QString());
         else
-            QCOMPARE(form->focusWidget()->objectName(), u"Edit3"_qs);
+            QCOMPARE(form->focusWidget()->objectName(), u"Edit3"_s);
     }
 };
 

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -34,7 +36,7 @@ class SmokeTest : public QObject {
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& name : env.keys()) {
-            if (name == u"LANG"_qs || name == u"LANGUAGE"_qs || name.startsWith(u"LC_"_qs))
+            if (name == u"LANG"_s || name == u"LANGUAGE"_s || name.startsWith(u"LC_"_s))
                 env.remove(name);
         }
         return env;
@@ -45,10 +47,9 @@ class SmokeTest : public QObject {
     {
         QProcess search;
         QProcessEnvironment env = withoutLocale();
-        env.insert(u"DISPLAY"_qs, m_display);
+        env.insert(u"DISPLAY"_s, m_display);
         search.setProcessEnvironment(env);
-        search.start(
-            tool(u"xdotool"_qs), {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, QString(u'^' + title + u'$')});
+        search.start(tool(u"xdotool"_s), {u"search"_s, u"--onlyvisible"_s, u"--name"_s, QString(u'^' + title + u'$')});
         search.waitForFinished(10000);
         return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
@@ -57,13 +58,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        const QString xvfb = tool(u"Xvfb"_qs);
+        const QString xvfb = tool(u"Xvfb"_s);
         QVERIFY(!xvfb.isEmpty());
-        QVERIFY(!tool(u"xdotool"_qs).isEmpty());
+        QVERIFY(!tool(u"xdotool"_s).isEmpty());
         // On a Unix socket only, with a display number of its own choosing, written to standard output.
         m_xvfb.start(xvfb,
-            {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1024x768x24"_qs, u"-nolisten"_qs, u"tcp"_qs,
-                u"-noreset"_qs});
+            {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s});
         QVERIFY(m_xvfb.waitForStarted());
         QDeadlineTimer deadline(15000);
         while (!m_xvfb.canReadLine() && !deadline.hasExpired())
@@ -75,19 +75,19 @@ private Q_SLOTS:
 
     void windowAppears()
     {
-        const QString data = m_dir.filePath(u"data"_qs);
+        const QString data = m_dir.filePath(u"data"_s);
         writeSqliteDirectory(data, windowRows());
         const QString config = writeConfig(m_dir.path(), sqliteAlias(data));
 
         const QString program = qEnvironmentVariable("DIRDESK_PROGRAM");
         QVERIFY2(!program.isEmpty(), "DIRDESK_PROGRAM names the program under test");
         QProcessEnvironment env = withoutLocale();
-        env.insert(u"DISPLAY"_qs, m_display);
-        env.insert(u"DIRDESK_CONFIG"_qs, config);
-        env.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
-        env.remove(u"WAYLAND_DISPLAY"_qs);
+        env.insert(u"DISPLAY"_s, m_display);
+        env.insert(u"DIRDESK_CONFIG"_s, config);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.remove(u"WAYLAND_DISPLAY"_s);
         // A guard of its own: another test may run the desk at the same time.
-        env.insert(u"XDG_RUNTIME_DIR"_qs, m_dir.path());
+        env.insert(u"XDG_RUNTIME_DIR"_s, m_dir.path());
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
         m_program.start(program, {});
@@ -97,10 +97,10 @@ private Q_SLOTS:
         QDeadlineTimer deadline(20000);
         while (found.isEmpty() && !deadline.hasExpired() && m_program.state() == QProcess::Running) {
             QTest::qWait(200);
-            found = windows(u"Справочная служба - частные лица"_qs);
+            found = windows(u"Справочная служба - частные лица"_s);
         }
         QCOMPARE(found.size(), 1);
-        QVERIFY(windows(u"Справочная служба - предприятия"_qs).isEmpty());
+        QVERIFY(windows(u"Справочная служба - предприятия"_s).isEmpty());
         QCOMPARE(m_program.state(), QProcess::Running);
     }
 

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QWindow>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -71,11 +73,11 @@ class WindowPairTest : public QObject {
         QFile config(m_config);
         QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
         config.write(QStringLiteral("[firms1]\ndriver=sqlite\npath=%1\n[update]\nhost=127.0.0.1\nport=%2\n")
-                         .arg(m_dir.filePath(u"data"_qs))
+                         .arg(m_dir.filePath(u"data"_s))
                          .arg(port)
                          .toUtf8());
         config.close();
-        const QString netrc = m_dir.filePath(u"netrc"_qs);
+        const QString netrc = m_dir.filePath(u"netrc"_s);
         writeFile(netrc, "machine 127.0.0.1 login desk password secret-word\n");
         QVERIFY(QFile::setPermissions(netrc, QFile::ReadOwner | QFile::WriteOwner));
         qputenv("DIRDESK_CONFIG", QFile::encodeName(m_config));
@@ -86,9 +88,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        writeSqliteDirectory(m_dir.filePath(u"data"_qs), windowRows());
-        m_directory = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"data"_qs)));
-        m_config = m_dir.filePath(u"dirdesk.conf"_qs);
+        writeSqliteDirectory(m_dir.filePath(u"data"_s), windowRows());
+        m_directory = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"data"_s)));
+        m_config = m_dir.filePath(u"dirdesk.conf"_s);
     }
 
     void init() { g_boxes.clear(); }
@@ -100,8 +102,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("edition");
         QTest::addColumn<int>("boxes");
-        QTest::newRow("A, server down") << u"A"_qs << 1;
-        QTest::newRow("B, server listening") << u"B"_qs << 0;
+        QTest::newRow("A, server down") << u"A"_s << 1;
+        QTest::newRow("B, server listening") << u"B"_s << 0;
     }
 
     void creationHandlers()
@@ -129,7 +131,7 @@ private Q_SLOTS:
         if (boxes) {
             QCOMPARE(g_boxes[0].icon, QMessageBox::Critical);
             QVERIFY(!g_boxes[0].text.isEmpty());
-            QVERIFY2(!g_boxes[0].text.contains(u"secret-word"_qs), qPrintable(g_boxes[0].text));
+            QVERIFY2(!g_boxes[0].text.contains(u"secret-word"_s), qPrintable(g_boxes[0].text));
         }
         for (DirectoryForm* form : {static_cast<DirectoryForm*>(&form1), static_cast<DirectoryForm*>(&form2)}) {
             for (int i = 0; i < 4; ++i)
@@ -145,14 +147,14 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!server.hasPendingConnections());
         // The first letter typed into the house field is examined: the filter is armed despite the failure.
-        form1.Edit1->setText(u"а"_qs);
+        form1.Edit1->setText(u"а"_s);
         QCOMPARE(form1.Edit1->text(), QString());
     }
 
     // An error escaping a handler is shown once per event, and the window goes on working.
     void errorReportGoesOn()
     {
-        Directory nowhere(sqliteAlias(m_dir.filePath(u"missing"_qs)));
+        Directory nowhere(sqliteAlias(m_dir.filePath(u"missing"_s)));
         RecordingKeyboard keyboard;
         HelpViewer help(HelpViewer::applicationHelpFile());
         TForm1 form(Edition::b(), nowhere, {keyboard, help});
@@ -162,10 +164,10 @@ private Q_SLOTS:
             QTest::mouseClick(form.Button2, Qt::LeftButton);
             QCOMPARE(g_boxes.size(), i);
             QCOMPARE(g_boxes.last(), DeskApplication::errorBox(g_boxes.last().text));
-            QVERIFY(g_boxes.last().text.contains(u"missing"_qs));
+            QVERIFY(g_boxes.last().text.contains(u"missing"_s));
         }
         QVERIFY(form.isVisible());
-        form.Edit2->setText(u"Абв"_qs);
+        form.Edit2->setText(u"Абв"_s);
         QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
         QCOMPARE(form.Edit2->text(), QString());
     }
@@ -182,12 +184,12 @@ private Q_SLOTS:
         desk.start();
         QCOMPARE(f1.NoticeTicks, 0);
         QCOMPARE(f1.focusWidget(), f1.Edit2);
-        QCOMPARE(desk.keyboard.activations, QStringList {u"00000419"_qs});
+        QCOMPARE(desk.keyboard.activations, QStringList {u"00000419"_s});
         QVERIFY(!f2.isVisible());
 
         f1.Edit3->setFocus();
         f2.NoticeTicks = 9;
-        desk.keyboard.active = u"00000409"_qs;
+        desk.keyboard.active = u"00000409"_s;
         QTest::keyClick(f1.windowHandle(), Qt::Key_F11);
         QVERIFY(QTest::qWaitForWindowActive(&f2));
         QVERIFY(f1.isVisible());
@@ -195,11 +197,11 @@ private Q_SLOTS:
         QVERIFY(f2.KeyPreview);
         QCOMPARE(f2.focusWidget(), f2.Edit9);
         QCOMPARE(desk.keyboard.activations.size(), 2);
-        QCOMPARE(desk.keyboard.active, u"00000419"_qs);
+        QCOMPARE(desk.keyboard.active, u"00000419"_s);
 
         f2.Edit4->setFocus();
         f1.NoticeTicks = 3;
-        desk.keyboard.active = u"00000419"_qs;
+        desk.keyboard.active = u"00000419"_s;
         QTest::keyClick(f2.windowHandle(), Qt::Key_F11);
         QVERIFY(QTest::qWaitForWindowActive(&f1));
         QCOMPARE(f1.focusWidget(), f1.Edit3);
@@ -222,16 +224,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ends");
 
         for (int window : {1, 2}) {
-            for (const QString& request : {u"close"_qs, u"window system"_qs}) {
+            for (const QString& request : {u"close"_s, u"window system"_s}) {
                 for (int flag : {0, 1}) {
                     QTest::addRow("Form%d %s, ExitRequested %d", window, qPrintable(request), flag)
                         << window << request << flag << (flag == 1);
                 }
             }
-            QTest::addRow("Form%d exit button", window) << window << u"exit button"_qs << 0 << true;
+            QTest::addRow("Form%d exit button", window) << window << u"exit button"_s << 0 << true;
         }
-        QTest::newRow("log-off, ExitRequested 0") << 1 << u"session"_qs << 0 << false;
-        QTest::newRow("log-off, ExitRequested 1") << 1 << u"session"_qs << 1 << true;
+        QTest::newRow("log-off, ExitRequested 0") << 1 << u"session"_s << 0 << false;
+        QTest::newRow("log-off, ExitRequested 1") << 1 << u"session"_s << 1 << true;
     }
 
     void exitProtocol()
@@ -244,7 +246,7 @@ private Q_SLOTS:
         QTemporaryDir cwd;
         QVERIFY(cwd.isValid());
         const CurrentDirectory inside(cwd.path());
-        writeFile(cwd.filePath(u"_qsq3.db"_qs));
+        writeFile(cwd.filePath(u"_qsq3.db"_s));
 
         Desk desk(Edition::b(), *m_directory);
         TForm1& f1 = *desk.form1;
@@ -252,7 +254,7 @@ private Q_SLOTS:
         desk.start();
         QTest::mouseClick(f1.Button4, Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowActive(&f2));
-        f1.Edit2->setText(u"Белова"_qs);
+        f1.Edit2->setText(u"Белова"_s);
         f1.Button2Click();
         QVERIFY(f1.Query2->isOpen());
         f1.ExitRequested = exitRequested;
@@ -265,7 +267,7 @@ private Q_SLOTS:
             target->windowHandle()->close(); // the title bar's close, Alt+F4, the system menu
         } else if (request == u"exit button") {
             QTest::mouseClick(
-                target->findChild<QPushButton*>(window == 1 ? u"Button5"_qs : u"Button3"_qs), Qt::LeftButton);
+                target->findChild<QPushButton*>(window == 1 ? u"Button5"_s : u"Button3"_s), Qt::LeftButton);
         } else {
             QCOMPARE(sessionMayEnd(f1, f2), ends);
             QVERIFY(f1.isVisible() && f2.isVisible());
@@ -276,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(f1.isVisible(), !ends);
         // Only its own close hides the enterprise window; an exit button passes it by.
         QCOMPARE(f2.isVisible(), !(ends && window == 2 && request != u"exit button"));
-        QCOMPARE(QFile::exists(cwd.filePath(u"_qsq3.db"_qs)), !ends);
+        QCOMPARE(QFile::exists(cwd.filePath(u"_qsq3.db"_s)), !ends);
         QCOMPARE(f1.Query2->isOpen(), !ends);
         QCOMPARE(f1.Query3->isOpen(), !ends);
         QCOMPARE(f1.ExitRequested, ends ? 1 : 0);
@@ -289,14 +291,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("deleted");
-        QTest::newRow("_QSQ0.DB") << u"_QSQ0.DB"_qs << u"file"_qs << true;
-        QTest::newRow("_qsq12.db") << u"_qsq12.db"_qs << u"file"_qs << true;
-        QTest::newRow("_qsq.db") << u"_qsq.db"_qs << u"file"_qs << true;
-        QTest::newRow("qsq1.db") << u"qsq1.db"_qs << u"file"_qs << false;
-        QTest::newRow("_qsq1.txt") << u"_qsq1.txt"_qs << u"file"_qs << false;
-        QTest::newRow("_qsq1.db.bak") << u"_qsq1.db.bak"_qs << u"file"_qs << false;
-        QTest::newRow("link outside") << u"_qsq9.db"_qs << u"link"_qs << true;
-        QTest::newRow("directory") << u"_qsqdir.db"_qs << u"directory"_qs << false;
+        QTest::newRow("_QSQ0.DB") << u"_QSQ0.DB"_s << u"file"_s << true;
+        QTest::newRow("_qsq12.db") << u"_qsq12.db"_s << u"file"_s << true;
+        QTest::newRow("_qsq.db") << u"_qsq.db"_s << u"file"_s << true;
+        QTest::newRow("qsq1.db") << u"qsq1.db"_s << u"file"_s << false;
+        QTest::newRow("_qsq1.txt") << u"_qsq1.txt"_s << u"file"_s << false;
+        QTest::newRow("_qsq1.db.bak") << u"_qsq1.db.bak"_s << u"file"_s << false;
+        QTest::newRow("link outside") << u"_qsq9.db"_s << u"link"_s << true;
+        QTest::newRow("directory") << u"_qsqdir.db"_s << u"directory"_s << false;
     }
 
     void cleanUp()
@@ -309,7 +311,7 @@ private Q_SLOTS:
         QTemporaryDir outside;
         QVERIFY(cwd.isValid() && outside.isValid());
         const QString path = cwd.filePath(name);
-        const QString target = outside.filePath(u"kept.db"_qs);
+        const QString target = outside.filePath(u"kept.db"_s);
         writeFile(target);
         if (kind == u"file")
             writeFile(path);
@@ -322,7 +324,7 @@ private Q_SLOTS:
         Desk desk(Edition::b(), *m_directory);
         desk.start();
         QSignalSpy end(desk.form1.get(), &TForm1::programEnds);
-        QTest::mouseClick(desk.form1->findChild<QPushButton*>(u"Button5"_qs), Qt::LeftButton);
+        QTest::mouseClick(desk.form1->findChild<QPushButton*>(u"Button5"_s), Qt::LeftButton);
         QCOMPARE(end.size(), 1);
 
         QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), !deleted);

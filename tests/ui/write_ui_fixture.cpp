@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using namespace dirdesk::test;
 
@@ -22,31 +24,30 @@ int main(int argc, char* argv[])
     const QString dir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(dir);
     DirectoryRows rows = windowRows();
-    const QStringList surnames {u"Иванов"_qs, u"Петров"_qs, u"Смирнов"_qs, u"Кузнецов"_qs, u"Попов"_qs, u"Соколов"_qs,
-        u"Лебедев"_qs, u"Козлов"_qs};
-    const QStringList names {u"Александр"_qs, u"Сергей"_qs, u"Дмитрий"_qs, u"Андрей"_qs, u"Алексей"_qs};
-    const QStringList patronymics {u"Иванович"_qs, u"Петрович"_qs, u"Сергеевич"_qs, u"Николаевич"_qs};
+    const QStringList surnames {
+        u"Иванов"_s, u"Петров"_s, u"Смирнов"_s, u"Кузнецов"_s, u"Попов"_s, u"Соколов"_s, u"Лебедев"_s, u"Козлов"_s};
+    const QStringList names {u"Александр"_s, u"Сергей"_s, u"Дмитрий"_s, u"Андрей"_s, u"Алексей"_s};
+    const QStringList patronymics {u"Иванович"_s, u"Петрович"_s, u"Сергеевич"_s, u"Николаевич"_s};
     const QStringList streets {
-        u"Ленина ул."_qs, u"Мира пр."_qs, u"Строителей ул."_qs, u"Амурская ул."_qs, u"Пионерская ул."_qs};
-    const QStringList settlements {u"Амурск"_qs, u"Эльбан"_qs, u"Падали"_qs, u"Вознесенское"_qs};
+        u"Ленина ул."_s, u"Мира пр."_s, u"Строителей ул."_s, u"Амурская ул."_s, u"Пионерская ул."_s};
+    const QStringList settlements {u"Амурск"_s, u"Эльбан"_s, u"Падали"_s, u"Вознесенское"_s};
     for (int i = 0; i < 96; ++i) {
         const QString name = QStringList {surnames[i % surnames.size()], names[(i / 3) % names.size()],
             patronymics[(i / 7) % patronymics.size()]}
                                  .join(u' ');
         const QString phone = i % 4 == 0 ? QString::number(4200000000LL + 1357 * i) : QString::number(220000 + 97 * i);
-        rows.persons.push_back({i % 19 == 0 ? QVariant(u"!"_qs) : null(), name, streets[i % streets.size()],
-            QString::number(1 + i % 40), i % 5 == 0 ? u"2"_qs : u"0"_qs, QString::number(1 + (i * 7) % 120), phone,
+        rows.persons.push_back({i % 19 == 0 ? QVariant(u"!"_s) : null(), name, streets[i % streets.size()],
+            QString::number(1 + i % 40), i % 5 == 0 ? u"2"_s : u"0"_s, QString::number(1 + (i * 7) % 120), phone,
             settlements[i % settlements.size()]});
     }
-    const QStringList departments {
-        u"Приёмная"_qs, u"Бухгалтерия"_qs, u"Отдел кадров"_qs, u"Склад"_qs, u"Диспетчерская"_qs};
+    const QStringList departments {u"Приёмная"_s, u"Бухгалтерия"_s, u"Отдел кадров"_s, u"Склад"_s, u"Диспетчерская"_s};
     const QStringList firms {
-        u"Амурский ЦКК"_qs, u"Школа № 2"_qs, u"Больница городская"_qs, u"Почта России, отделение 1"_qs};
+        u"Амурский ЦКК"_s, u"Школа № 2"_s, u"Больница городская"_s, u"Почта России, отделение 1"_s};
     for (int f = 0; f < firms.size(); ++f) {
         for (int d = 0; d < departments.size(); ++d) {
             rows.enterprises.push_back(
-                {d == 2 ? QVariant(u"!"_qs) : null(), firms[f], streets[f], QString::number(3 + f), u"0"_qs,
-                    QString::number(d), QString::number(240000 + 100 * f + d), u"Амурск"_qs, departments[d]});
+                {d == 2 ? QVariant(u"!"_s) : null(), firms[f], streets[f], QString::number(3 + f), u"0"_s,
+                    QString::number(d), QString::number(240000 + 100 * f + d), u"Амурск"_s, departments[d]});
         }
     }
     writeSqliteDirectory(dir, rows);

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 namespace {
@@ -55,33 +57,33 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QString>("error"); // a part of the error text; empty: none
 
-        QTest::newRow("single line") << QByteArray("220 ready\r\n") << QList<int> {220} << QStringList {u"ready"_qs}
+        QTest::newRow("single line") << QByteArray("220 ready\r\n") << QList<int> {220} << QStringList {u"ready"_s}
                                      << QString();
         QTest::newRow("code alone") << QByteArray("200\r\n") << QList<int> {200} << QStringList {QString()}
                                     << QString();
         QTest::newRow("LF alone ends a line")
-            << QByteArray("220 ready\n") << QList<int> {220} << QStringList {u"ready"_qs} << QString();
+            << QByteArray("220 ready\n") << QList<int> {220} << QStringList {u"ready"_s} << QString();
         QTest::newRow("blanks trimmed") << QByteArray("  \t220 ready  \r\n") << QList<int> {220}
-                                        << QStringList {u"ready"_qs} << QString();
+                                        << QStringList {u"ready"_s} << QString();
         QTest::newRow("blank lines skipped")
-            << QByteArray("\r\n   \r\n220 ready\r\n") << QList<int> {220} << QStringList {u"ready"_qs} << QString();
+            << QByteArray("\r\n   \r\n220 ready\r\n") << QList<int> {220} << QStringList {u"ready"_s} << QString();
         QTest::newRow("two replies in one read")
             << QByteArray("331 Password required\r\n230 Logged in\r\n") << QList<int> {331, 230}
-            << QStringList {u"Password required"_qs, u"Logged in"_qs} << QString();
+            << QStringList {u"Password required"_s, u"Logged in"_s} << QString();
         QTest::newRow("multi-line") << QByteArray("220-Welcome\r\n220-second\r\n220 ready\r\n") << QList<int> {220}
-                                    << QStringList {u"Welcome\nsecond\nready"_qs} << QString();
+                                    << QStringList {u"Welcome\nsecond\nready"_s} << QString();
         // Every line gives up its first four characters, with or without a code in front.
         QTest::newRow("multi-line, lines without code")
             << QByteArray("230-Hello\r\n    plain text\r\n\r\n230 in\r\n") << QList<int> {230}
-            << QStringList {u"Hello\nn text\nin"_qs} << QString();
-        QTest::newRow("other code does not end it") << QByteArray("220-a\r\n221 b\r\n220 c\r\n") << QList<int> {220}
-                                                    << QStringList {u"a\nb\nc"_qs} << QString();
-        QTest::newRow("code and dash does not end it") << QByteArray("220-a\r\n220-b\r\n220 c\r\n") << QList<int> {220}
-                                                       << QStringList {u"a\nb\nc"_qs} << QString();
+            << QStringList {u"Hello\nn text\nin"_s} << QString();
+        QTest::newRow("other code does not end it")
+            << QByteArray("220-a\r\n221 b\r\n220 c\r\n") << QList<int> {220} << QStringList {u"a\nb\nc"_s} << QString();
+        QTest::newRow("code and dash does not end it")
+            << QByteArray("220-a\r\n220-b\r\n220 c\r\n") << QList<int> {220} << QStringList {u"a\nb\nc"_s} << QString();
         QTest::newRow("bare code ends it")
-            << QByteArray("220-a\r\n220 \r\n") << QList<int> {220} << QStringList {u"a\n"_qs} << QString();
+            << QByteArray("220-a\r\n220 \r\n") << QList<int> {220} << QStringList {u"a\n"_s} << QString();
         QTest::newRow("UTF-8 text") << QByteArray("550 Файл не найден\r\n") << QList<int> {550}
-                                    << QStringList {u"Файл не найден"_qs} << QString();
+                                    << QStringList {u"Файл не найден"_s} << QString();
         QTest::newRow("unfinished line") << QByteArray("220 rea") << QList<int> {} << QStringList {} << QString();
         QTest::newRow("unfinished multi-line")
             << QByteArray("220-a\r\n220-b\r\n") << QList<int> {} << QStringList {} << QString();
@@ -89,20 +91,20 @@ private Q_SLOTS:
                                       << QList<int> {220} << QStringList {QString(4092, u'x')} << QString();
 
         QTest::newRow("no code") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n") << QList<int> {} << QStringList {}
-                                 << u"не ответ по протоколу FTP"_qs;
+                                 << u"не ответ по протоколу FTP"_s;
         QTest::newRow("short code") << QByteArray("22\r\n") << QList<int> {} << QStringList {}
-                                    << u"не ответ по протоколу FTP"_qs;
+                                    << u"не ответ по протоколу FTP"_s;
         QTest::newRow("garbage after a reply") << QByteArray("220 ok\r\n\x01\x02\x03\r\n") << QList<int> {220}
-                                               << QStringList {u"ok"_qs} << u"не ответ по протоколу FTP"_qs;
+                                               << QStringList {u"ok"_s} << u"не ответ по протоколу FTP"_s;
         QTest::newRow("line too long") << "220 " + QByteArray(4093, 'x') + "\r\n"
-                                       << QList<int> {} << QStringList {} << u"длиннее 4096 байт"_qs;
+                                       << QList<int> {} << QStringList {} << u"длиннее 4096 байт"_s;
         // Refused before its end arrives: a line that never ends must not be waited for.
         QTest::newRow("unfinished line too long")
-            << QByteArray(5000, 'x') << QList<int> {} << QStringList {} << u"длиннее 4096 байт"_qs;
+            << QByteArray(5000, 'x') << QList<int> {} << QStringList {} << u"длиннее 4096 байт"_s;
         QTest::newRow("reply too long") << multiLineOf(70 * 1024) << QList<int> {} << QStringList {}
-                                        << u"длиннее 65536 байт"_qs;
+                                        << u"длиннее 65536 байт"_s;
         QTest::newRow("blank lines count too") << QByteArray(70 * 1024, '\n') + "220 ok\r\n"
-                                               << QList<int> {} << QStringList {} << u"длиннее 65536 байт"_qs;
+                                               << QList<int> {} << QStringList {} << u"длиннее 65536 байт"_s;
         QTest::newRow("long reply within bounds")
             << multiLineOf(60 * 1024) << QList<int> {220} << QStringList {} << QString();
     }
@@ -132,18 +134,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("size");
 
-        QTest::newRow("plain") << 213 << u"48128"_qs << qint64(48128);
-        QTest::newRow("zero") << 213 << u"0"_qs << qint64(0);
-        QTest::newRow("text before") << 213 << u"size 48128"_qs << qint64(48128);
-        QTest::newRow("blanks and controls around") << 213 << u" \t48128\x01 "_qs << qint64(48128);
-        QTest::newRow("text after") << 213 << u"48128 bytes"_qs << qint64(-1);
-        QTest::newRow("two words before") << 213 << u"file size 48128"_qs << qint64(-1);
-        QTest::newRow("not a number") << 213 << u"unknown"_qs << qint64(-1);
+        QTest::newRow("plain") << 213 << u"48128"_s << qint64(48128);
+        QTest::newRow("zero") << 213 << u"0"_s << qint64(0);
+        QTest::newRow("text before") << 213 << u"size 48128"_s << qint64(48128);
+        QTest::newRow("blanks and controls around") << 213 << u" \t48128\x01 "_s << qint64(48128);
+        QTest::newRow("text after") << 213 << u"48128 bytes"_s << qint64(-1);
+        QTest::newRow("two words before") << 213 << u"file size 48128"_s << qint64(-1);
+        QTest::newRow("not a number") << 213 << u"unknown"_s << qint64(-1);
         QTest::newRow("empty") << 213 << QString() << qint64(-1);
-        QTest::newRow("hexadecimal") << 213 << u"$BC00"_qs << qint64(-1);
-        QTest::newRow("beyond 32 bits") << 213 << u"5000000000"_qs << qint64(5000000000);
-        QTest::newRow("beyond 64 bits") << 213 << u"99999999999999999999"_qs << qint64(-1);
-        QTest::newRow("not 213") << 550 << u"48128"_qs << qint64(-1);
+        QTest::newRow("hexadecimal") << 213 << u"$BC00"_s << qint64(-1);
+        QTest::newRow("beyond 32 bits") << 213 << u"5000000000"_s << qint64(5000000000);
+        QTest::newRow("beyond 64 bits") << 213 << u"99999999999999999999"_s << qint64(-1);
+        QTest::newRow("not 213") << 550 << u"48128"_s << qint64(-1);
     }
 
     void sizes()

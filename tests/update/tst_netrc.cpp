@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 namespace {
@@ -44,23 +46,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
 
-        QTest::newRow("machine") << QByteArray("machine ftp.example.net login u password p") << true << u"u"_qs
-                                 << u"p"_qs;
+        QTest::newRow("machine") << QByteArray("machine ftp.example.net login u password p") << true << u"u"_s
+                                 << u"p"_s;
         QTest::newRow("across lines") << QByteArray("machine\nftp.example.net\n  login u\n\tpassword p\r\n") << true
-                                      << u"u"_qs << u"p"_qs;
+                                      << u"u"_s << u"p"_s;
         QTest::newRow("host in other case")
-            << QByteArray("machine FTP.Example.NET login u password p") << true << u"u"_qs << u"p"_qs;
+            << QByteArray("machine FTP.Example.NET login u password p") << true << u"u"_s << u"p"_s;
         QTest::newRow("default as fallback")
-            << QByteArray("machine other.net login a password b\ndefault login d password e") << true << u"d"_qs
-            << u"e"_qs;
+            << QByteArray("machine other.net login a password b\ndefault login d password e") << true << u"d"_s
+            << u"e"_s;
         QTest::newRow("machine beats an earlier default")
-            << QByteArray("default login d password e\nmachine ftp.example.net login u password p") << true << u"u"_qs
-            << u"p"_qs;
+            << QByteArray("default login d password e\nmachine ftp.example.net login u password p") << true << u"u"_s
+            << u"p"_s;
         QTest::newRow("first machine entry wins")
             << QByteArray("machine ftp.example.net login u password p\nmachine ftp.example.net login x password y")
-            << true << u"u"_qs << u"p"_qs;
+            << true << u"u"_s << u"p"_s;
         QTest::newRow("entry ends at the next machine")
-            << QByteArray("machine ftp.example.net login u\nmachine other.net password p") << true << u"u"_qs
+            << QByteArray("machine ftp.example.net login u\nmachine other.net password p") << true << u"u"_s
             << QString();
         QTest::newRow("other hosts only")
             << QByteArray("machine other.net login a password b") << false << QString() << QString();
@@ -71,26 +73,26 @@ private Q_SLOTS:
             << QByteArray("\"machine\" ftp.example.net login u password p") << false << QString() << QString();
         QTest::newRow("quoted keyword as password")
             << QByteArray("machine ftp.example.net login u password \"default\"\ndefault login d password e") << true
-            << u"u"_qs << u"default"_qs;
+            << u"u"_s << u"default"_s;
         QTest::newRow("account value skipped")
-            << QByteArray("machine ftp.example.net account login password p") << true << QString() << u"p"_qs;
+            << QByteArray("machine ftp.example.net account login password p") << true << QString() << u"p"_s;
         QTest::newRow("account between") << QByteArray("machine ftp.example.net login u account acc password p") << true
-                                         << u"u"_qs << u"p"_qs;
+                                         << u"u"_s << u"p"_s;
         QTest::newRow("macdef body is no entry")
             << QByteArray("macdef init\nmachine ftp.example.net login x password y\n\n"
                           "machine ftp.example.net login u password p\n")
-            << true << u"u"_qs << u"p"_qs;
+            << true << u"u"_s << u"p"_s;
         QTest::newRow("macdef up to the end of the file")
             << QByteArray("machine ftp.example.net login u password p\nmacdef init\nlogin x\npassword y\n") << true
-            << u"u"_qs << u"p"_qs;
+            << u"u"_s << u"p"_s;
         QTest::newRow("quoted password") << QByteArray("machine ftp.example.net login u password \"a b\\\"c\"") << true
-                                         << u"u"_qs << u"a b\"c"_qs;
+                                         << u"u"_s << u"a b\"c"_s;
         QTest::newRow("password with a hash and comma")
-            << QByteArray("machine ftp.example.net login u password #a,b") << true << u"u"_qs << u"#a,b"_qs;
+            << QByteArray("machine ftp.example.net login u password #a,b") << true << u"u"_s << u"#a,b"_s;
         QTest::newRow("UTF-8 password") << QByteArray("machine ftp.example.net login u password пароль") << true
-                                        << u"u"_qs << u"пароль"_qs;
+                                        << u"u"_s << u"пароль"_s;
         QTest::newRow("keyword at the end")
-            << QByteArray("machine ftp.example.net login u password") << true << u"u"_qs << QString();
+            << QByteArray("machine ftp.example.net login u password") << true << u"u"_s << QString();
     }
 
     void entries()
@@ -131,8 +133,8 @@ private Q_SLOTS:
         QVERIFY(!path.isEmpty());
         if (accepted) {
             const FtpCredentials credentials = netrcCredentials(kHost, path);
-            QCOMPARE(credentials.user, u"u"_qs);
-            QCOMPARE(credentials.password, u"secret-pw"_qs);
+            QCOMPARE(credentials.user, u"u"_s);
+            QCOMPARE(credentials.password, u"secret-pw"_s);
             return;
         }
         try {
@@ -165,9 +167,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content"); // "-" for no file at all
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("no file") << QByteArray("-") << u"Не найден файл"_qs;
-        QTest::newRow("no entry") << QByteArray("machine other.net login a password b\n") << u"нет записи"_qs;
-        QTest::newRow("no login") << QByteArray("machine ftp.example.net password b\n") << u"(login)"_qs;
+        QTest::newRow("no file") << QByteArray("-") << u"Не найден файл"_s;
+        QTest::newRow("no entry") << QByteArray("machine other.net login a password b\n") << u"нет записи"_s;
+        QTest::newRow("no login") << QByteArray("machine ftp.example.net password b\n") << u"(login)"_s;
     }
 
     void failures()
@@ -192,9 +194,9 @@ private Q_SLOTS:
     {
         const QByteArray saved = qgetenv("NETRC");
         qputenv("NETRC", "/somewhere/netrc");
-        QCOMPARE(netrcPath(), u"/somewhere/netrc"_qs);
+        QCOMPARE(netrcPath(), u"/somewhere/netrc"_s);
         qunsetenv("NETRC");
-        QCOMPARE(netrcPath(), QDir::homePath() + u"/.netrc"_qs);
+        QCOMPARE(netrcPath(), QDir::homePath() + u"/.netrc"_s);
         if (!saved.isNull())
             qputenv("NETRC", saved);
     }

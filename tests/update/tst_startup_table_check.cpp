@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 using dirdesk::test::ScriptedFtpServer;
 
@@ -144,53 +146,53 @@ private Q_SLOTS:
                                             << kAllLines << QString() << 0 << true << true;
 
         QTest::newRow("greeting not 220") << replies({"421 Too many connections"}) << QByteArrayList {}
-                                          << u"Too many connections"_qs << 0 << false << false;
+                                          << u"Too many connections"_s << 0 << false << false;
         QTest::newRow("USER refused") << replies({"220 ready", "530 Not allowed"}) << QByteArrayList {"USER dirdesk"}
-                                      << u"Not allowed"_qs << 0 << false << false;
+                                      << u"Not allowed"_s << 0 << false << false;
         QTest::newRow("login refused 530") << replies({"220 ready", "331 pw", "530 Login incorrect."})
-                                           << kLoginLines.mid(0, 2) << u"Login incorrect."_qs << 0 << false << false;
+                                           << kLoginLines.mid(0, 2) << u"Login incorrect."_s << 0 << false << false;
         QTest::newRow("multi-line refusal")
             << replies({"220 ready", "331 pw"}) + QByteArrayList {"530-Login incorrect.\r\n530 Try again.\r\n"}
-            << kLoginLines.mid(0, 2) << u"Login incorrect.\nTry again."_qs << 0 << false << false;
+            << kLoginLines.mid(0, 2) << u"Login incorrect.\nTry again."_s << 0 << false << false;
         QTest::newRow("PASS answered 332") << replies({"220 ready", "331 pw", "332 Need account"})
-                                           << kLoginLines.mid(0, 2) << u"Need account"_qs << 0 << false << false;
+                                           << kLoginLines.mid(0, 2) << u"Need account"_s << 0 << false << false;
         QTest::newRow("TYPE I refused") << replies({"220 ready", "331 pw", "230 in", "504 Type not supported"})
-                                        << kLoginLines.mid(0, 3) << u"Type not supported"_qs << 0 << false << false;
+                                        << kLoginLines.mid(0, 3) << u"Type not supported"_s << 0 << false << false;
         QTest::newRow("SYST 502 refused") << replies({"220 ready", "331 pw", "230 in", "200 ok", "502 Not implemented"})
-                                          << kLoginLines << u"Not implemented"_qs << 0 << false << false;
+                                          << kLoginLines << u"Not implemented"_s << 0 << false << false;
         QTest::newRow("refusal without text") << replies({"220 ready", "331 pw", "230 in", "200 ok", "215 UNIX", "550"})
-                                              << kAllLines.mid(0, 5) << u"кодом 550"_qs << 0 << false << false;
+                                              << kAllLines.mid(0, 5) << u"кодом 550"_s << 0 << false << false;
         QTest::newRow("CWD refused") << loggedIn().mid(0, 5) + replies({"550 all: No such file or directory"})
-                                     << kAllLines.mid(0, 5) << u"all: No such file or directory"_qs << 0 << false
+                                     << kAllLines.mid(0, 5) << u"all: No such file or directory"_s << 0 << false
                                      << false;
 
         QTest::newRow("greeting never comes")
-            << QByteArrayList {silent} << QByteArrayList {} << u"приветствия"_qs << 0 << false << false;
+            << QByteArrayList {silent} << QByteArrayList {} << u"приветствия"_s << 0 << false << false;
         QTest::newRow("PASS never answered")
             << replies({"220 ready", "331 pw"}) + QByteArrayList {silent} << kLoginLines.mid(0, 2)
-            << u"ответа на команду PASS за 1 с"_qs << 0 << false << false;
+            << u"ответа на команду PASS за 1 с"_s << 0 << false << false;
         QTest::newRow("SIZE never answered") << loggedIn() + QByteArrayList {silent} << kAllLines.mid(0, 6)
-                                             << u"ответа на команду SIZE chast_am.DB за 1 с"_qs << 0 << true << false;
+                                             << u"ответа на команду SIZE chast_am.DB за 1 с"_s << 0 << true << false;
         QTest::newRow("connection cut during login") << replies({"220 ready"}) + QByteArrayList {cut}
-                                                     << kLoginLines.mid(0, 1) << u"прервано"_qs << 0 << false << false;
+                                                     << kLoginLines.mid(0, 1) << u"прервано"_s << 0 << false << false;
         QTest::newRow("connection cut during SIZE after a difference")
-            << loggedIn() + replies({"213 999"}) + QByteArrayList {cut} << kAllLines << u"прервано"_qs << 1 << true
+            << loggedIn() + replies({"213 999"}) + QByteArrayList {cut} << kAllLines << u"прервано"_s << 1 << true
             << false;
         QTest::newRow("connection cut in the middle of a SIZE reply")
-            << loggedIn() + QByteArrayList {"213 10" + cut} << kAllLines.mid(0, 6) << u"прервано"_qs << 0 << true
+            << loggedIn() + QByteArrayList {"213 10" + cut} << kAllLines.mid(0, 6) << u"прервано"_s << 0 << true
             << false;
         QTest::newRow("garbage greeting") << QByteArrayList {"SSH-2.0-OpenSSH_9.2p1 Debian\r\n"} << QByteArrayList {}
-                                          << u"не ответ по протоколу FTP"_qs << 0 << false << false;
+                                          << u"не ответ по протоколу FTP"_s << 0 << false << false;
         QTest::newRow("garbage answer to SIZE")
             << loggedIn() + QByteArrayList {"HTTP/1.1 400 Bad Request\r\n"} << kAllLines.mid(0, 6)
-            << u"не ответ по протоколу FTP"_qs << 0 << true << false;
+            << u"не ответ по протоколу FTP"_s << 0 << true << false;
         QTest::newRow("over-long line") << QByteArrayList {QByteArray(5000, 'x')} << QByteArrayList {}
-                                        << u"длиннее 4096 байт"_qs << 0 << false << false;
+                                        << u"длиннее 4096 байт"_s << 0 << false << false;
         QByteArray flood = "220-Welcome\r\n";
         while (flood.size() <= 70 * 1024)
             flood += "220-" + QByteArray(96, 'y') + "\r\n";
         QTest::newRow("over-long reply") << QByteArrayList {flood + "220 ready\r\n"} << QByteArrayList {}
-                                         << u"длиннее 65536 байт"_qs << 0 << false << false;
+                                         << u"длиннее 65536 байт"_s << 0 << false << false;
     }
 
     void exchange()
@@ -248,34 +250,34 @@ private Q_SLOTS:
 
         QTest::newRow("Windows-1251") << beforePass
                 + QByteArrayList {"530 \xcd\xe5\xe2\xe5\xf0\xed\xfb\xe9 \xef\xe0\xf0\xee\xeb\xfc\r\n"}
-                                      << u"Неверный пароль"_qs;
-        QTest::newRow("UTF-8") << beforePass + replies({"530 Неверный пароль"}) << u"Неверный пароль"_qs;
+                                      << u"Неверный пароль"_s;
+        QTest::newRow("UTF-8") << beforePass + replies({"530 Неверный пароль"}) << u"Неверный пароль"_s;
         QTest::newRow("escape sequence and bell")
             << beforePass + QByteArrayList {"530 Login \x1b[31mincorrect\x07\x1b[0m\r\n"}
-            << u"Login [31mincorrect[0m"_qs;
+            << u"Login [31mincorrect[0m"_s;
         QTest::newRow("C1 control, DEL and tab") << beforePass
                 + QByteArrayList {"530 Login\tin\xc2\x9b"
                                   "cor\x7frect\r\n"}
-                                                 << u"Login incorrect"_qs;
+                                                 << u"Login incorrect"_s;
         QTest::newRow("right-to-left override and zero-width space") << beforePass
                 + QByteArrayList {"530 Login \xe2\x80\xae"
-                                  "incorrect\xe2\x80\x8b\r\n"} << u"Login incorrect"_qs;
+                                  "incorrect\xe2\x80\x8b\r\n"} << u"Login incorrect"_s;
         QTest::newRow("multi-line, each line cleaned") << beforePass
                 + QByteArrayList {"530-Login\x07 incorrect.\r\n530 Try \x1b"
-                                  "again.\r\n"} << u"Login incorrect.\nTry again."_qs;
+                                  "again.\r\n"} << u"Login incorrect.\nTry again."_s;
         QTest::newRow("password echoed") << beforePass
                 + QByteArrayList {"530 Login incorrect: PASS " + password + "\r\n"}
-                                         << u"Login incorrect: PASS ***"_qs;
+                                         << u"Login incorrect: PASS ***"_s;
         QTest::newRow("password echoed in Windows-1251")
             << beforePass + QByteArrayList {"530 Bad " + passwordCp1251 + " (" + passwordCp1251 + ")\r\n"}
-            << u"Bad *** (***)"_qs;
+            << u"Bad *** (***)"_s;
         QTest::newRow("password split by control characters")
             << beforePass + QByteArrayList {"530 Bad " + password.left(5) + "\x01\x07" + password.mid(5) + "\r\n"}
-            << u"Bad ***"_qs;
+            << u"Bad ***"_s;
         QTest::newRow("password at the cut of a quoted excerpt")
             << replies({"220 ready", "331 pw", "230 in", "200 ok"})
                 + QByteArrayList {"x" + QByteArray(55, 'y') + password + "\r\n"}
-            << u"это не ответ по протоколу FTP: «x"_qs + QString(55, u'y') + u"***»"_qs;
+            << u"это не ответ по протоколу FTP: «x"_s + QString(55, u'y') + u"***»"_s;
     }
 
     void serverTextShown()
@@ -307,10 +309,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("enterprises");
         QTest::addColumn<int>("outdated");
 
-        QTest::newRow("both there") << u"file"_qs << u"file"_qs << 0;
-        QTest::newRow("first missing") << u"missing"_qs << u"file"_qs << 1;
-        QTest::newRow("second missing") << u"file"_qs << u"missing"_qs << 1;
-        QTest::newRow("first a directory") << u"directory"_qs << u"file"_qs << 1;
+        QTest::newRow("both there") << u"file"_s << u"file"_s << 0;
+        QTest::newRow("first missing") << u"missing"_s << u"file"_s << 1;
+        QTest::newRow("second missing") << u"file"_s << u"missing"_s << 1;
+        QTest::newRow("first a directory") << u"directory"_s << u"file"_s << 1;
     }
 
     void localFileNotThere()
@@ -396,7 +398,7 @@ private Q_SLOTS:
             check.run(settings(server.port(), dataDir()), kCredentials, bounds);
             QFAIL("a check longer than its bound went on");
         } catch (const Error& e) {
-            QVERIFY2(e.text().contains(u"127.0.0.1"_qs) && e.text().contains(u"не уложилась в 1800 мс"_qs),
+            QVERIFY2(e.text().contains(u"127.0.0.1"_s) && e.text().contains(u"не уложилась в 1800 мс"_s),
                 qPrintable(e.text()));
             QVERIFY(!e.text().contains(kPassword));
         }

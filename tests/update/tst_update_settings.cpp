@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace dirdesk;
 
 class UpdateSettingsTest : public QObject {
@@ -21,32 +23,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error"); // a part of the error text; empty: none
 
         QTest::newRow("everything given")
-            << QByteArray("[update]\nhost=ftp.example.net\nport=2121\ndatadir=/srv/tables\n") << u"ftp.example.net"_qs
-            << 2121 << u"/srv/tables"_qs << QString();
+            << QByteArray("[update]\nhost=ftp.example.net\nport=2121\ndatadir=/srv/tables\n") << u"ftp.example.net"_s
+            << 2121 << u"/srv/tables"_s << QString();
         QTest::newRow("defaults from the alias")
-            << QByteArray("[firms1]\ndriver=sqlite\npath=tables\n\n[update]\nhost=10.0.0.5\n") << u"10.0.0.5"_qs << 21
-            << u"tables"_qs << QString();
+            << QByteArray("[firms1]\ndriver=sqlite\npath=tables\n\n[update]\nhost=10.0.0.5\n") << u"10.0.0.5"_s << 21
+            << u"tables"_s << QString();
         QTest::newRow("relative data directory")
-            << QByteArray("[update]\nhost=h\ndatadir=local/../data/\n") << u"h"_qs << 21 << u"data"_qs << QString();
+            << QByteArray("[update]\nhost=h\ndatadir=local/../data/\n") << u"h"_s << 21 << u"data"_s << QString();
         QTest::newRow("data directory beats the alias")
-            << QByteArray("[firms1]\ndriver=sqlite\npath=tables\n[update]\nhost=h\ndatadir=/srv/x\n") << u"h"_qs << 21
-            << u"/srv/x"_qs << QString();
+            << QByteArray("[firms1]\ndriver=sqlite\npath=tables\n[update]\nhost=h\ndatadir=/srv/x\n") << u"h"_s << 21
+            << u"/srv/x"_s << QString();
 
         QTest::newRow("no host") << QByteArray("[update]\nport=21\ndatadir=/srv\n") << QString() << 0 << QString()
-                                 << u"в разделе [update] не указан сервер обновлений (host=)"_qs;
+                                 << u"в разделе [update] не указан сервер обновлений (host=)"_s;
         QTest::newRow("no section") << QByteArray("[firms1]\ndriver=sqlite\npath=tables\n") << QString() << 0
-                                    << QString() << u"в разделе [update] не указан сервер обновлений (host=)"_qs;
+                                    << QString() << u"в разделе [update] не указан сервер обновлений (host=)"_s;
         QTest::newRow("port 0") << QByteArray("[update]\nhost=h\nport=0\ndatadir=/srv\n") << QString() << 0 << QString()
-                                << u"недопустимый порт «0»"_qs;
+                                << u"недопустимый порт «0»"_s;
         QTest::newRow("port too big") << QByteArray("[update]\nhost=h\nport=70000\ndatadir=/srv\n") << QString() << 0
-                                      << QString() << u"недопустимый порт"_qs;
+                                      << QString() << u"недопустимый порт"_s;
         QTest::newRow("port not a number") << QByteArray("[update]\nhost=h\nport=ftp\ndatadir=/srv\n") << QString() << 0
-                                           << QString() << u"недопустимый порт"_qs;
+                                           << QString() << u"недопустимый порт"_s;
         QTest::newRow("alias on PostgreSQL, no datadir")
             << QByteArray("[firms1]\ndriver=postgres\ndbname=d\n[update]\nhost=h\n") << QString() << 0 << QString()
-            << u"(datadir=)"_qs;
+            << u"(datadir=)"_s;
         QTest::newRow("no alias, no datadir")
-            << QByteArray("[update]\nhost=h\n") << QString() << 0 << QString() << u"firms1"_qs;
+            << QByteArray("[update]\nhost=h\n") << QString() << 0 << QString() << u"firms1"_s;
     }
 
     void settings()

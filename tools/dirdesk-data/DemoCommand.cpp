@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk::tooling {
 
 namespace {
@@ -72,41 +74,41 @@ int runDemoCommand(const QStringList& args, FILE* out, FILE* err)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption persons(u"persons"_qs, u"rows of private persons"_qs, u"N"_qs);
-    const QCommandLineOption enterprises(u"enterprises"_qs, u"rows of organisations"_qs, u"M"_qs);
-    const QCommandLineOption seed(u"seed"_qs, u"seed"_qs, u"S"_qs);
-    const QCommandLineOption pg(u"pg"_qs, u"PostgreSQL connection string instead of DIR"_qs, u"CONNINFO"_qs);
-    const QCommandLineOption help(QStringList {u"help"_qs, u"h"_qs}, u"usage"_qs);
+    const QCommandLineOption persons(u"persons"_s, u"rows of private persons"_s, u"N"_s);
+    const QCommandLineOption enterprises(u"enterprises"_s, u"rows of organisations"_s, u"M"_s);
+    const QCommandLineOption seed(u"seed"_s, u"seed"_s, u"S"_s);
+    const QCommandLineOption pg(u"pg"_s, u"PostgreSQL connection string instead of DIR"_s, u"CONNINFO"_s);
+    const QCommandLineOption help(QStringList {u"help"_s, u"h"_s}, u"usage"_s);
     parser.addOptions({persons, enterprises, seed, pg, help});
-    if (!parser.parse(QStringList {u"dirdesk-data demo"_qs} + args))
+    if (!parser.parse(QStringList {u"dirdesk-data demo"_s} + args))
         return usage(err, parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(kUsage, out);
         return 0;
     }
     if (parser.positionalArguments().size() != (parser.isSet(pg) ? 0 : 1))
-        return usage(err, u"give the data directory DIR, or --pg CONNINFO"_qs);
+        return usage(err, u"give the data directory DIR, or --pg CONNINFO"_s);
     const QString dir = parser.isSet(pg) ? QString() : parser.positionalArguments().first();
 
     DemoOptions options;
     if (parser.isSet(persons)) {
         const std::optional<qint64> n = parseCount(parser.value(persons));
         if (!n)
-            return usage(err, u"--persons must be a whole number from 0 to 1000000000"_qs);
+            return usage(err, u"--persons must be a whole number from 0 to 1000000000"_s);
         options.persons = *n;
     }
     options.enterprises = options.persons / 5;
     if (parser.isSet(enterprises)) {
         const std::optional<qint64> m = parseCount(parser.value(enterprises));
         if (!m)
-            return usage(err, u"--enterprises must be a whole number from 0 to 1000000000"_qs);
+            return usage(err, u"--enterprises must be a whole number from 0 to 1000000000"_s);
         options.enterprises = *m;
     }
     if (parser.isSet(seed)) {
         bool ok = false;
         options.seed = parser.value(seed).toULongLong(&ok);
         if (!ok)
-            return usage(err, u"--seed must be a whole number from 0 to 18446744073709551615"_qs);
+            return usage(err, u"--seed must be a whole number from 0 to 18446744073709551615"_s);
     }
 
     Progress progress = Progress::forTerminal(err);

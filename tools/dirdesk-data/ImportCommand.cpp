@@ -8,6 +8,8 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk::tooling {
 
 namespace {
@@ -39,13 +41,13 @@ int runImportCommand(const QStringList& args, FILE* out, FILE* err)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption persons(u"persons"_qs, u"persons CSV"_qs, u"FILE"_qs);
-    const QCommandLineOption enterprises(u"enterprises"_qs, u"enterprises CSV"_qs, u"FILE"_qs);
-    const QCommandLineOption encoding(u"encoding"_qs, u"utf-8 or cp1251"_qs, u"ENCODING"_qs, u"utf-8"_qs);
-    const QCommandLineOption pg(u"pg"_qs, u"libpq connection string"_qs, u"CONNINFO"_qs);
-    const QCommandLineOption help(QStringList {u"help"_qs, u"h"_qs}, u"usage"_qs);
+    const QCommandLineOption persons(u"persons"_s, u"persons CSV"_s, u"FILE"_s);
+    const QCommandLineOption enterprises(u"enterprises"_s, u"enterprises CSV"_s, u"FILE"_s);
+    const QCommandLineOption encoding(u"encoding"_s, u"utf-8 or cp1251"_s, u"ENCODING"_s, u"utf-8"_s);
+    const QCommandLineOption pg(u"pg"_s, u"libpq connection string"_s, u"CONNINFO"_s);
+    const QCommandLineOption help(QStringList {u"help"_s, u"h"_s}, u"usage"_s);
     parser.addOptions({persons, enterprises, encoding, pg, help});
-    if (!parser.parse(QStringList {u"dirdesk-data import"_qs} + args))
+    if (!parser.parse(QStringList {u"dirdesk-data import"_s} + args))
         return usage(err, parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(kUsage, out);
@@ -53,9 +55,9 @@ int runImportCommand(const QStringList& args, FILE* out, FILE* err)
     }
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(pg) ? !positional.isEmpty() : positional.size() != 1)
-        return usage(err, u"give either the data directory DIR or --pg CONNINFO"_qs);
+        return usage(err, u"give either the data directory DIR or --pg CONNINFO"_s);
     if (!parser.isSet(persons) && !parser.isSet(enterprises))
-        return usage(err, u"give --persons, --enterprises or both"_qs);
+        return usage(err, u"give --persons, --enterprises or both"_s);
     const QString encodingName = parser.value(encoding).toLower();
     TextEncoding textEncoding = TextEncoding::Utf8;
     if (encodingName == u"utf-8" || encodingName == u"utf8")
@@ -63,7 +65,7 @@ int runImportCommand(const QStringList& args, FILE* out, FILE* err)
     else if (encodingName == u"cp1251" || encodingName == u"windows-1251")
         textEncoding = TextEncoding::Cp1251;
     else
-        return usage(err, u"--encoding must be utf-8 or cp1251"_qs);
+        return usage(err, u"--encoding must be utf-8 or cp1251"_s);
 
     // A file that cannot be read is reported before anything is created or connected to.
     for (const QCommandLineOption& option : {persons, enterprises}) {

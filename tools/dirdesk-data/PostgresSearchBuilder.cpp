@@ -9,6 +9,8 @@
 
 #include <string>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk::tooling {
 
 namespace {
@@ -121,8 +123,8 @@ void buildPostgresSearchStructures(
             "lower(settlement) COLLATE \"C\" AS lsettlement, lower(body) COLLATE \"C\" AS lbody, "
             "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
             "CAST(phone IS NOT NULL AS integer) AS phones FROM %2 ORDER BY 1")
-                         .arg(search, base, key(u"name"_qs), key(u"settlement"_qs), key(u"street"_qs), key(u"house"_qs),
-                             key(u"body"_qs), key(u"flat"_qs)));
+                         .arg(search, base, key(u"name"_s), key(u"settlement"_s), key(u"street"_s), key(u"house"_s),
+                             key(u"body"_s), key(u"flat"_s)));
     } else {
         session.exec(QStringLiteral(
             "CREATE TABLE %1 AS SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, min(id)) AS "
@@ -132,39 +134,39 @@ void buildPostgresSearchStructures(
             "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
             "CAST(CASE WHEN phone IS NULL THEN 0 ELSE count(*) END AS integer) AS phones FROM %2 "
             "GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment ORDER BY 1")
-                         .arg(search, base, key(u"name"_qs), key(u"settlement"_qs), key(u"street"_qs), key(u"house"_qs),
-                             key(u"body"_qs), key(u"phone"_qs)));
+                         .arg(search, base, key(u"name"_s), key(u"settlement"_s), key(u"street"_s), key(u"house"_s),
+                             key(u"body"_s), key(u"phone"_s)));
     }
 
     step("indexes");
     // Rows are read by their load-order id, from the ranks the search table gives.
-    session.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (id)").arg(base, sideIndex(u"_pkey"_qs)));
+    session.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (id)").arg(base, sideIndex(u"_pkey"_s)));
     session.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (rank)")
-                     .arg(search, sideIndex(u"_search_pkey"_qs)));
+                     .arg(search, sideIndex(u"_search_pkey"_s)));
     session.exec(
-        QStringLiteral("CREATE INDEX %1 ON %2 (lname) INCLUDE (phones)").arg(sideIndex(u"_search_name"_qs), search));
+        QStringLiteral("CREATE INDEX %1 ON %2 (lname) INCLUDE (phones)").arg(sideIndex(u"_search_name"_s), search));
     session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (phone%3)")
-                     .arg(sideIndex(u"_search_phone"_qs), search, persons ? QString() : QStringLiteral(", name")));
+                     .arg(sideIndex(u"_search_phone"_s), search, persons ? QString() : QStringLiteral(", name")));
     if (!persons)
-        session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (name)").arg(sideIndex(u"_search_owner"_qs), search));
+        session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (name)").arg(sideIndex(u"_search_owner"_s), search));
     for (const char* field : {"lstreet", "lsettlement", "lcomment"}) {
         if (persons && qstrcmp(field, "lcomment") == 0)
             continue;
         session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3) INCLUDE (phones)")
-                         .arg(sideIndex(u"_search_"_qs + QLatin1String(field)), search, QLatin1String(field)));
+                         .arg(sideIndex(u"_search_"_s + QLatin1String(field)), search, QLatin1String(field)));
     }
     session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3) INCLUDE (phones)")
-                     .arg(sideIndex(u"_search_house"_qs), search, structures::houseIndexColumns().join(u", ")));
+                     .arg(sideIndex(u"_search_house"_s), search, structures::houseIndexColumns().join(u", ")));
 
     step("values");
     const QString values = side(QStringLiteral("_values"));
     session.exec(
         QStringLiteral("CREATE TABLE %1 (field text COLLATE \"C\" NOT NULL, value text COLLATE \"C\" NOT NULL, "
                        "rows bigint NOT NULL, phones bigint NOT NULL, CONSTRAINT %2 PRIMARY KEY (field, value))")
-            .arg(values, sideIndex(u"_values_pkey"_qs)));
+            .arg(values, sideIndex(u"_values_pkey"_s)));
     const QStringList fields = persons
-        ? QStringList {u"lstreet"_qs, u"lsettlement"_qs, u"lbody"_qs, u"house"_qs, u"flat"_qs}
-        : QStringList {u"lstreet"_qs, u"lsettlement"_qs, u"lcomment"_qs, u"lbody"_qs, u"house"_qs, u"flat"_qs};
+        ? QStringList {u"lstreet"_s, u"lsettlement"_s, u"lbody"_s, u"house"_s, u"flat"_s}
+        : QStringList {u"lstreet"_s, u"lsettlement"_s, u"lcomment"_s, u"lbody"_s, u"house"_s, u"flat"_s};
     for (const QString& field : fields) {
         session.exec(QStringLiteral("INSERT INTO %1 SELECT '%2', %2, count(*), sum(phones) FROM %3 "
                                     "WHERE %2 IS NOT NULL GROUP BY %2")
@@ -182,8 +184,8 @@ void buildPostgresSearchStructures(
             const std::string name = unescape(line.substr(a + 1, b - a - 1));
             names.add(std::stoll(std::string(line.substr(0, a))), name, std::stoll(std::string(line.substr(b + 1))));
         });
-    writeLists(session, side(u"_name_pieces"_qs), [&](const NameIndexBuilder::Visit& v) { names.forEachPiece(v); });
-    writeLists(session, side(u"_name_trigrams"_qs), [&](const NameIndexBuilder::Visit& v) { names.forEachTrigram(v); });
+    writeLists(session, side(u"_name_pieces"_s), [&](const NameIndexBuilder::Visit& v) { names.forEachPiece(v); });
+    writeLists(session, side(u"_name_trigrams"_s), [&](const NameIndexBuilder::Visit& v) { names.forEachTrigram(v); });
 
     step("catalogue");
     const QString meta = session.identifier(loading.schema) + QLatin1Char('.') + structures::metaTable();
@@ -199,7 +201,7 @@ void buildPostgresSearchStructures(
                                 "(SELECT max(id) FROM %3), true, (%5) FROM %4")
                      .arg(meta)
                      .arg(structures::kFormat)
-                     .arg(base, search, structures::postgresStampQuery(u"$2"_qs, u"$3"_qs)),
+                     .arg(base, search, structures::postgresStampQuery(u"$2"_s, u"$3"_s)),
         {loading.finalName, structures::stampedTables(loading.name).join(QLatin1Char(',')), loading.schema});
     // A change made by hand, to the table or to its structures, makes the structures stale; the desk then
     // searches with the plain statements.

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk::tooling {
 
 namespace {
@@ -163,24 +165,24 @@ int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption config(u"config"_qs, u"INI file defining the alias firms1"_qs, u"FILE"_qs);
-    const QCommandLineOption window(u"window"_qs, u"persons or enterprise"_qs, u"WINDOW"_qs);
-    const QCommandLineOption edition(u"edition"_qs, u"a or b"_qs, u"EDITION"_qs);
-    const QCommandLineOption explainOption(u"explain"_qs, u"print the statements to stderr"_qs);
-    const QCommandLineOption limitOption(u"limit"_qs, u"print only the first N rows"_qs, u"N"_qs);
+    const QCommandLineOption config(u"config"_s, u"INI file defining the alias firms1"_s, u"FILE"_s);
+    const QCommandLineOption window(u"window"_s, u"persons or enterprise"_s, u"WINDOW"_s);
+    const QCommandLineOption edition(u"edition"_s, u"a or b"_s, u"EDITION"_s);
+    const QCommandLineOption explainOption(u"explain"_s, u"print the statements to stderr"_s);
+    const QCommandLineOption limitOption(u"limit"_s, u"print only the first N rows"_s, u"N"_s);
     const QStringList fieldNames {
-        u"name"_qs, u"street"_qs, u"house"_qs, u"body"_qs, u"flat"_qs, u"phone"_qs, u"settlement"_qs, u"department"_qs};
+        u"name"_s, u"street"_s, u"house"_s, u"body"_s, u"flat"_s, u"phone"_s, u"settlement"_s, u"department"_s};
     parser.addOption(config);
     parser.addOption(window);
     parser.addOption(edition);
     parser.addOption(explainOption);
     parser.addOption(limitOption);
     for (const QString& field : fieldNames)
-        parser.addOption(QCommandLineOption(field, field, u"TEXT"_qs));
-    if (!parser.parse(QStringList {u"dirdesk-data search"_qs} + args))
+        parser.addOption(QCommandLineOption(field, field, u"TEXT"_s));
+    if (!parser.parse(QStringList {u"dirdesk-data search"_s} + args))
         return usage(err, parser.errorText());
     if (!parser.positionalArguments().isEmpty())
-        return usage(err, u"unexpected argument "_qs + parser.positionalArguments().first());
+        return usage(err, u"unexpected argument "_s + parser.positionalArguments().first());
 
     Options options;
     options.configFile = parser.value(config);
@@ -189,7 +191,7 @@ int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
         bool ok = false;
         options.limit = parser.value(limitOption).toLongLong(&ok);
         if (!ok || options.limit < 0)
-            return usage(err, u"--limit must be a whole number of rows, 0 or more"_qs);
+            return usage(err, u"--limit must be a whole number of rows, 0 or more"_s);
     }
     const QString windowName = parser.value(window);
     if (windowName == u"persons")
@@ -197,18 +199,18 @@ int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
     else if (windowName == u"enterprise")
         options.window = DirectoryWindow::Enterprise;
     else
-        return usage(err, u"--window must be persons or enterprise"_qs);
+        return usage(err, u"--window must be persons or enterprise"_s);
     options.edition = Edition::byName(parser.value(edition));
     if (!options.edition)
-        return usage(err, u"--edition must be a or b"_qs);
-    if (options.window == DirectoryWindow::Persons && parser.isSet(u"department"_qs))
-        return usage(err, u"the persons window has no department field"_qs);
+        return usage(err, u"--edition must be a or b"_s);
+    if (options.window == DirectoryWindow::Persons && parser.isSet(u"department"_s))
+        return usage(err, u"the persons window has no department field"_s);
 
     auto field = [&](const QString& name) { return parser.value(name); };
-    options.persons = PersonsSearchFields {field(u"phone"_qs), field(u"body"_qs), field(u"house"_qs), field(u"flat"_qs),
-        field(u"settlement"_qs), field(u"street"_qs), field(u"name"_qs)};
-    options.enterprise = EnterpriseSearchFields {field(u"phone"_qs), field(u"body"_qs), field(u"house"_qs),
-        field(u"flat"_qs), field(u"settlement"_qs), field(u"street"_qs), field(u"department"_qs), field(u"name"_qs)};
+    options.persons = PersonsSearchFields {field(u"phone"_s), field(u"body"_s), field(u"house"_s), field(u"flat"_s),
+        field(u"settlement"_s), field(u"street"_s), field(u"name"_s)};
+    options.enterprise = EnterpriseSearchFields {field(u"phone"_s), field(u"body"_s), field(u"house"_s),
+        field(u"flat"_s), field(u"settlement"_s), field(u"street"_s), field(u"department"_s), field(u"name"_s)};
     try {
         return run(options, out, err);
     } catch (const Error& error) {
