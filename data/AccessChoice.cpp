@@ -61,4 +61,14 @@ AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 ta
     return choice;
 }
 
+bool passOverNameText(const NameIndexEstimate& e)
+{
+    // Candidates cost a statement each, and the pass settles every name exactly.
+    if (!e.listsSettle)
+        return true;
+    if (e.wholeTransfer)
+        return e.textNames * kTextBytesPerName < e.listEntries * kListBytesPerEntry;
+    return e.textNames * (kNameCost + e.patternLetters * kTextLetterCost) < e.listEntries * kListEntryCost;
+}
+
 } // namespace dirdesk

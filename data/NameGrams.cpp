@@ -580,6 +580,30 @@ void appendPositions(QByteArray& list, qint64 previousRank, const Posting& posti
         appendVarint(list, quint64(position));
 }
 
+namespace {
+
+// Runs of three letters or more narrow the rows down enough; the lists of shorter runs (a letter or a pair is held
+// by a large share of all names) are read only when there is nothing longer.
+bool hasLongRun(const NamePattern& parsed)
+{
+    return std::any_of(
+        parsed.runs.begin(), parsed.runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
+}
+
+bool everyRunRead(const NamePattern& parsed)
+{
+    return !hasLongRun(parsed) || std::all_of(parsed.runs.begin(), parsed.runs.end(), [](const PatternRun& r) {
+        return r.letters.size() >= 3;
+    });
+}
+
+} // namespace
+
+bool listsSettle(const NamePattern& parsed)
+{
+    return !parsed.runs.empty() && everyRunRead(parsed) && (parsed.openEnd() || parsed.anyAfter);
+}
+
 std::optional<NameMatch> matchNames(
     const QString& pattern, const PostingSource& source, size_t keepRanks, const LengthSource& lengths)
 {
@@ -592,8 +616,7 @@ std::optional<NameMatch> matchNames(
     // is held by a large share of all names) are read only when there is nothing longer. Exact when every run
     // was read and the pattern is open at its end: the positions then settle order, gaps and anchoring.
     // Otherwise the index narrows the rows down and each is checked.
-    const bool longRun
-        = std::any_of(runs.begin(), runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
+    const bool longRun = hasLongRun(parsed);
     std::vector<PostingListReader> cursors;
     std::vector<RunRows> origins; // of each cursor
     std::map<QList<uint>, size_t> cursorOf; // a run that comes again (.а.а.а) is read once
@@ -602,12 +625,11 @@ std::optional<NameMatch> matchNames(
     // The positions tell where each run starts, not how long the name is: a pattern must end in % alone, or in
     // _ and then %, when the lengths of the names tell whether that many letters follow.
     const bool lettersAfter = parsed.anyAfter && parsed.skipAfter > 0;
-    const bool everyRunRead
-        = !longRun || std::all_of(runs.begin(), runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
+    const bool allRead = everyRunRead(parsed);
     // The lengths are opened only when they can make the match exact.
-    std::optional<ListStream> lengthStream = everyRunRead && lettersAfter && lengths ? lengths() : std::nullopt;
+    std::optional<ListStream> lengthStream = allRead && lettersAfter && lengths ? lengths() : std::nullopt;
     const bool withLengths = lengthStream.has_value();
-    const bool exact = everyRunRead && (parsed.openEnd() || withLengths);
+    const bool exact = allRead && (parsed.openEnd() || withLengths);
     for (const PatternRun& run : runs) {
         if (longRun && run.letters.size() < 3)
             continue;

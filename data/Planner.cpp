@@ -5,6 +5,7 @@
 #include "data/LowerCase.h"
 #include "data/NameGrams.h"
 #include "data/NamePattern.h"
+#include "data/NameText.h"
 #include "data/PostgresLists.h"
 #include "data/SearchStructures.h"
 #include "data/SqlExecution.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -476,8 +478,8 @@ private:
             a.spread = true;
             a.estimate = match->rows;
             a.knownPhones = match->phones;
-            a.path = AccessPath::NameIndexCounted;
-            a.text = u"name index: %1 rows, the first found along the result order"_s.arg(match->rows);
+            a.path = match->byText ? AccessPath::NameTextCounted : AccessPath::NameIndexCounted;
+            a.text = u"%1: %2 rows, the first found along the result order"_s.arg(source(*match)).arg(match->rows);
             return a;
         }
         return candidatesAccess(std::move(*match), pattern);
@@ -518,9 +520,9 @@ private:
     {
         if (m_dialect.engine() == SqlDialect::Postgres)
             return fetchPostgresList(
-                m_db, (u"SELECT postings FROM "_s + m_pieces + u" WHERE gram = $1"_s).toUtf8(), kNameLengths);
+                m_db, (u"SELECT postings FROM "_s + m_pieces + u" WHERE gram = $1"_s).toUtf8(), nameLengthsPiece());
         SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
-        std::optional<ListStream> stream = pieces.openBytes(kNameLengths);
+        std::optional<ListStream> stream = pieces.openBytes(nameLengthsPiece());
         if (!stream)
             return std::nullopt;
         QByteArray bytes(stream->size, Qt::Uninitialized);
@@ -567,6 +569,7 @@ private:
     {
         Access a;
         a.estimate = qint64(match.ranks.size());
+        const QString found = source(match);
         if (match.ranks.empty()) {
             a.kind = Access::Kind::Empty;
             a.text = u"no name matches "_s + pattern;
@@ -577,9 +580,14 @@ private:
         a.exact = match.exact;
         if (a.exact)
             a.knownPhones = match.phones;
-        a.path = a.exact ? AccessPath::NameIndex : AccessPath::NameIndexChecked;
-        a.text = u"name index: %1 rows%2"_s.arg(a.estimate).arg(a.exact ? QString() : u", each checked"_s);
+        a.path = match.byText ? AccessPath::NameText : a.exact ? AccessPath::NameIndex : AccessPath::NameIndexChecked;
+        a.text = u"%1: %2 rows%3"_s.arg(found).arg(a.estimate).arg(a.exact ? QString() : u", each checked"_s);
         return a;
+    }
+
+    static QString source(const NameMatch& match)
+    {
+        return match.byText ? u"name index, a pass over the names' text"_s : u"name index"_s;
     }
 
     // Reads columns of the row of one gram in the pieces or the trigrams of the name index.
@@ -617,8 +625,61 @@ private:
         return entries;
     }
 
+    // The rows of a name pattern as the name index finds them: by a pass over the names' text when that costs less
+    // than the walk of the lists of its runs, or when the lists cannot settle the pattern; by the lists otherwise.
     std::optional<NameMatch> matchInNameIndex(
         const QString& pattern, size_t keepRanks = std::numeric_limits<size_t>::max())
+    {
+        const NamePattern parsed = parseNamePattern(pattern);
+        if (const std::optional<NameTextPattern> text = NameTextPattern::compile(parsed)) {
+            const NameIndexEstimate estimate {listEntries(parsed), listsSettle(parsed), m_info.rows, text->letters(),
+                m_dialect.engine() == SqlDialect::Postgres};
+            if (passOverNameText(estimate)) {
+                if (std::optional<NameMatch> match = passOverNames(*text, keepRanks))
+                    return match;
+            }
+        }
+        return matchInLists(pattern, keepRanks);
+    }
+
+    // The rows of the names' text that match, within the ranges (every rank when there are none); nothing when the
+    // name index keeps no text.
+    std::optional<NameMatch> passOverNames(
+        const NameTextPattern& pattern, size_t keepRanks, const std::vector<RankRange>& ranges = {})
+    {
+        if (m_dialect.engine() == SqlDialect::Postgres) {
+            const auto fetch = [&](const char* column) {
+                return fetchPostgresList(m_db,
+                    (u"SELECT "_s + QLatin1String(column) + u" FROM "_s + m_pieces + u" WHERE gram = $1"_s).toUtf8(),
+                    nameTextPiece());
+            };
+            std::optional<QByteArray> text = fetch("postings");
+            if (!text)
+                return std::nullopt;
+            StoredNameText stored;
+            stored.restarts = decodeRestarts(fetch("restarts").value_or(QByteArray()), text->size());
+            stored.stream.size = text->size();
+            stored.stream.read = [bytes = std::move(*text)](qsizetype offset, char* to, qsizetype n) {
+                std::copy_n(bytes.constData() + offset, n, to);
+            };
+            return scanNameText(
+                pattern, [&] { return std::optional<StoredNameText>(stored); }, keepRanks, ranges);
+        }
+        SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
+        std::optional<StoredNameText> first = pieces.openText(nameTextPiece());
+        if (!first)
+            return std::nullopt;
+        return scanNameText(
+            pattern,
+            [&]() -> std::optional<StoredNameText> {
+                if (first)
+                    return std::exchange(first, std::nullopt);
+                return pieces.openText(nameTextPiece());
+            },
+            keepRanks, ranges);
+    }
+
+    std::optional<NameMatch> matchInLists(const QString& pattern, size_t keepRanks)
     {
         if (m_dialect.engine() == SqlDialect::Postgres) {
             const QByteArray pieces = (u"SELECT postings FROM "_s + m_pieces + u" WHERE gram = $1"_s).toUtf8();
@@ -633,7 +694,7 @@ private:
                 },
                 keepRanks,
                 [&]() -> std::optional<ListStream> {
-                    std::optional<QByteArray> lengths = fetchPostgresList(m_db, pieces, kNameLengths);
+                    std::optional<QByteArray> lengths = fetchPostgresList(m_db, pieces, nameLengthsPiece());
                     if (!lengths)
                         return std::nullopt;
                     ListStream stream;
@@ -648,11 +709,8 @@ private:
         SqliteListSource trigrams(m_db, m_info.schema, nameTrigrams(m_table));
         return matchNames(
             pattern, [&](const QString& gram, bool trigram) { return (trigram ? trigrams : pieces).open(gram); },
-            keepRanks, [&] { return pieces.openBytes(kNameLengths); });
+            keepRanks, [&] { return pieces.openBytes(nameLengthsPiece()); });
     }
-
-    // The piece under which the name index keeps the lengths of the names (see NameGrams.h).
-    static inline const QString kNameLengths = QStringLiteral("");
 
     Access namePrefixAccess(const QString& pattern, const NamePattern& parsed)
     {
@@ -687,6 +745,16 @@ private:
                 a.path = AccessPath::NamePrefixRanges;
                 a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_s.arg(rows).arg(
                     a.ranges.size());
+                // The rest of the pattern is settled by a pass over the names of the ranges alone.
+                if (std::optional<NameTextPattern> text
+                    = prefixOnly ? std::nullopt : NameTextPattern::compile(parsed)) {
+                    if (std::optional<NameMatch> match
+                        = passOverNames(*text, std::numeric_limits<size_t>::max(), a.ranges)) {
+                        Access found = candidatesAccess(std::move(*match), pattern);
+                        found.text = a.text + u"; "_s + found.text;
+                        return found;
+                    }
+                }
                 const qint64 entries = prefixOnly ? 0 : listEntries(parsed);
                 if (!prefixOnly && entries > rows * kCheckCost) {
                     // The lists of the rest of the pattern are far longer than the ranges: filtering the rows of
@@ -993,6 +1061,10 @@ const char* accessPathName(AccessPath path)
         return "name-index-checked";
     case AccessPath::NameIndexCounted:
         return "name-index-counted";
+    case AccessPath::NameText:
+        return "name-text";
+    case AccessPath::NameTextCounted:
+        return "name-text-counted";
     case AccessPath::CandidatesTooMany:
         return "candidates-too-many";
     }

@@ -12,7 +12,7 @@
 namespace dirdesk::structures {
 
 // Raised whenever the layout below changes; the planner ignores structures of another format.
-constexpr int kFormat = 7;
+constexpr int kFormat = 8;
 
 // The catalogue: one row per table (tbl, format, rows, phones, maxrowid, fresh, stamp). The stamp says which
 // content the structures were built from: on SQLite the file's change counter as it stands once the stamp is
@@ -45,6 +45,18 @@ inline QString nameTrigrams(DirectoryTable table)
 inline QString namePieces(DirectoryTable table)
 {
     return tableName(table) + QStringLiteral("_name_pieces");
+}
+
+// Rows of the pieces table that are not pieces of names (a piece is one letter or two): under the empty piece the
+// lengths of the names, a byte per rank; under a piece of four letters the names themselves, as one text (see
+// NameText.h).
+inline QString nameLengthsPiece()
+{
+    return QStringLiteral("");
+}
+inline QString nameTextPiece()
+{
+    return QStringLiteral("text");
 }
 
 // On SQLite, a list longer than kListPartBytes keeps its first kListPartBytes in the list table and the rest in

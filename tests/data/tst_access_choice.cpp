@@ -9,6 +9,7 @@ using namespace dirdesk;
 
 Q_DECLARE_METATYPE(std::vector<dirdesk::AccessEstimate>)
 Q_DECLARE_METATYPE(dirdesk::AccessKind)
+Q_DECLARE_METATYPE(dirdesk::NameIndexEstimate)
 
 namespace {
 
@@ -69,6 +70,34 @@ private Q_SLOTS:
         const AccessChoice chosen = chooseAccess(accesses, 1000000);
         QCOMPARE(int(chosen.driver), driver);
         QCOMPARE(chosen.kind, kind);
+    }
+
+    // Lists or a pass over the names' text, at a million persons: the entries each list holds as measured on the
+    // demo directory.
+    void nameIndexReads_data()
+    {
+        QTest::addColumn<NameIndexEstimate>("estimate");
+        QTest::addColumn<bool>("pass");
+        const auto lists = [](qint64 entries, int letters, bool settle = true, bool whole = false) {
+            return NameIndexEstimate {entries, settle, 1000000, letters, whole};
+        };
+        QTest::newRow("a rare run reads its short list (.щук)") << lists(7200, 3) << false;
+        QTest::newRow("one common letter three times reads one list (.а.а.а)") << lists(900000, 3) << false;
+        QTest::newRow("two common pairs read their lists (.ов.на)") << lists(900000, 4) << false;
+        QTest::newRow("three common letters pass over the text (.и.а.о)") << lists(2600000, 3) << true;
+        QTest::newRow("eight common letters pass over the text") << lists(6800000, 8) << true;
+        QTest::newRow("a short run beside a long one passes, however rare (.щук.а)") << lists(7200, 4, false) << true;
+        QTest::newRow("a server hands over the text whole: only far longer lists lose (.и.а.о)")
+            << lists(2600000, 3, true, true) << false;
+        QTest::newRow("a server hands over the text whole: eight common letters pass")
+            << lists(6800000, 8, true, true) << true;
+    }
+
+    void nameIndexReads()
+    {
+        QFETCH(NameIndexEstimate, estimate);
+        QFETCH(bool, pass);
+        QCOMPARE(passOverNameText(estimate), pass);
     }
 };
 

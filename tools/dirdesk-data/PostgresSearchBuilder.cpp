@@ -72,16 +72,24 @@ void writeLists(PostgresSession& session, const QString& listTable,
     const std::function<void(const NameIndexBuilder::Visit&)>& forEach)
 {
     session.exec(QStringLiteral("CREATE TABLE %1 (gram text COLLATE \"C\" PRIMARY KEY, rows bigint NOT NULL, "
-                                "phones bigint NOT NULL, postings bytea NOT NULL)")
+                                "phones bigint NOT NULL, postings bytea NOT NULL, restarts bytea)")
                      .arg(listTable));
     // Lists are read whole on every search that needs them: stored uncompressed, they cost no decompression.
     session.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN postings SET STORAGE EXTERNAL").arg(listTable));
-    session.beginCopy(QStringLiteral("COPY %1 (gram, rows, phones, postings) FROM STDIN").arg(listTable));
+    session.beginCopy(QStringLiteral("COPY %1 (gram, rows, phones, postings, restarts) FROM STDIN").arg(listTable));
     std::string buffer;
     forEach([&](const QString& gram, const NameIndexBuilder::List& list) {
         appendCopyText(buffer, gram.toUtf8().toStdString());
         buffer += '\t' + std::to_string(list.rows) + '\t' + std::to_string(list.phones) + '\t';
         appendHex(buffer, list.postings);
+        // The desk reads the restarts of the names' text, for a pass on two threads; a list arrives whole and is
+        // walked on one.
+        const QByteArray restarts = encodeRestarts(list.restarts);
+        buffer += '\t';
+        if (restarts.isEmpty())
+            buffer += "\\N";
+        else
+            appendHex(buffer, restarts);
         buffer += '\n';
         if (buffer.size() > (1u << 20)) {
             session.putCopyData(buffer);
