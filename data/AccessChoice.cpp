@@ -67,8 +67,9 @@ bool passOverNameText(const NameIndexEstimate& e)
     if (!e.listsSettle)
         return true;
     if (e.wholeTransfer)
-        return e.textNames * kTextBytesPerName < e.listEntries * kListBytesPerEntry;
-    return e.textNames * (kNameCost + e.patternLetters * kTextLetterCost) < e.listEntries * kListEntryCost;
+        return e.textNames * kTextBytesPerName < (e.pieceEntries + e.trigramEntries) * kListBytesPerEntry;
+    return e.textNames * (kNameCost + e.patternLetters * kTextLetterCost)
+        < e.pieceEntries * kListEntryCost + e.trigramEntries * kTrigramEntryCost;
 }
 
 } // namespace dirdesk

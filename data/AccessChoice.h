@@ -36,8 +36,10 @@ constexpr qint64 kCheckCost = 16;
 // unless the rows all the conditions leave are still many to sort.
 constexpr qint64 kWalkShare = 64;
 // The name index's walk of a list row against a pass over one name and each letter compared in it, in tenths of a
-// nanosecond as measured at four million persons (both on two threads, the reading of the blobs included).
+// nanosecond as measured at four million persons (both on two threads, the reading of the blobs included). The rows
+// of a trigram's list are decoded whole and merged with the next trigram's before the walk, on one thread.
 constexpr qint64 kListEntryCost = 50;
+constexpr qint64 kTrigramEntryCost = 250;
 constexpr qint64 kNameCost = 40;
 constexpr qint64 kTextLetterCost = 8;
 // A server hands over lists and text whole, and then their bytes cost most: a list row is some 6 bytes, a name 27.
@@ -63,7 +65,8 @@ AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 ta
 // passed over once. The lists of common letters and pairs hold most of the table each, and a pattern of several of
 // them reads millions of rows per run; a pass reads every name once whatever the pattern holds.
 struct NameIndexEstimate {
-    qint64 listEntries = 0; // the rows of the lists a walk reads
+    qint64 pieceEntries = 0; // the rows of the lists of letters and pairs a walk reads
+    qint64 trigramEntries = 0; // the rows of the lists of trigrams, gathered into the rows of longer runs first
     bool listsSettle = true; // false: the lists leave candidates, each still checked by a statement
     qint64 textNames = 0; // the names a pass reads
     int patternLetters = 0; // the letters of the pattern, each compared in every name

@@ -601,7 +601,11 @@ private:
 
     // The entries of the posting lists the name index walks for a pattern (see matchNames): the trigrams of its
     // runs of three letters or more, or, when it has none, the lists of its letters and pairs.
-    qint64 listEntries(const NamePattern& parsed)
+    struct ListEntries {
+        qint64 pieces = 0;
+        qint64 trigrams = 0;
+    };
+    ListEntries listEntries(const NamePattern& parsed)
     {
         const bool longRun = std::any_of(
             parsed.runs.begin(), parsed.runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
@@ -613,13 +617,13 @@ private:
                 throw databaseError(q);
             return q.next() ? q.value(0).toLongLong() : 0;
         };
-        qint64 entries = 0;
+        ListEntries entries;
         for (const PatternRun& run : parsed.runs) {
             if (run.letters.size() >= 3) {
                 for (qsizetype j = 0; j + 3 <= run.letters.size(); ++j)
-                    entries += rowsOf(trigrams, run.letters, j, 3);
+                    entries.trigrams += rowsOf(trigrams, run.letters, j, 3);
             } else if (!longRun) {
-                entries += rowsOf(pieces, run.letters, 0, run.letters.size());
+                entries.pieces += rowsOf(pieces, run.letters, 0, run.letters.size());
             }
         }
         return entries;
@@ -632,8 +636,9 @@ private:
     {
         const NamePattern parsed = parseNamePattern(pattern);
         if (const std::optional<NameTextPattern> text = NameTextPattern::compile(parsed)) {
-            const NameIndexEstimate estimate {listEntries(parsed), listsSettle(parsed), m_info.rows, text->letters(),
-                m_dialect.engine() == SqlDialect::Postgres};
+            const ListEntries entries = listEntries(parsed);
+            const NameIndexEstimate estimate {entries.pieces, entries.trigrams, listsSettle(parsed), m_info.rows,
+                text->letters(), m_dialect.engine() == SqlDialect::Postgres};
             if (passOverNameText(estimate)) {
                 if (std::optional<NameMatch> match = passOverNames(*text, keepRanks))
                     return match;
@@ -755,7 +760,8 @@ private:
                         return found;
                     }
                 }
-                const qint64 entries = prefixOnly ? 0 : listEntries(parsed);
+                const ListEntries listed = prefixOnly ? ListEntries {} : listEntries(parsed);
+                const qint64 entries = listed.pieces + listed.trigrams;
                 if (!prefixOnly && entries > rows * kCheckCost) {
                     // The lists of the rest of the pattern are far longer than the ranges: filtering the rows of
                     // the ranges costs less than walking those lists.
@@ -1077,22 +1083,16 @@ std::shared_ptr<const SearchPlan> Planner::plan(const Statement& statement)
     const StructureInfo& structures = info(query.table);
     if (!structures.usable)
         return nullptr;
-    // The rows of a search are planned, and its count, which follows, takes the same plan; the next search is
-    // planned afresh even when it asks the same.
-    std::shared_ptr<const SearchPlan> planned;
-    if (m_lastPlan && sameSearch(query, m_lastQuery))
-        planned = m_lastPlan;
-    if (!planned) {
-        const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        planned = std::make_shared<const SearchPlan>(
-            Planning(db, m_dialect, structures, query.table, m_spellings).plan(query));
-    }
-    if (statement.kind == StatementKind::Rows) {
-        m_lastPlan = planned;
-        m_lastQuery = query;
-    } else {
-        m_lastPlan.reset();
-    }
+    // The rows and the count of one search share one plan, whichever of them is asked for first (a window asks for
+    // the rows, the support tool for the count); the next search is planned afresh even when it asks the same.
+    if (m_lastPlan && m_lastKind != statement.kind && sameSearch(query, m_lastQuery))
+        return std::exchange(m_lastPlan, nullptr);
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    std::shared_ptr<const SearchPlan> planned
+        = std::make_shared<const SearchPlan>(Planning(db, m_dialect, structures, query.table, m_spellings).plan(query));
+    m_lastPlan = planned;
+    m_lastQuery = query;
+    m_lastKind = statement.kind;
     return planned;
 }
 

@@ -139,6 +139,7 @@ private:
     // The rows and the count of one search share one plan.
     SpellingCache m_spellings;
     SearchQuery m_lastQuery;
+    StatementKind m_lastKind = StatementKind::Rows;
     std::shared_ptr<const SearchPlan> m_lastPlan;
 };
 

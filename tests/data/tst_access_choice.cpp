@@ -79,9 +79,14 @@ private Q_SLOTS:
         QTest::addColumn<NameIndexEstimate>("estimate");
         QTest::addColumn<bool>("pass");
         const auto lists = [](qint64 entries, int letters, bool settle = true, bool whole = false) {
-            return NameIndexEstimate {entries, settle, 1000000, letters, whole};
+            return NameIndexEstimate {entries, 0, settle, 1000000, letters, whole};
         };
-        QTest::newRow("a rare run reads its short list (.щук)") << lists(7200, 3) << false;
+        const auto trigrams = [](qint64 entries, int letters) {
+            return NameIndexEstimate {0, entries, true, 1000000, letters, false};
+        };
+        QTest::newRow("a rare run reads its short list (.щук)") << trigrams(7200, 3) << false;
+        QTest::newRow("a run of two less common trigrams reads them (.петр)") << trigrams(70000, 4) << false;
+        QTest::newRow("a run of two common trigrams passes over the text (.ович)") << trigrams(465000, 4) << true;
         QTest::newRow("one common letter three times reads one list (.а.а.а)") << lists(900000, 3) << false;
         QTest::newRow("two common pairs read their lists (.ов.на)") << lists(900000, 4) << false;
         QTest::newRow("three common letters pass over the text (.и.а.о)") << lists(2600000, 3) << true;
