@@ -60,6 +60,13 @@ std::vector<MixEntry> searchMix(const MixPhones& phones)
         persons("name, pair and common run: .ов.ович", p(u".ов.ович"_s)),
         persons("name, rare run and a letter: .щук.а", p(u".щук.а"_s)),
         persons("name, letters at fixed places: _о_а", p(u"_о_а"_s)),
+        // A name fragment with a field that no index narrows down enough: one pass over the rank columns.
+        persons("settlement and name fragment: хабаровск, .ов", p(u".ов"_s, {}, {}, {}, {}, u"хабаровск"_s)),
+        persons("settlement and common run: хабаровск, .ович", p(u".ович"_s, {}, {}, {}, {}, u"хабаровск"_s)),
+        persons("street and name fragment: .ленина, .ов", p(u".ов"_s, u".ленина"_s)),
+        persons("house and name letters: 1, .а.о", p(u".а.о"_s, {}, u"1"_s)),
+        persons("body and name letter: а, .а", p(u".а"_s, {}, {}, {}, u"а"_s)),
+        persons("settlement, street and name: х, .а, .ов", p(u".ов"_s, u".а"_s, {}, {}, {}, u"х"_s)),
         persons("name contains, one letter: .о", p(u".о"_s)),
         persons("name prefix and fragment: иванов.с", p(u"иванов.с"_s)),
         persons("name prefix and fragment: петров.и", p(u"петров.и"_s)),

@@ -72,4 +72,9 @@ bool passOverNameText(const NameIndexEstimate& e)
         < e.pieceEntries * kListEntryCost + e.trigramEntries * kTrigramEntryCost;
 }
 
+bool passOverColumns(qint64 sqlRows, qint64 tableRows, bool withName)
+{
+    return sqlRows * (withName ? kPassShareWithName : kPassShare) > tableRows;
+}
+
 } // namespace dirdesk

@@ -45,6 +45,11 @@ constexpr qint64 kTextLetterCost = 8;
 // A server hands over lists and text whole, and then their bytes cost most: a list row is some 6 bytes, a name 27.
 constexpr qint64 kListBytesPerEntry = 6;
 constexpr qint64 kTextBytesPerName = 27;
+// A statement filters a row of the search table in some 250 ns; a pass over the names' text reads a name in some
+// 12 ns, over a rank column a rank in some 3: the pass pays when the statements filter more than this share of the
+// table.
+constexpr qint64 kPassShareWithName = 16;
+constexpr qint64 kPassShare = 64;
 } // namespace access_costs
 
 // What a path costs, in rows touched: an index path the rows it yields, checked candidates more; a walk in
@@ -75,5 +80,10 @@ struct NameIndexEstimate {
 
 // Whether a pass over the names' text costs less than the walk of the lists.
 bool passOverNameText(const NameIndexEstimate& estimate);
+
+// Whether one pass over the rank columns of a search's conditions, and over the names' text when one of them is a
+// name, costs less than the statements of the path planned, which filter sqlRows rows of the search table (for a
+// count, or to confirm candidates).
+bool passOverColumns(qint64 sqlRows, qint64 tableRows, bool withName);
 
 } // namespace dirdesk

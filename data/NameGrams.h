@@ -14,10 +14,13 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace dirdesk {
+
+class RankSet;
 
 struct Posting {
     qint64 rank;
@@ -140,6 +143,7 @@ struct NameMatch {
     bool exact = false; // every listed row matches; otherwise each still has to be checked
     bool ranksKept = true; // false: an exact match of more rows than the caller wanted ranks of
     bool byText = false; // found by a pass over the names' text (NameText.h), not by the lists
+    std::shared_ptr<RankSet> rankSet; // every rank found, when the caller asked for it
 };
 
 // Opens a posting list by its piece or trigram; nothing when no name holds it.
@@ -157,8 +161,9 @@ bool listsSettle(const NamePattern& pattern);
 
 // Nothing when the pattern gives the index nothing to look up (only wildcards). An exact match of more than
 // keepRanks rows keeps only their numbers: millions of ranks cost more to hold than the walk that finds them.
+// rankSetOf: the rows of the table, when the match is to keep a set of its ranks, a bit each, however many.
 // Throws Error.
 std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source,
-    size_t keepRanks = std::numeric_limits<size_t>::max(), const LengthSource& lengths = {});
+    size_t keepRanks = std::numeric_limits<size_t>::max(), const LengthSource& lengths = {}, qint64 rankSetOf = 0);
 
 } // namespace dirdesk

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -93,8 +94,10 @@ template <typename Test> quint64 bitsOf(const __m128i (&v)[4], Test test)
 // the pattern stands in it.
 class TextPass {
 public:
-    TextPass(const NameTextPattern& pattern, StoredNameText text)
+    TextPass(const NameTextPattern& pattern, StoredNameText text, const RankSet* only, RankSet* found)
         : m_pattern(pattern),
+          m_only(only),
+          m_found(found),
           m_bytes(pattern.distinctBytes()),
           m_masked(m_bytes.size() <= kMostMasked),
           m_text(std::move(text)),
@@ -125,7 +128,7 @@ public:
             masksFromName(length);
             qint64 phones = 0;
             const unsigned char* next = readPhones(end, m_end, phones);
-            if (m_rank >= from)
+            if (wanted(from))
                 add(m_rank, m_pattern.matches(m_name.data(), length), phones, keep, match);
             m_p = next;
             ++m_rank;
@@ -232,7 +235,7 @@ private:
             const unsigned char* end = m_p + suffix;
             qint64 phones = 0;
             const unsigned char* next = readPhones(end, m_end, phones);
-            if (m_rank >= from) {
+            if (wanted(from)) {
                 const bool matched = m_masked && m_length < 64 ? m_pattern.matchesMasks(m_masks, m_length)
                                                                : m_pattern.matches(m_name.data(), m_length);
                 add(m_rank, matched, phones, keep, match);
@@ -243,12 +246,23 @@ private:
         return m_rank < to;
     }
 
-    static void add(qint64 rank, bool matched, qint64 phones, size_t keep, NameMatch& match)
+    bool wanted(qint64 from) const
+    {
+        return m_rank >= from && (!m_only || (m_rank <= m_only->rows() && m_only->has(m_rank)));
+    }
+
+    void add(qint64 rank, bool matched, qint64 phones, size_t keep, NameMatch& match)
     {
         if (!matched)
             return;
         ++match.rows;
         match.phones += phones;
+        // With a set, the ranks are taken from it at the end: a match of millions of rows would otherwise grow a
+        // list up to keep and then drop it.
+        if (m_found) {
+            m_found->add(rank);
+            return;
+        }
         if (!match.ranksKept)
             return;
         if (match.ranks.size() < keep) {
@@ -296,6 +310,8 @@ private:
     }
 
     const NameTextPattern& m_pattern;
+    const RankSet* m_only;
+    RankSet* m_found;
     const std::vector<unsigned char>& m_bytes;
     const bool m_masked;
     StoredNameText m_text;
@@ -483,8 +499,7 @@ bool NameTextPattern::matchesMasks(const quint64* masks, int length) const
     return placeBlocks(m_blocks, length, m_skipAfter, m_anyAfter, places);
 }
 
-NameMatch scanNameText(const NameTextPattern& pattern, const NameTextSource& source, size_t keepRanks,
-    const std::vector<RankRange>& ranges)
+NameMatch scanNameText(const NameTextPattern& pattern, const NameTextSource& source, const NameTextPass& pass)
 {
     const auto open = [&source] {
         std::optional<StoredNameText> text = source();
@@ -492,44 +507,58 @@ NameMatch scanNameText(const NameTextPattern& pattern, const NameTextSource& sou
             throw Error(u"Поисковые структуры изменились во время поиска"_s);
         return std::move(*text);
     };
+    const auto setOf
+        = [&pass] { return pass.rankSetOf > 0 ? std::make_shared<RankSet>(pass.rankSetOf, false) : nullptr; };
     StoredNameText text = open();
     const std::vector<ListRestart>& restarts = text.restarts;
-    const bool twoPasses = ranges.empty() && text.stream.size >= kBytesWorthTwoPasses && !restarts.empty();
+    const bool twoPasses = pass.ranges.empty() && text.stream.size >= kBytesWorthTwoPasses && !restarts.empty();
     const qint64 middle = twoPasses ? restarts[restarts.size() / 2].rankBefore + 1 : 0;
     constexpr qint64 kPastLast = std::numeric_limits<qint64>::max();
     NameMatch match;
     match.exact = true;
     match.byText = true;
-    TextPass lower(pattern, std::move(text));
-    if (!ranges.empty()) {
-        for (const RankRange& r : ranges)
-            lower.run(r.begin, r.end, keepRanks, match);
+    match.rankSet = setOf();
+    TextPass lower(pattern, std::move(text), pass.only, match.rankSet.get());
+    if (!pass.ranges.empty()) {
+        for (const RankRange& r : pass.ranges)
+            lower.run(r.begin, r.end, pass.keepRanks, match);
     } else if (!twoPasses) {
-        lower.run(1, kPastLast, keepRanks, match);
+        lower.run(1, kPastLast, pass.keepRanks, match);
     } else {
-        TextPass upper(pattern, open());
+        // Each half its own set: a word of bits may hold ranks of both.
+        const std::shared_ptr<RankSet> upperSet = setOf();
+        TextPass upper(pattern, open(), pass.only, upperSet.get());
         NameMatch upperMatch;
         std::exception_ptr upperFailed;
         {
             std::jthread second([&] {
                 try {
-                    upper.run(middle, kPastLast, keepRanks, upperMatch);
+                    upper.run(middle, kPastLast, pass.keepRanks, upperMatch);
                 } catch (...) {
                     upperFailed = std::current_exception();
                 }
             });
-            lower.run(1, middle, keepRanks, match);
+            lower.run(1, middle, pass.keepRanks, match);
         }
         if (upperFailed)
             std::rethrow_exception(upperFailed);
+        if (match.rankSet)
+            match.rankSet->addAll(*upperSet);
         match.walks = 2;
         match.rows += upperMatch.rows;
         match.phones += upperMatch.phones;
-        if (match.ranksKept && upperMatch.ranksKept && size_t(match.rows) <= keepRanks) {
+        if (match.ranksKept && upperMatch.ranksKept && size_t(match.rows) <= pass.keepRanks) {
             match.ranks.insert(match.ranks.end(), upperMatch.ranks.begin(), upperMatch.ranks.end());
         } else {
             match.ranks = {};
             match.ranksKept = false;
+        }
+    }
+    if (match.rankSet) {
+        match.ranksKept = size_t(match.rows) <= pass.keepRanks;
+        if (match.ranksKept) {
+            match.ranks.reserve(size_t(match.rows));
+            match.rankSet->forEach([&](qint64 rank) { match.ranks.push_back(rank); });
         }
     }
     return match;

@@ -6,11 +6,13 @@
 
 #include "data/NameGrams.h"
 #include "data/NamePattern.h"
+#include "data/RankColumns.h"
 #include "data/RankRange.h"
 
 #include <QByteArray>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -96,10 +98,19 @@ private:
     int m_letters = 0;
 };
 
-// The rows whose name matches, exactly, within the given ranges of ranks (every rank when there are none), in
-// ascending rank. A match of more than keepRanks rows keeps only its numbers. The whole table is passed over on two
-// threads when the text is long enough to be worth it. Throws Error on a damaged text.
-NameMatch scanNameText(const NameTextPattern& pattern, const NameTextSource& source, size_t keepRanks,
-    const std::vector<RankRange>& ranges = {});
+// What a pass over the text looks at and keeps.
+struct NameTextPass {
+    // A match of more rows keeps only their numbers.
+    size_t keepRanks = std::numeric_limits<size_t>::max();
+    std::vector<RankRange> ranges; // the ranks passed over; every rank when none
+    const RankSet* only = nullptr; // the ranks whose names are looked at; every rank when none
+    // The rows of the table: the match keeps the set of its ranks too (and a pass then fills a match's list of ranks
+    // from it at the end, rather than growing one that it may drop). 0: no set.
+    qint64 rankSetOf = 0;
+};
+
+// The rows whose name matches, exactly, in ascending rank. The whole table is passed over on two threads when the
+// text is long enough to be worth it. Throws Error on a damaged text.
+NameMatch scanNameText(const NameTextPattern& pattern, const NameTextSource& source, const NameTextPass& pass = {});
 
 } // namespace dirdesk

@@ -7,6 +7,7 @@
 #include "data/NamePattern.h"
 #include "data/NameText.h"
 #include "data/PostgresLists.h"
+#include "data/RankColumns.h"
 #include "data/SearchStructures.h"
 #include "data/SqlExecution.h"
 #include "data/SqliteLists.h"
@@ -80,6 +81,10 @@ struct Access {
     std::vector<RankRange> ranges; // NameRanges
     std::shared_ptr<std::vector<qint64>> inRanges; // NameRanges: the rows of the ranges the rest of the pattern leaves
     std::shared_ptr<std::vector<qint64>> candidates;
+    // A field searched by value: the numbers of the values the condition matches, as the rank column holds them.
+    std::optional<std::vector<quint32>> valueIds;
+    // A name: every rank it matches, when the name index found them for a search of several conditions.
+    std::shared_ptr<const RankSet> nameRanks;
     AccessPath path = AccessPath::Scan;
     QString text;
 };
@@ -102,6 +107,7 @@ public:
         m_values = prefix + valuesTable(table);
         m_trigrams = prefix + nameTrigrams(table);
         m_pieces = prefix + namePieces(table);
+        m_columns = prefix + rankColumns(table);
         m_meta = prefix + metaTable();
     }
 
@@ -112,6 +118,8 @@ public:
         const std::vector<Condition> conditions = q.hasWhere ? q.conditions : std::vector<Condition> {};
         if (conditions.empty())
             return wholeTablePlan();
+        // With other conditions beside it, a name's ranks may be met with theirs in one pass (passPlan).
+        m_rankSetOf = conditions.size() > 1 ? m_info.rows : 0;
 
         std::vector<Filter> filters;
         std::vector<Access> accesses;
@@ -170,7 +178,11 @@ public:
             if (!covered)
                 rest.push_back(filters[i]);
         }
-        return drivenPlan(driver, rest, filters, conditions.size() == 1);
+        const bool single = conditions.size() == 1;
+        if (std::optional<SearchPlan> passed
+            = passPlan(conditions, accesses, filters, rowsFiltered(driver, rest, single)))
+            return std::move(*passed);
+        return drivenPlan(driver, rest, filters, single);
     }
 
 private:
@@ -247,6 +259,130 @@ private:
             values << f.value;
         }
         return parts.join(u" AND "_s);
+    }
+
+    // The rows of the search table the statements of a planned path filter in SQL: for the count over the whole
+    // table, the rows an index yields, or the candidates they confirm (each costing as much as kCheckCost rows).
+    qint64 rowsFiltered(const Access& driver, const std::vector<Filter>& rest, bool single) const
+    {
+        switch (driver.kind) {
+        case Access::Kind::Empty:
+            return 0;
+        case Access::Kind::Scan:
+        case Access::Kind::Walk:
+            return single && driver.knownPhones ? 0 : m_info.rows;
+        case Access::Kind::Index:
+            return rest.empty() && driver.knownPhones ? 0 : driver.estimate;
+        case Access::Kind::NameRanges:
+            if (driver.inRanges)
+                return rest.empty() ? 0 : qint64(driver.inRanges->size()) * kCheckCost;
+            return rest.empty() ? 0 : driver.estimate;
+        case Access::Kind::Candidates:
+            return rest.empty() && driver.exact ? 0 : qint64(driver.candidates->size()) * kCheckCost;
+        }
+        return m_info.rows;
+    }
+
+    // A search whose planned statements would filter many rows is settled instead by one pass over the rank columns
+    // of its value fields and, for a name, the names' text: exactly, with its count, its rows read by rank (or, for a
+    // match of much of the table, found along the result order). Nothing when that costs more, or a condition has no
+    // column (the phone) or no text (a letter without a byte of its own).
+    std::optional<SearchPlan> passPlan(const std::vector<Condition>& conditions, const std::vector<Access>& accesses,
+        const std::vector<Filter>& all, qint64 sqlRows)
+    {
+        std::optional<NameTextPattern> name;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all[i].column == u"lname") {
+                if (conditions[i].comparison != Comparison::LowerLike)
+                    return std::nullopt;
+                name = NameTextPattern::compile(parseNamePattern(all[i].value.toString()));
+                if (!name)
+                    return std::nullopt;
+            } else if (!accesses[i].valueIds) {
+                return std::nullopt;
+            }
+        }
+        if (sqlRows == 0 || !passOverColumns(sqlRows, m_info.rows, name.has_value()))
+            return std::nullopt;
+        RankSet ranks(m_info.rows);
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (!accesses[i].valueIds)
+                continue;
+            std::vector<unsigned char> wanted;
+            for (quint32 id : *accesses[i].valueIds) {
+                if (id >= wanted.size())
+                    wanted.resize(size_t(id) + 1, 0);
+                wanted[id] = 1;
+            }
+            RankColumn column = rankColumn(all[i].column);
+            ranks.keepWhere(column, wanted);
+        }
+        const size_t keep = size_t(m_info.rows / 4);
+        NameMatch match;
+        const auto nameAt = std::find_if(all.begin(), all.end(), [](const Filter& f) { return f.column == u"lname"; });
+        const std::shared_ptr<const RankSet> nameRanks
+            = nameAt == all.end() ? nullptr : accesses[size_t(nameAt - all.begin())].nameRanks;
+        if (name && !nameRanks) {
+            std::optional<NameMatch> passed = passOverNames(
+                *name, NameTextPass {.keepRanks = keep, .ranges = {}, .only = &ranks, .rankSetOf = m_info.rows});
+            if (!passed)
+                return std::nullopt;
+            match = std::move(*passed);
+        } else {
+            // The name index already found the name's ranks: they meet the columns' here.
+            if (nameRanks)
+                ranks.keepOnly(*nameRanks);
+            RankColumn phones = rankColumn(phonesColumn());
+            ranks.forEach([&](qint64 rank) {
+                ++match.rows;
+                match.phones += phones.at(rank);
+                if (match.ranks.size() < keep)
+                    match.ranks.push_back(rank);
+                else
+                    match.ranksKept = false;
+            });
+            if (!match.ranksKept)
+                match.ranks = {};
+        }
+        SearchPlan plan;
+        plan.description
+            = u"one pass over the rank columns%1: %2 rows"_s.arg(name ? u" and the names' text"_s : QString())
+                  .arg(match.rows);
+        if (match.rows == 0)
+            return emptyPlan(plan.description);
+        plan.count = {knownCount(), {match.phones}};
+        if (match.ranksKept) {
+            plan.candidates = std::make_shared<const std::vector<qint64>>(std::move(match.ranks));
+            plan.path = AccessPath::ColumnPass;
+            return plan;
+        }
+        QVariantList values;
+        const QString where = conjunction(all, values);
+        setRanks(plan, u"SELECT s.rank FROM "_s + m_search + u" AS s"_s + noIndex(), where, values);
+        plan.walk = RenderedStatement {where, values};
+        plan.path = AccessPath::ColumnPassCounted;
+        plan.description += u", the first found along the result order"_s;
+        return plan;
+    }
+
+    // A rank column of the table, read forward a piece at a time. Throws Error when it is missing or damaged.
+    RankColumn rankColumn(const QString& field)
+    {
+        std::optional<ListStream> stream;
+        if (m_dialect.engine() == SqlDialect::Postgres) {
+            if (std::optional<QByteArray> bytes = fetchPostgresList(
+                    m_db, (u"SELECT postings FROM "_s + m_columns + u" WHERE gram = $1"_s).toUtf8(), field)) {
+                stream
+                    = ListStream {bytes->size(), [bytes = std::move(*bytes)](qsizetype offset, char* to, qsizetype n) {
+                                      std::copy_n(bytes.constData() + offset, n, to);
+                                  }};
+            }
+        } else {
+            stream = SqliteListSource(m_db, m_info.schema, rankColumns(m_table)).openBytes(field);
+        }
+        if (!stream)
+            throw Error(u"Поисковые структуры изменились во время поиска"_s);
+        return RankColumn(std::move(*stream), m_info.rows);
     }
 
     SearchPlan drivenPlan(Access& driver, const std::vector<Filter>& rest, const std::vector<Filter>& all, bool single)
@@ -411,21 +547,24 @@ private:
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         prepare(q,
-            u"SELECT value, rows, phones FROM "_s + m_values + u" WHERE field = ? AND value"_s
+            u"SELECT value, rows, phones, id FROM "_s + m_values + u" WHERE field = ? AND value"_s
                 + (comparison == Comparison::LowerLike ? like() : u" = ?"_s));
         q.addBindValue(column);
         q.addBindValue(value);
         if (!q.exec())
             throw databaseError(q);
         QVariantList matched;
+        std::vector<quint32> ids;
         qint64 rows = 0;
         qint64 phones = 0;
         while (q.next()) {
             matched << q.value(0);
             rows += q.value(1).toLongLong();
             phones += q.value(2).toLongLong();
+            ids.push_back(q.value(3).toUInt());
         }
         Access a;
+        a.valueIds = std::move(ids);
         a.estimate = rows;
         a.knownPhones = phones;
         a.exact = true;
@@ -479,6 +618,7 @@ private:
             a.estimate = match->rows;
             a.knownPhones = match->phones;
             a.path = match->byText ? AccessPath::NameTextCounted : AccessPath::NameIndexCounted;
+            a.nameRanks = match->rankSet;
             a.text = u"%1: %2 rows, the first found along the result order"_s.arg(source(*match)).arg(match->rows);
             return a;
         }
@@ -577,6 +717,7 @@ private:
         }
         a.kind = Access::Kind::Candidates;
         a.candidates = std::make_shared<std::vector<qint64>>(std::move(match.ranks));
+        a.nameRanks = match.rankSet;
         a.exact = match.exact;
         if (a.exact)
             a.knownPhones = match.phones;
@@ -640,7 +781,8 @@ private:
             const NameIndexEstimate estimate {entries.pieces, entries.trigrams, listsSettle(parsed), m_info.rows,
                 text->letters(), m_dialect.engine() == SqlDialect::Postgres};
             if (passOverNameText(estimate)) {
-                if (std::optional<NameMatch> match = passOverNames(*text, keepRanks))
+                if (std::optional<NameMatch> match = passOverNames(*text,
+                        NameTextPass {.keepRanks = keepRanks, .ranges = {}, .only = nullptr, .rankSetOf = m_info.rows}))
                     return match;
             }
         }
@@ -649,8 +791,7 @@ private:
 
     // The rows of the names' text that match, within the ranges (every rank when there are none); nothing when the
     // name index keeps no text.
-    std::optional<NameMatch> passOverNames(
-        const NameTextPattern& pattern, size_t keepRanks, const std::vector<RankRange>& ranges = {})
+    std::optional<NameMatch> passOverNames(const NameTextPattern& pattern, const NameTextPass& pass)
     {
         if (m_dialect.engine() == SqlDialect::Postgres) {
             const auto fetch = [&](const char* column) {
@@ -668,7 +809,7 @@ private:
                 std::copy_n(bytes.constData() + offset, n, to);
             };
             return scanNameText(
-                pattern, [&] { return std::optional<StoredNameText>(stored); }, keepRanks, ranges);
+                pattern, [&] { return std::optional<StoredNameText>(stored); }, pass);
         }
         SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
         std::optional<StoredNameText> first = pieces.openText(nameTextPiece());
@@ -681,7 +822,7 @@ private:
                     return std::exchange(first, std::nullopt);
                 return pieces.openText(nameTextPiece());
             },
-            keepRanks, ranges);
+            pass);
     }
 
     std::optional<NameMatch> matchInLists(const QString& pattern, size_t keepRanks)
@@ -708,13 +849,14 @@ private:
                         std::copy_n(bytes.constData() + offset, n, to);
                     };
                     return stream;
-                });
+                },
+                m_rankSetOf);
         }
         SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
         SqliteListSource trigrams(m_db, m_info.schema, nameTrigrams(m_table));
         return matchNames(
             pattern, [&](const QString& gram, bool trigram) { return (trigram ? trigrams : pieces).open(gram); },
-            keepRanks, [&] { return pieces.openBytes(nameLengthsPiece()); });
+            keepRanks, [&] { return pieces.openBytes(nameLengthsPiece()); }, m_rankSetOf);
     }
 
     Access namePrefixAccess(const QString& pattern, const NamePattern& parsed)
@@ -753,8 +895,11 @@ private:
                 // The rest of the pattern is settled by a pass over the names of the ranges alone.
                 if (std::optional<NameTextPattern> text
                     = prefixOnly ? std::nullopt : NameTextPattern::compile(parsed)) {
-                    if (std::optional<NameMatch> match
-                        = passOverNames(*text, std::numeric_limits<size_t>::max(), a.ranges)) {
+                    if (std::optional<NameMatch> match = passOverNames(*text,
+                            NameTextPass {.keepRanks = std::numeric_limits<size_t>::max(),
+                                .ranges = a.ranges,
+                                .only = nullptr,
+                                .rankSetOf = m_info.rows})) {
                         Access found = candidatesAccess(std::move(*match), pattern);
                         found.text = a.text + u"; "_s + found.text;
                         return found;
@@ -927,7 +1072,9 @@ private:
     QString m_values;
     QString m_trigrams;
     QString m_pieces;
+    QString m_columns;
     QString m_meta;
+    qint64 m_rankSetOf = 0; // the table's rows, when a name's match is to keep the set of its ranks
 };
 
 bool sameSearch(const SearchQuery& a, const SearchQuery& b)
@@ -977,8 +1124,8 @@ StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const
     const QString prefix = schema.isEmpty() ? QString() : schema + u'.';
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const QStringList needed {
-        metaTable(), searchTable(table), valuesTable(table), nameTrigrams(table), namePieces(table)};
+    const QStringList needed {metaTable(), searchTable(table), valuesTable(table), nameTrigrams(table),
+        namePieces(table), rankColumns(table)};
     const QString objects = sqlite ? u"SELECT count(*) FROM "_s + prefix + u"sqlite_master WHERE name IN ("_s
                                    : u"SELECT count(*) FROM information_schema.tables WHERE table_schema = "
                                      "current_schema() AND table_name IN ("_s;
@@ -1071,6 +1218,10 @@ const char* accessPathName(AccessPath path)
         return "name-text";
     case AccessPath::NameTextCounted:
         return "name-text-counted";
+    case AccessPath::ColumnPass:
+        return "column-pass";
+    case AccessPath::ColumnPassCounted:
+        return "column-pass-counted";
     case AccessPath::CandidatesTooMany:
         return "candidates-too-many";
     }

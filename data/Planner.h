@@ -50,6 +50,8 @@ enum class AccessPath {
     NameIndexCounted, // a match of much of the table: counted by the name index, its first rows walked
     NameText, // the rows a pass over the names' text finds, the whole table's or a name prefix's ranges'
     NameTextCounted, // a match of much of the table: counted by a pass over the names' text, its first rows walked
+    ColumnPass, // the rows one pass over the rank columns (and the names' text) finds for all the conditions
+    ColumnPassCounted, // the same for a match of much of the table: counted by the pass, its first rows walked
     CandidatesTooMany, // the name index's candidates, too many to check: a pass instead
 };
 
@@ -72,6 +74,8 @@ inline constexpr AccessPath kAccessPaths[] = {
     AccessPath::NameIndexCounted,
     AccessPath::NameText,
     AccessPath::NameTextCounted,
+    AccessPath::ColumnPass,
+    AccessPath::ColumnPassCounted,
     AccessPath::CandidatesTooMany,
 };
 const char* accessPathName(AccessPath path);

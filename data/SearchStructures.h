@@ -29,10 +29,33 @@ inline QString searchTable(DirectoryTable table)
     return tableName(table) + QStringLiteral("_search");
 }
 
-// Distinct lowered values of the fields searched by value: (field, value, rows, phones).
+// Distinct values of the fields searched by value: (field, value, rows, phones, id), id the value's number in
+// its field's rank column.
 inline QString valuesTable(DirectoryTable table)
 {
     return tableName(table) + QStringLiteral("_values");
+}
+
+// The fields searched by value (lowered, or as written for house and flat): each has its distinct values in the
+// values table, numbered from 1 in code-point order within the field, and a rank column of those numbers.
+inline QStringList valueFields(DirectoryTable table)
+{
+    if (table == DirectoryTable::Persons)
+        return {QStringLiteral("lstreet"), QStringLiteral("lsettlement"), QStringLiteral("lbody"),
+            QStringLiteral("house"), QStringLiteral("flat")};
+    return {QStringLiteral("lstreet"), QStringLiteral("lsettlement"), QStringLiteral("lcomment"),
+        QStringLiteral("lbody"), QStringLiteral("house"), QStringLiteral("flat")};
+}
+
+// The rank columns (see RankColumns.h): a row per value field, its name in gram and the column in postings, as
+// the lists are stored (and in parts on SQLite), and the phones of each rank under phonesColumn().
+inline QString rankColumns(DirectoryTable table)
+{
+    return tableName(table) + QStringLiteral("_columns");
+}
+inline QString phonesColumn()
+{
+    return QStringLiteral("phones");
 }
 
 // Posting lists of the runs of three letters of the lowered names, with their positions (see NameGrams.h).
@@ -73,7 +96,8 @@ constexpr qsizetype kListPartBytes = 256 * 1024;
 inline QStringList stampedTables(const QString& table)
 {
     return {table, table + QStringLiteral("_search"), table + QStringLiteral("_values"),
-        table + QStringLiteral("_name_pieces"), table + QStringLiteral("_name_trigrams")};
+        table + QStringLiteral("_name_pieces"), table + QStringLiteral("_name_trigrams"),
+        table + QStringLiteral("_columns")};
 }
 
 // A statement yielding the PostgreSQL stamp of tables: for each, its id and the file that holds its rows, in the

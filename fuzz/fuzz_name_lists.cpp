@@ -12,7 +12,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 using namespace dirdesk;
@@ -135,15 +134,19 @@ void passOverText(const QString& pattern, const QByteArray& text, const QByteArr
         return t;
     };
     try {
-        const NameMatch match
-            = scanNameText(*compiled, source, std::numeric_limits<size_t>::max(), {{3, 40}, {45, 46}});
+        NameTextPass pass;
+        pass.ranges = {{3, 40}, {45, 46}};
+        pass.rankSetOf = 64;
+        const NameMatch match = scanNameText(*compiled, source, pass);
         checkRanks(match.ranks, "the rows found in the text come once each, in rank order");
         check(match.phones >= 0 && match.rows == qint64(match.ranks.size()), "the text's rows and phones add up");
     } catch (const Error& error) {
         checkError(error);
     }
     try {
-        scanNameText(*compiled, source, 2);
+        NameTextPass pass;
+        pass.keepRanks = 2;
+        scanNameText(*compiled, source, pass);
     } catch (const Error& error) {
         checkError(error);
     }

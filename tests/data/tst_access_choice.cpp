@@ -98,6 +98,27 @@ private Q_SLOTS:
             << lists(6800000, 8, true, true) << true;
     }
 
+    // One pass over the rank columns (and the names' text) against statements that filter rows, at a million rows.
+    void passOverColumns_data()
+    {
+        QTest::addColumn<qint64>("filtered");
+        QTest::addColumn<bool>("withName");
+        QTest::addColumn<bool>("pass");
+        QTest::newRow("a count over the whole table (settlement and .ов)") << qint64(1000000) << true << true;
+        QTest::newRow("a street's rows through its index with a name to filter") << qint64(42000) << true << false;
+        QTest::newRow("the same rows, no name: the columns alone") << qint64(42000) << false << true;
+        QTest::newRow("a few hundred candidates to confirm") << qint64(300 * 16) << true << false;
+        QTest::newRow("a hundred thousand candidates to confirm") << qint64(100000 * 16) << true << true;
+    }
+
+    void passOverColumns()
+    {
+        QFETCH(qint64, filtered);
+        QFETCH(bool, withName);
+        QFETCH(bool, pass);
+        QCOMPARE(dirdesk::passOverColumns(filtered, 1000000, withName), pass);
+    }
+
     void nameIndexReads()
     {
         QFETCH(NameIndexEstimate, estimate);

@@ -137,7 +137,10 @@ NameMatch passed(const NameTextSource& source, const QString& pattern, const std
     const std::optional<NameTextPattern> compiled = NameTextPattern::compile(parseNamePattern(pattern));
     if (!compiled)
         throw Error(u"the pattern has no text form"_s);
-    return scanNameText(*compiled, source, keep, ranges);
+    NameTextPass pass;
+    pass.keepRanks = keep;
+    pass.ranges = ranges;
+    return scanNameText(*compiled, source, pass);
 }
 
 } // namespace
