@@ -261,8 +261,9 @@ private:
         return parts.join(u" AND "_s);
     }
 
-    // The rows of the search table the statements of a planned path filter in SQL: for the count over the whole
-    // table, the rows an index yields, or the candidates they confirm (each costing as much as kCheckCost rows).
+    // The rows of the search table the statements of a planned path filter in SQL, in rows read in order: for the
+    // count over the whole table, the rows an index yields, or the candidates they confirm (each fetched row costing
+    // as much as kCheckCost rows read in order).
     qint64 rowsFiltered(const Access& driver, const std::vector<Filter>& rest, bool single) const
     {
         switch (driver.kind) {
@@ -271,8 +272,15 @@ private:
         case Access::Kind::Scan:
         case Access::Kind::Walk:
             return single && driver.knownPhones ? 0 : m_info.rows;
-        case Access::Kind::Index:
-            return rest.empty() && driver.knownPhones ? 0 : driver.estimate;
+        case Access::Kind::Index: {
+            if (rest.empty() && driver.knownPhones)
+                return 0;
+            // Rows fetched one by one to be filtered cost as much as checked candidates; an index that holds the
+            // other conditions' columns filters its own entries, read in order.
+            const bool covering = std::all_of(
+                rest.begin(), rest.end(), [&](const Filter& f) { return driver.holds.contains(f.column); });
+            return driver.estimate * (covering ? 1 : kCheckCost);
+        }
         case Access::Kind::NameRanges:
             if (driver.inRanges)
                 return rest.empty() ? 0 : qint64(driver.inRanges->size()) * kCheckCost;
