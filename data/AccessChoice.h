@@ -42,9 +42,10 @@ constexpr qint64 kListEntryCost = 50;
 constexpr qint64 kTrigramEntryCost = 250;
 constexpr qint64 kNameCost = 40;
 constexpr qint64 kTextLetterCost = 8;
-// A server hands over lists and text whole, and then their bytes cost most: a list row is some 6 bytes, a name 27.
+// A server hands over lists and text whole, and then their bytes cost most: a list row is some 6 bytes, a name of
+// the text 10 (most of it shared with the name before).
 constexpr qint64 kListBytesPerEntry = 6;
-constexpr qint64 kTextBytesPerName = 27;
+constexpr qint64 kTextBytesPerName = 10;
 // A statement filters a row of the search table in some 250 ns; a pass over the names' text reads a name in some
 // 12 ns, over a rank column a rank in some 3: the pass pays when the statements filter more than this share of the
 // table.

@@ -92,8 +92,10 @@ private Q_SLOTS:
         QTest::newRow("three common letters pass over the text (.и.а.о)") << lists(2600000, 3) << true;
         QTest::newRow("eight common letters pass over the text") << lists(6800000, 8) << true;
         QTest::newRow("a short run beside a long one passes, however rare (.щук.а)") << lists(7200, 4, false) << true;
-        QTest::newRow("a server hands over the text whole: only far longer lists lose (.и.а.о)")
-            << lists(2600000, 3, true, true) << false;
+        QTest::newRow("a server hands over lists and text whole: two pairs' lists are fewer bytes (.ов.на)")
+            << lists(900000, 4, true, true) << false;
+        QTest::newRow("a server hands over lists and text whole: three letters' lists are more bytes (.и.а.о)")
+            << lists(2600000, 3, true, true) << true;
         QTest::newRow("a server hands over the text whole: eight common letters pass")
             << lists(6800000, 8, true, true) << true;
     }
