@@ -1,5 +1,8 @@
 #include "bench/SearchMix.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace dirdesk::bench {
@@ -28,7 +31,20 @@ PersonsSearchFields p(QString name, QString street = {}, QString house = {}, QSt
         .name = std::move(name)};
 }
 
+MixEntry worst(MixEntry entry)
+{
+    entry.worst = true;
+    return entry;
+}
+
 } // namespace
+
+std::vector<MixEntry> everydaySearches(const std::vector<MixEntry>& mix)
+{
+    std::vector<MixEntry> everyday;
+    std::copy_if(mix.begin(), mix.end(), std::back_inserter(everyday), [](const MixEntry& e) { return !e.worst; });
+    return everyday;
+}
 
 std::vector<MixEntry> searchMix(const MixPhones& phones)
 {
@@ -48,32 +64,32 @@ std::vector<MixEntry> searchMix(const MixPhones& phones)
         persons("name contains, two letters: .ян", p(u".ян"_s), EditionId::A, true),
         persons("name contains, rare: .щук", p(u".щук"_s)),
         // The worst an operator can type: many candidates that the name index cannot decide alone.
-        persons("name, several fragments: .ов.на", p(u".ов.на"_s)),
-        persons("name, several fragments: .ан.ов", p(u".ан.ов"_s)),
-        persons("name, several fragments: .ев.ич", p(u".ев.ич"_s)),
-        persons("name, one letter three times: .а.а.а", p(u".а.а.а"_s)),
-        persons("name, three common letters: .и.а.о", p(u".и.а.о"_s)),
-        persons("name, four common letters: .а.о.е.и", p(u".а.о.е.и"_s)),
-        persons("name, five common letters: .а.о.е.и.н", p(u".а.о.е.и.н"_s)),
-        persons("name, eight common letters: .а.о.е.и.н.р.с.т", p(u".а.о.е.и.н.р.с.т"_s)),
-        persons("name contains, common run: .ович", p(u".ович"_s)),
-        persons("name, pair and common run: .ов.ович", p(u".ов.ович"_s)),
-        persons("name, rare run and a letter: .щук.а", p(u".щук.а"_s)),
-        persons("name, letters at fixed places: _о_а", p(u"_о_а"_s)),
+        worst(persons("name, several fragments: .ов.на", p(u".ов.на"_s))),
+        worst(persons("name, several fragments: .ан.ов", p(u".ан.ов"_s))),
+        worst(persons("name, several fragments: .ев.ич", p(u".ев.ич"_s))),
+        worst(persons("name, one letter three times: .а.а.а", p(u".а.а.а"_s))),
+        worst(persons("name, three common letters: .и.а.о", p(u".и.а.о"_s))),
+        worst(persons("name, four common letters: .а.о.е.и", p(u".а.о.е.и"_s))),
+        worst(persons("name, five common letters: .а.о.е.и.н", p(u".а.о.е.и.н"_s))),
+        worst(persons("name, eight common letters: .а.о.е.и.н.р.с.т", p(u".а.о.е.и.н.р.с.т"_s))),
+        worst(persons("name contains, common run: .ович", p(u".ович"_s))),
+        worst(persons("name, pair and common run: .ов.ович", p(u".ов.ович"_s))),
+        worst(persons("name, rare run and a letter: .щук.а", p(u".щук.а"_s))),
+        worst(persons("name, letters at fixed places: _о_а", p(u"_о_а"_s))),
         // A name fragment with a field that no index narrows down enough: one pass over the rank columns.
-        persons("settlement and name fragment: хабаровск, .ов", p(u".ов"_s, {}, {}, {}, {}, u"хабаровск"_s)),
-        persons("settlement and common run: хабаровск, .ович", p(u".ович"_s, {}, {}, {}, {}, u"хабаровск"_s)),
-        persons("street and name fragment: .ленина, .ов", p(u".ов"_s, u".ленина"_s)),
-        persons("house and name letters: 1, .а.о", p(u".а.о"_s, {}, u"1"_s)),
-        persons("body and name letter: а, .а", p(u".а"_s, {}, {}, {}, u"а"_s)),
-        persons("settlement, street and name: х, .а, .ов", p(u".ов"_s, u".а"_s, {}, {}, {}, u"х"_s)),
-        persons("name contains, one letter: .о", p(u".о"_s)),
+        worst(persons("settlement and name fragment: хабаровск, .ов", p(u".ов"_s, {}, {}, {}, {}, u"хабаровск"_s))),
+        worst(persons("settlement and common run: хабаровск, .ович", p(u".ович"_s, {}, {}, {}, {}, u"хабаровск"_s))),
+        worst(persons("street and name fragment: .ленина, .ов", p(u".ов"_s, u".ленина"_s))),
+        worst(persons("house and name letters: 1, .а.о", p(u".а.о"_s, {}, u"1"_s))),
+        worst(persons("body and name letter: а, .а", p(u".а"_s, {}, {}, {}, u"а"_s))),
+        worst(persons("settlement, street and name: х, .а, .ов", p(u".ов"_s, u".а"_s, {}, {}, {}, u"х"_s))),
+        worst(persons("name contains, one letter: .о", p(u".о"_s))),
         persons("name prefix and fragment: иванов.с", p(u"иванов.с"_s)),
         persons("name prefix and fragment: петров.и", p(u"петров.и"_s)),
-        persons("name with a one-letter wildcard: и_ан", p(u"и_ан"_s)),
+        worst(persons("name with a one-letter wildcard: и_ан", p(u"и_ан"_s))),
         // A letter at least after the typed part: the positions in the lists cannot tell where a name ends.
-        persons("name prefix and one more letter: иван_", p(u"иван_"_s)),
-        persons("name fragment and one more letter: .ов_", p(u".ов_"_s)),
+        worst(persons("name prefix and one more letter: иван_", p(u"иван_"_s))),
+        worst(persons("name fragment and one more letter: .ов_", p(u".ов_"_s))),
         persons("street contains and house: .ленина 12", p({}, u".ленина"_s, u"12"_s)),
         persons("edition B: settlement ам, name петров", p(u"петров"_s, {}, {}, {}, {}, u"ам"_s), EditionId::B),
         persons("edition B: no condition", p({}), EditionId::B),

@@ -309,7 +309,8 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
     }
 }
 
-void postgresPart(const QString& conninfo, int repeat, int desks, int seconds, int thinkMs, const QString& self)
+void postgresPart(
+    const QString& conninfo, int repeat, int desks, int seconds, int thinkMs, const QString& self, const QString& only)
 {
     {
         const AliasSettings alias = postgresAlias(conninfo);
@@ -319,16 +320,23 @@ void postgresPart(const QString& conninfo, int repeat, int desks, int seconds, i
                     "count) |\n|---|--:|--:|\n",
             qPrintable(alias.dbname));
         double logPg = 0;
+        int timed = 0;
         for (const MixEntry& entry : mix) {
+            if (!only.isEmpty() && !entry.label.contains(only))
+                continue;
+            ++timed;
             const Sampled s = sampleDataSide(pg, entry, repeat);
             std::printf("| %s | %s | %s |\n", qPrintable(entry.label), qPrintable(s.countText),
                 qPrintable(ms(s.rows) + u" + "_s + ms(s.count)));
             std::fflush(stdout);
             logPg += std::log(s.total());
         }
-        std::printf("| **geometric mean** | | **%s** |\n\n", qPrintable(ms(std::exp(logPg / double(mix.size())))));
+        std::printf("| **geometric mean** | | **%s** |\n\n", qPrintable(ms(std::exp(logPg / std::max(1, timed)))));
+        // A chosen few searches are for trying a change: no load run.
+        if (!only.isEmpty() || seconds <= 0)
+            return;
         for (int think : {thinkMs, 0}) {
-            const LoadResult load = runLoad(self, conninfo, mix, desks, seconds, think);
+            const LoadResult load = runLoad(self, conninfo, everydaySearches(mix), desks, seconds, think);
             const QString pace = think > 0 ? u"a pause of %1 ms on average between a desk's searches"_s.arg(think)
                                            : u"searches back to back"_s;
             std::printf("load, %d desks (processes) for %d s, %s: %lld searches (%.1f per second), p50 %s ms, "
@@ -361,8 +369,8 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "--load-desk") == 0 && argc == 6) {
         try {
             const AliasSettings alias = postgresAlias(QString::fromLocal8Bit(argv[2]));
-            return runDesk(alias, searchMix(phonesOf(alias)), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt(),
-                QByteArray(argv[5]).toUInt());
+            return runDesk(alias, everydaySearches(searchMix(phonesOf(alias))), QByteArray(argv[3]).toInt(),
+                QByteArray(argv[4]).toInt(), QByteArray(argv[5]).toUInt());
         } catch (const Error& error) {
             std::fprintf(stderr, "dirdesk-bench desk: %s\n", error.what());
             return 1;
@@ -398,7 +406,7 @@ int main(int argc, char** argv)
         if (parser.isSet(pgOption))
             postgresPart(parser.value(pgOption), repeat, parser.value(desksOption).toInt(),
                 parser.value(secondsOption).toInt(), parser.value(thinkOption).toInt(),
-                QCoreApplication::applicationFilePath());
+                QCoreApplication::applicationFilePath(), parser.value(onlyOption));
     } catch (const Error& error) {
         std::fprintf(stderr, "dirdesk-bench: %s\n", error.what());
         return 1;

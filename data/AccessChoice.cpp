@@ -67,14 +67,15 @@ bool passOverNameText(const NameIndexEstimate& e)
     if (!e.listsSettle)
         return true;
     if (e.wholeTransfer)
-        return e.textNames * kTextBytesPerName < (e.pieceEntries + e.trigramEntries) * kListBytesPerEntry;
-    return e.textNames * (kNameCost + e.patternLetters * kTextLetterCost)
-        < e.pieceEntries * kListEntryCost + e.trigramEntries * kTrigramEntryCost;
+        return e.textNames * kTextBytesPerName < e.listEntries * kListBytesPerEntry;
+    return e.textNames * (kNameCost + e.patternLetters * kTextLetterCost) < e.listEntries * kListEntryCost;
 }
 
-bool passOverColumns(qint64 sqlRows, qint64 tableRows, bool withName)
+bool passOverColumns(qint64 sqlRows, qint64 tableRows, bool withName, bool wholeTransfer)
 {
-    return sqlRows * (withName ? kPassShareWithName : kPassShare) > tableRows;
+    const qint64 share = wholeTransfer ? (withName ? kServerPassShareWithName : kServerPassShare)
+                                       : (withName ? kPassShareWithName : kPassShare);
+    return sqlRows * share > tableRows;
 }
 
 } // namespace dirdesk

@@ -36,10 +36,8 @@ constexpr qint64 kCheckCost = 16;
 // unless the rows all the conditions leave are still many to sort.
 constexpr qint64 kWalkShare = 64;
 // The name index's walk of a list row against a pass over one name and each letter compared in it, in tenths of a
-// nanosecond as measured at four million persons (both on two threads, the reading of the blobs included). The rows
-// of a trigram's list are decoded whole and merged with the next trigram's before the walk, on one thread.
+// nanosecond as measured at four million persons (both on two threads, the reading of the blobs included).
 constexpr qint64 kListEntryCost = 50;
-constexpr qint64 kTrigramEntryCost = 250;
 constexpr qint64 kNameCost = 40;
 constexpr qint64 kTextLetterCost = 8;
 // A server hands over lists and text whole, and then their bytes cost most: a list row is some 6 bytes, a name of
@@ -48,9 +46,12 @@ constexpr qint64 kListBytesPerEntry = 6;
 constexpr qint64 kTextBytesPerName = 10;
 // A statement filters a row of the search table in some 250 ns; a pass over the names' text reads a name in some
 // 12 ns, over a rank column a rank in some 3: the pass pays when the statements filter more than this share of the
-// table.
+// table. A server (some 350 ns a row for a statement) hands the columns and the text over whole, some 30 ns a rank
+// for the columns of a search and 40 more for the text.
 constexpr qint64 kPassShareWithName = 16;
 constexpr qint64 kPassShare = 64;
+constexpr qint64 kServerPassShareWithName = 5;
+constexpr qint64 kServerPassShare = 12;
 } // namespace access_costs
 
 // What a path costs, in rows touched: an index path the rows it yields, checked candidates more; a walk in
@@ -71,8 +72,7 @@ AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 ta
 // passed over once. The lists of common letters and pairs hold most of the table each, and a pattern of several of
 // them reads millions of rows per run; a pass reads every name once whatever the pattern holds.
 struct NameIndexEstimate {
-    qint64 pieceEntries = 0; // the rows of the lists of letters and pairs a walk reads
-    qint64 trigramEntries = 0; // the rows of the lists of trigrams, gathered into the rows of longer runs first
+    qint64 listEntries = 0; // the rows of the lists a walk reads: of letters and pairs, or of trigrams
     bool listsSettle = true; // false: the lists leave candidates, each still checked by a statement
     qint64 textNames = 0; // the names a pass reads
     int patternLetters = 0; // the letters of the pattern, each compared in every name
@@ -85,6 +85,6 @@ bool passOverNameText(const NameIndexEstimate& estimate);
 // Whether one pass over the rank columns of a search's conditions, and over the names' text when one of them is a
 // name, costs less than the statements of the path planned, which filter sqlRows rows of the search table (for a
 // count, or to confirm candidates).
-bool passOverColumns(qint64 sqlRows, qint64 tableRows, bool withName);
+bool passOverColumns(qint64 sqlRows, qint64 tableRows, bool withName, bool wholeTransfer = false);
 
 } // namespace dirdesk

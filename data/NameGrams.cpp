@@ -300,80 +300,20 @@ PostingList decodePostingList(PostingListReader reader)
 
 namespace {
 
-// The rows whose name holds a run of three or more letters, with the positions where it starts: the trigrams
-// along it, each starting where the one before starts plus one.
-PostingList runRows(const QList<uint>& run, const PostingSource& source)
-{
-    PostingList result;
-    for (qsizetype j = 0; j + 3 <= run.size(); ++j) {
-        const char32_t gram[] = {char32_t(run[j]), char32_t(run[j + 1]), char32_t(run[j + 2])};
-        std::optional<PostingListReader> list = source(QString::fromUcs4(gram, 3), true);
-        if (!list)
-            return PostingList {};
-        PostingList rows = decodePostingList(std::move(*list));
-        if (j == 0) {
-            result = std::move(rows);
-            continue;
-        }
-        PostingList kept;
-        size_t a = 0;
-        size_t b = 0;
-        while (a < result.size() && b < rows.size()) {
-            if (result.ranks[a] < rows.ranks[b]) {
-                ++a;
-            } else if (rows.ranks[b] < result.ranks[a]) {
-                ++b;
-            } else {
-                // The run starts at s when its j-th trigram starts at s + j.
-                const size_t before = kept.starts.size();
-                for (const int* s = result.beginStarts(a); s != result.endStarts(a); ++s) {
-                    if (std::binary_search(rows.beginStarts(b), rows.endStarts(b), qint64(*s) + j))
-                        kept.starts.push_back(*s);
-                }
-                if (kept.starts.size() > before) {
-                    kept.ranks.push_back(result.ranks[a]);
-                    kept.phones.push_back(result.phones[a]);
-                    kept.closeRow();
-                }
-                ++a;
-                ++b;
-            }
-        }
-        result = std::move(kept);
-    }
-    return result;
-}
-
-// Where the rows of one run come from: a letter's or a pair's list as stored, or the rows of a longer run
-// gathered from its trigrams and written out as a list of their own. Either is walked by a reader, and a second
+// Where the rows of one step of a pattern come from: a letter's, a pair's or a trigram's list as stored. A second
 // reader over the same rows can be had for the other half of the table.
-struct RunRows {
-    QString gram; // of a list as stored
-    std::optional<QByteArray> gathered; // of a longer run
+struct StepList {
+    QString gram;
+    bool trigram = false;
 
     PostingListReader open(const PostingSource& source) const
     {
-        if (gathered)
-            return PostingListReader(*gathered);
-        std::optional<PostingListReader> list = source(gram, false);
+        std::optional<PostingListReader> list = source(gram, trigram);
         if (!list)
             throw Error(QStringLiteral("Поисковые структуры изменились во время поиска"));
         return std::move(*list);
     }
 };
-
-QByteArray encodePostingList(const PostingList& rows)
-{
-    QByteArray list;
-    qint64 previous = 0;
-    std::vector<int> starts;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        starts.assign(rows.beginStarts(i), rows.endStarts(i));
-        appendPositions(list, previous, Posting {rows.ranks[i], rows.phones[i]}, starts);
-        previous = rows.ranks[i];
-    }
-    return list;
-}
 
 // The lengths of the names read forward by rank, a piece at a time.
 class NameLengths {
@@ -621,9 +561,12 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     // Otherwise the index narrows the rows down and each is checked.
     const bool longRun = hasLongRun(parsed);
     std::vector<PostingListReader> cursors;
-    std::vector<RunRows> origins; // of each cursor
-    std::map<QList<uint>, size_t> cursorOf; // a run that comes again (.а.а.а) is read once
-    std::vector<size_t> perRun; // the cursor of each run read, in the order of the pattern
+    std::vector<StepList> origins; // of each cursor
+    std::map<QList<uint>, size_t> cursorOf; // a gram that comes again (.а.а.а) is read once
+    // The steps of the walk, in the order of the pattern: each run read, a run of three letters or more as its
+    // trigrams, each starting one letter after the one before (a step back of two from the end of the one before).
+    std::vector<PatternRun> steps;
+    std::vector<size_t> perStep; // the cursor of each step
     size_t smallestRows = std::numeric_limits<size_t>::max(); // the rows found are at most those of any list
     // The positions tell where each run starts, not how long the name is: a pattern must end in % alone, or in
     // _ and then %, when the lengths of the names tell whether that many letters follow.
@@ -636,15 +579,15 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     for (const PatternRun& run : runs) {
         if (longRun && run.letters.size() < 3)
             continue;
-        const auto [known, fresh] = cursorOf.try_emplace(run.letters, cursors.size());
-        if (fresh) {
-            if (run.letters.size() >= 3) {
-                origins.push_back({QString(), encodePostingList(runRows(run.letters, source))});
-                cursors.push_back(origins.back().open(source));
-            } else {
+        const bool trigrams = run.letters.size() >= 3;
+        const qsizetype count = trigrams ? run.letters.size() - 2 : 1;
+        for (qsizetype j = 0; j < count; ++j) {
+            const QList<uint> letters = trigrams ? run.letters.mid(j, 3) : run.letters;
+            const auto [known, fresh] = cursorOf.try_emplace(letters, cursors.size());
+            if (fresh) {
                 const QString gram
-                    = QString::fromUcs4(reinterpret_cast<const char32_t*>(run.letters.constData()), run.letters.size());
-                std::optional<PostingListReader> list = source(gram, false);
+                    = QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()), letters.size());
+                std::optional<PostingListReader> list = source(gram, trigrams);
                 if (!list) {
                     NameMatch none;
                     none.exact = true;
@@ -653,19 +596,24 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
                     return none;
                 }
                 cursors.push_back(std::move(*list));
-                origins.push_back({gram, std::nullopt});
+                origins.push_back({gram, trigrams});
+                // A row of a list takes four bytes at least.
+                smallestRows = std::min(smallestRows, size_t(cursors.back().bytes() / 4));
             }
-            // A row of a list takes four bytes at least.
-            smallestRows = std::min(smallestRows, size_t(cursors.back().bytes() / 4));
+            PatternRun step;
+            step.letters = letters;
+            step.skipBefore = j == 0 ? run.skipBefore : -2;
+            step.anyBefore = j == 0 && run.anyBefore;
+            steps.push_back(step);
+            perStep.push_back(known->second);
         }
-        perRun.push_back(known->second);
     }
 
     const size_t keep = exact ? keepRanks : std::numeric_limits<size_t>::max();
     // One run anywhere in the name: its list is the answer, however short the run. Otherwise the runs are
     // checked in order.
     const bool inOrder
-        = exact && !(runs.size() == 1 && runs.front().anyBefore && runs.front().skipBefore == 0 && !withLengths);
+        = exact && !(steps.size() == 1 && steps.front().anyBefore && steps.front().skipBefore == 0 && !withLengths);
     const auto lengthsOf = [&](std::optional<ListStream> stream) -> std::optional<NameLengths> {
         if (!exact || !stream)
             return std::nullopt;
@@ -674,10 +622,11 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     const std::optional<qint64> middle = middleRank(cursors);
     std::vector<PostingListReader> upperCursors;
     if (middle) {
-        for (const RunRows& origin : origins)
+        for (const StepList& origin : origins)
             upperCursors.push_back(origin.open(source));
     }
-    OrderedWalk lower(std::move(cursors), runs, perRun, inOrder, lengthsOf(std::move(lengthStream)), parsed.skipAfter);
+    OrderedWalk lower(
+        std::move(cursors), steps, perStep, inOrder, lengthsOf(std::move(lengthStream)), parsed.skipAfter);
     NameMatch match;
     bool undecided = false;
     const auto setOf = [rankSetOf] { return rankSetOf > 0 ? std::make_shared<RankSet>(rankSetOf, false) : nullptr; };
@@ -688,7 +637,7 @@ std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource&
     } else {
         // The lists of common letters are megabytes each: the upper half of the table is walked on a second
         // thread, with readers of its own.
-        OrderedWalk upper(std::move(upperCursors), runs, perRun, inOrder,
+        OrderedWalk upper(std::move(upperCursors), steps, perStep, inOrder,
             lengthsOf(withLengths ? lengths() : std::nullopt), parsed.skipAfter);
         NameMatch upperMatch;
         std::exception_ptr upperFailed;

@@ -310,7 +310,8 @@ private:
                 return std::nullopt;
             }
         }
-        if (sqlRows == 0 || !passOverColumns(sqlRows, m_info.rows, name.has_value()))
+        if (sqlRows == 0
+            || !passOverColumns(sqlRows, m_info.rows, name.has_value(), m_dialect.engine() == SqlDialect::Postgres))
             return std::nullopt;
         RankSet ranks(m_info.rows);
         for (size_t i = 0; i < all.size(); ++i) {
@@ -750,11 +751,7 @@ private:
 
     // The entries of the posting lists the name index walks for a pattern (see matchNames): the trigrams of its
     // runs of three letters or more, or, when it has none, the lists of its letters and pairs.
-    struct ListEntries {
-        qint64 pieces = 0;
-        qint64 trigrams = 0;
-    };
-    ListEntries listEntries(const NamePattern& parsed)
+    qint64 listEntries(const NamePattern& parsed)
     {
         const bool longRun = std::any_of(
             parsed.runs.begin(), parsed.runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
@@ -766,13 +763,13 @@ private:
                 throw databaseError(q);
             return q.next() ? q.value(0).toLongLong() : 0;
         };
-        ListEntries entries;
+        qint64 entries = 0;
         for (const PatternRun& run : parsed.runs) {
             if (run.letters.size() >= 3) {
                 for (qsizetype j = 0; j + 3 <= run.letters.size(); ++j)
-                    entries.trigrams += rowsOf(trigrams, run.letters, j, 3);
+                    entries += rowsOf(trigrams, run.letters, j, 3);
             } else if (!longRun) {
-                entries.pieces += rowsOf(pieces, run.letters, 0, run.letters.size());
+                entries += rowsOf(pieces, run.letters, 0, run.letters.size());
             }
         }
         return entries;
@@ -785,9 +782,8 @@ private:
     {
         const NamePattern parsed = parseNamePattern(pattern);
         if (const std::optional<NameTextPattern> text = NameTextPattern::compile(parsed)) {
-            const ListEntries entries = listEntries(parsed);
-            const NameIndexEstimate estimate {entries.pieces, entries.trigrams, listsSettle(parsed), m_info.rows,
-                text->letters(), m_dialect.engine() == SqlDialect::Postgres};
+            const NameIndexEstimate estimate {listEntries(parsed), listsSettle(parsed), m_info.rows, text->letters(),
+                m_dialect.engine() == SqlDialect::Postgres};
             if (passOverNameText(estimate)) {
                 if (std::optional<NameMatch> match = passOverNames(*text,
                         NameTextPass {.keepRanks = keepRanks, .ranges = {}, .only = nullptr, .rankSetOf = m_info.rows}))
@@ -900,9 +896,11 @@ private:
                 a.path = AccessPath::NamePrefixRanges;
                 a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_s.arg(rows).arg(
                     a.ranges.size());
-                // The rest of the pattern is settled by a pass over the names of the ranges alone.
+                // The rest of the pattern is settled by a pass over the names of the ranges alone, where the text is
+                // read in parts: a server would hand over the whole text for them.
+                const bool textInParts = m_dialect.engine() != SqlDialect::Postgres;
                 if (std::optional<NameTextPattern> text
-                    = prefixOnly ? std::nullopt : NameTextPattern::compile(parsed)) {
+                    = prefixOnly || !textInParts ? std::nullopt : NameTextPattern::compile(parsed)) {
                     if (std::optional<NameMatch> match = passOverNames(*text,
                             NameTextPass {.keepRanks = std::numeric_limits<size_t>::max(),
                                 .ranges = a.ranges,
@@ -913,8 +911,7 @@ private:
                         return found;
                     }
                 }
-                const ListEntries listed = prefixOnly ? ListEntries {} : listEntries(parsed);
-                const qint64 entries = listed.pieces + listed.trigrams;
+                const qint64 entries = prefixOnly ? 0 : listEntries(parsed);
                 if (!prefixOnly && entries > rows * kCheckCost) {
                     // The lists of the rest of the pattern are far longer than the ranges: filtering the rows of
                     // the ranges costs less than walking those lists.

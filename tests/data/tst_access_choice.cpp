@@ -79,14 +79,10 @@ private Q_SLOTS:
         QTest::addColumn<NameIndexEstimate>("estimate");
         QTest::addColumn<bool>("pass");
         const auto lists = [](qint64 entries, int letters, bool settle = true, bool whole = false) {
-            return NameIndexEstimate {entries, 0, settle, 1000000, letters, whole};
+            return NameIndexEstimate {entries, settle, 1000000, letters, whole};
         };
-        const auto trigrams = [](qint64 entries, int letters) {
-            return NameIndexEstimate {0, entries, true, 1000000, letters, false};
-        };
-        QTest::newRow("a rare run reads its short list (.щук)") << trigrams(7200, 3) << false;
-        QTest::newRow("a run of two less common trigrams reads them (.петр)") << trigrams(70000, 4) << false;
-        QTest::newRow("a run of two common trigrams passes over the text (.ович)") << trigrams(465000, 4) << true;
+        QTest::newRow("a rare run reads its short list (.щук)") << lists(7200, 3) << false;
+        QTest::newRow("a run of two common trigrams reads them too (.ович)") << lists(930000, 4) << false;
         QTest::newRow("one common letter three times reads one list (.а.а.а)") << lists(900000, 3) << false;
         QTest::newRow("two common pairs read their lists (.ов.на)") << lists(900000, 4) << false;
         QTest::newRow("three common letters pass over the text (.и.а.о)") << lists(2600000, 3) << true;
@@ -106,11 +102,17 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("filtered");
         QTest::addColumn<bool>("withName");
         QTest::addColumn<bool>("pass");
-        QTest::newRow("a count over the whole table (settlement and .ов)") << qint64(1000000) << true << true;
-        QTest::newRow("a street's rows through its index with a name to filter") << qint64(42000) << true << false;
-        QTest::newRow("the same rows, no name: the columns alone") << qint64(42000) << false << true;
-        QTest::newRow("a few hundred candidates to confirm") << qint64(300 * 16) << true << false;
-        QTest::newRow("a hundred thousand candidates to confirm") << qint64(100000 * 16) << true << true;
+        QTest::addColumn<bool>("server");
+        QTest::newRow("a count over the whole table (settlement and .ов)") << qint64(1000000) << true << true << false;
+        QTest::newRow("a street's rows through its index with a name to filter")
+            << qint64(42000) << true << false << false;
+        QTest::newRow("the same rows, no name: the columns alone") << qint64(42000) << false << true << false;
+        QTest::newRow("a few hundred candidates to confirm") << qint64(300 * 16) << true << false << false;
+        QTest::newRow("a hundred thousand candidates to confirm") << qint64(100000 * 16) << true << true << false;
+        QTest::newRow("a server's index covering street and house (.ленина 12)")
+            << qint64(65000) << false << false << true;
+        QTest::newRow("a server's count over the whole table (settlement and .ов)")
+            << qint64(1000000) << true << true << true;
     }
 
     void passOverColumns()
@@ -118,7 +120,8 @@ private Q_SLOTS:
         QFETCH(qint64, filtered);
         QFETCH(bool, withName);
         QFETCH(bool, pass);
-        QCOMPARE(dirdesk::passOverColumns(filtered, 1000000, withName), pass);
+        QFETCH(bool, server);
+        QCOMPARE(dirdesk::passOverColumns(filtered, 1000000, withName, server), pass);
     }
 
     void nameIndexReads()
