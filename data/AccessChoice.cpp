@@ -63,11 +63,14 @@ AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 ta
 
 bool passOverNameText(const NameIndexEstimate& e)
 {
-    // Candidates cost a statement each, and the pass settles every name exactly.
+    // Candidates cost a statement each, and the pass settles every name exactly; unless the text comes over whole
+    // and the candidates are few.
+    if (e.wholeTransfer) {
+        const qint64 perEntry = e.listsSettle ? kListBytesPerEntry : kServerCandidateBytes;
+        return e.textNames * kTextBytesPerName < e.listEntries * perEntry;
+    }
     if (!e.listsSettle)
         return true;
-    if (e.wholeTransfer)
-        return e.textNames * kTextBytesPerName < e.listEntries * kListBytesPerEntry;
     return e.textNames * (kNameCost + e.patternLetters * kTextLetterCost) < e.listEntries * kListEntryCost;
 }
 

@@ -44,6 +44,8 @@ constexpr qint64 kTextLetterCost = 8;
 // the text 10 (most of it shared with the name before).
 constexpr qint64 kListBytesPerEntry = 6;
 constexpr qint64 kTextBytesPerName = 10;
+// A candidate the lists leave is checked by a statement, some 10 us: the time of some 3 KB handed over.
+constexpr qint64 kServerCandidateBytes = 3000;
 // A statement filters a row of the search table in some 250 ns; a pass over the names' text reads a name in some
 // 12 ns, over a rank column a rank in some 3: the pass pays when the statements filter more than this share of the
 // table. A server (some 350 ns a row for a statement) hands the columns and the text over whole, some 30 ns a rank

@@ -918,8 +918,9 @@ private:
                     a.path = AccessPath::NameRangesFiltered;
                     a.text += u"; filtered along the ranges (the name index would walk %1 entries)"_s.arg(entries);
                 } else if (!prefixOnly) {
-                    // The rest of the pattern usually leaves few of those rows: find them in the name index.
-                    if (std::optional<NameMatch> match = matchInNameIndex(pattern)) {
+                    // The rest of the pattern usually leaves few of those rows: find them in the name index's lists
+                    // (a pass over the names' text would read every name, not those of the ranges).
+                    if (std::optional<NameMatch> match = matchInLists(pattern, std::numeric_limits<size_t>::max())) {
                         // The index settled the whole pattern: its rows are the answer.
                         if (match->exact)
                             return candidatesAccess(std::move(*match), pattern);

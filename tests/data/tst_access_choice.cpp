@@ -92,6 +92,10 @@ private Q_SLOTS:
             << lists(900000, 4, true, true) << false;
         QTest::newRow("a server hands over lists and text whole: three letters' lists are more bytes (.и.а.о)")
             << lists(2600000, 3, true, true) << true;
+        QTest::newRow("a server hands over the text whole: a few candidates are checked (.зарец.а)")
+            << lists(2000, 6, false, true) << false;
+        QTest::newRow("a server hands over the text whole: many candidates are not (.щук.а)")
+            << lists(7200, 4, false, true) << true;
         QTest::newRow("a server hands over the text whole: eight common letters pass")
             << lists(6800000, 8, true, true) << true;
     }
