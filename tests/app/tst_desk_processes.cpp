@@ -45,20 +45,6 @@ bool waitUntil(const std::function<bool()>& done, int ms)
     return true;
 }
 
-QMap<QString, QString> readEnvFile(const QString& path)
-{
-    QMap<QString, QString> values;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            if (eq > 0)
-                values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1).trimmed()));
-        }
-    }
-    return values;
-}
-
 // Passes an FTP control connection through to the real server and keeps what the client sent, line by line.
 class RecordingProxy : public QObject {
 public:
@@ -372,7 +358,8 @@ private Q_SLOTS:
     // Edition A against a real FTP server: the exact exchange, closed without QUIT, no box, then the window.
     void tableCheckExchange()
     {
-        const QMap<QString, QString> ftp = readEnvFile(QDir(stateDir()).filePath(u"ftp.env"_s));
+        const QMap<QString, QString> ftp
+            = readFixtureFile(QDir(stateDir()).filePath(u"ftp.env"_s)).value_or(QMap<QString, QString>());
         if (ftp.isEmpty())
             QSKIP("no FTP test server (the ftp fixture provides one)");
         RecordingProxy proxy(quint16(ftp.value(u"FTP_PORT"_s).toUInt()));
@@ -437,7 +424,8 @@ private Q_SLOTS:
     // whole check has a bound of its own, so one box says so and the window is up within 30 s of the start.
     void tableCheckSlowServer()
     {
-        const QMap<QString, QString> ftp = readEnvFile(QDir(stateDir()).filePath(u"ftp-slow.env"_s));
+        const QMap<QString, QString> ftp
+            = readFixtureFile(QDir(stateDir()).filePath(u"ftp-slow.env"_s)).value_or(QMap<QString, QString>());
         if (ftp.isEmpty())
             QSKIP("no slow FTP test server (the ftp_slow fixture provides one)");
         writeSettings(quint16(ftp.value(u"FTP_PORT"_s).toUInt()));
