@@ -6,6 +6,7 @@
 // taking the desk to the taskbar and coming back in the normal state.
 
 #include "app/DeskStartup.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiFixture.h"
 
@@ -99,9 +100,8 @@ class DeskProcessesTest : public QObject {
 
     QTemporaryDir m_dir;
     QString m_runtime;
-    QProcess m_xvfb;
+    PrivateXServer m_x;
     QProcess m_windowManager;
-    QString m_display;
     std::vector<std::unique_ptr<QProcess>> m_programs;
 
     QString tool(const QString& name)
@@ -115,9 +115,7 @@ class DeskProcessesTest : public QObject {
     QString run(const QString& program, const QStringList& args)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DISPLAY"_s, m_display);
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(m_x.clientEnvironment());
         p.start(tool(program), args);
         p.waitForFinished(10000);
         return QString::fromUtf8(p.readAllStandardOutput());
@@ -182,10 +180,8 @@ class DeskProcessesTest : public QObject {
     {
         const QString program = qEnvironmentVariable(edition == u"a" ? "DIRDESK_PROGRAM_A" : "DIRDESK_PROGRAM_B");
         auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DISPLAY"_s, m_display);
+        QProcessEnvironment env = m_x.clientEnvironment();
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        env.remove(u"WAYLAND_DISPLAY"_s);
         env.insert(u"XDG_RUNTIME_DIR"_s, m_runtime);
         env.insert(u"HOME"_s, path(u"home"_s));
         env.insert(u"DIRDESK_CONFIG"_s, path(u"dirdesk.conf"_s));
@@ -234,7 +230,6 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         for (const char* var : {"DIRDESK_PROGRAM_A", "DIRDESK_PROGRAM_B"})
             QVERIFY2(!qEnvironmentVariableIsEmpty(var), var);
-        QVERIFY(!tool(u"Xvfb"_s).isEmpty());
         QVERIFY(!tool(u"xdotool"_s).isEmpty());
         QVERIFY(!tool(u"xprop"_s).isEmpty());
         QVERIFY(QDir(m_dir.path()).mkpath(u"home"_s));
@@ -243,23 +238,12 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         writeSqliteDirectory(path(u"data"_s), windowRows());
 
-        m_xvfb.setStandardErrorFile(QProcess::nullDevice());
-        m_xvfb.start(tool(u"Xvfb"_s),
-            {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s,
-                u"-noreset"_s});
-        QVERIFY(m_xvfb.waitForStarted());
-        QDeadlineTimer deadline(15000);
-        while (!m_xvfb.canReadLine() && !deadline.hasExpired())
-            m_xvfb.waitForReadyRead(500);
-        const QString number = QString::fromLatin1(m_xvfb.readLine()).trimmed();
-        QVERIFY2(!number.isEmpty(), "Xvfb gave no display number");
-        m_display = u':' + number;
+        QVERIFY2(m_x.start(u"1280x1024x24"_s), qPrintable(m_x.error()));
 
         // A window manager, as on an operator's desktop: it iconifies, activates and asks windows to close.
         const QString openbox = tool(u"openbox"_s);
         QVERIFY(!openbox.isEmpty());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DISPLAY"_s, m_display);
+        QProcessEnvironment env = m_x.clientEnvironment();
         env.insert(u"HOME"_s, path(u"home"_s));
         m_windowManager.setProcessEnvironment(env);
         m_windowManager.setStandardOutputFile(QProcess::nullDevice());
@@ -276,18 +260,7 @@ private Q_SLOTS:
         m_programs.clear();
     }
 
-    void cleanupTestCase()
-    {
-        for (QProcess* p : {&m_windowManager, &m_xvfb}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
+    void cleanupTestCase() { stop(&m_windowManager); }
 
     void secondCopyIsRefused()
     {
