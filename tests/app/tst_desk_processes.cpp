@@ -10,7 +10,6 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiFixture.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,7 +21,6 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -34,17 +32,6 @@ namespace {
 
 const QString kPersonsTitle = QStringLiteral("Справочная служба - частные лица");
 const QString kEnterpriseTitle = QStringLiteral("Справочная служба - предприятия");
-
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
-}
 
 // Passes an FTP control connection through to the real server and keeps what the client sent, line by line.
 class RecordingProxy : public QObject {
@@ -250,7 +237,9 @@ private Q_SLOTS:
         m_windowManager.setStandardErrorFile(QProcess::nullDevice());
         m_windowManager.start(openbox, {});
         QVERIFY(m_windowManager.waitForStarted());
-        QTest::qWait(1000);
+        // It manages the screen once it has named itself on the root window.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s}).contains(u"window id"_s), 10000);
     }
 
     void cleanup()
@@ -270,8 +259,8 @@ private Q_SLOTS:
         writeNetrc(u"desk"_s, u"pw"_s);
 
         QProcess* first = start(u"b"_s);
-        QVERIFY2(waitUntil([&] { return windows(first->processId(), kPersonsTitle).size() == 1; }, 20000),
-            "the first copy's window did not appear");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windows(first->processId(), kPersonsTitle).size() == 1, "the first copy's window did not appear", 20000);
 
         // Edition A while B runs: the refusal, answered in advance, and no table check.
         const QString answers = path(u"answers-a"_s);
@@ -291,8 +280,7 @@ private Q_SLOTS:
         // The real box, on the screen: the only window of the refused copy, with an empty title bar.
         QProcess* third = start(u"b"_s);
         QStringList box;
-        QVERIFY2(waitUntil([&] { return !(box = windows(third->processId())).isEmpty(); }, 20000),
-            "no refusal box appeared");
+        QTRY_VERIFY2_WITH_TIMEOUT(!(box = windows(third->processId())).isEmpty(), "no refusal box appeared", 20000);
         QTest::qWait(300);
         box = windows(third->processId());
         QCOMPARE(box.size(), 1);
@@ -317,15 +305,15 @@ private Q_SLOTS:
         QCOMPARE(third->exitStatus(), QProcess::NormalExit);
         QCOMPARE(third->exitCode(), 0);
         // The window manager hands the focus back to the first desk's window; on a busy machine that takes a while.
-        QVERIFY(waitUntil([&] { return windows(first->processId(), kPersonsTitle).size() == 1; }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(windows(first->processId(), kPersonsTitle).size() == 1, 10000);
         QCOMPARE(first->state(), QProcess::Running);
 
         // SIGKILL leaves no guard behind: the next start runs.
         first->kill();
         QVERIFY(first->waitForFinished(10000));
         QProcess* next = start(u"b"_s, path(u"answers-next"_s));
-        QVERIFY2(waitUntil([&] { return windows(next->processId(), kPersonsTitle).size() == 1; }, 20000),
-            "a start after SIGKILL did not open its window");
+        QTRY_VERIFY2_WITH_TIMEOUT(windows(next->processId(), kPersonsTitle).size() == 1,
+            "a start after SIGKILL did not open its window", 20000);
     }
 
     // Edition A against a real FTP server: the exact exchange, closed without QUIT, no box, then the window.
@@ -349,9 +337,9 @@ private Q_SLOTS:
 
         const QString answers = path(u"answers-ftp"_s);
         QProcess* desk = start(u"a"_s, answers);
-        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
-            "the window did not appear");
-        QVERIFY(waitUntil([&] { return proxy.clientClosed(); }, 5000));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windows(desk->processId(), kPersonsTitle).size() == 1, "the window did not appear", 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.clientClosed(), 5000);
         QCOMPARE(proxy.connections(), 1);
         const QStringList expected {u"USER "_s + ftp.value(u"FTP_USER"_s), u"PASS "_s + ftp.value(u"FTP_PASSWORD"_s),
             u"TYPE I"_s, u"SYST"_s, u"CWD all"_s, u"SIZE chast_am.DB"_s, u"SIZE firsttable_am.DB"_s};
@@ -376,8 +364,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QProcess* desk = start(u"a"_s, answers, true);
-        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
-            "the window did not appear");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windows(desk->processId(), kPersonsTitle).size() == 1, "the window did not appear", 30000);
         QVERIFY(clock.elapsed() < 25000);
         QTest::qWait(300);
         const QList<QJsonObject> boxes = answered(answers);
@@ -388,8 +376,8 @@ private Q_SLOTS:
         QString errors;
         const QString expected
             = u"dirdesk.tablecheck: table check against 127.0.0.1:%1 failed while logging in"_s.arg(port);
-        waitUntil([&] { return (errors += QString::fromUtf8(desk->readAllStandardError())).contains(expected); }, 5000);
-        QVERIFY2(errors.contains(expected), qPrintable(errors));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (errors += QString::fromUtf8(desk->readAllStandardError())).contains(expected), qPrintable(errors), 5000);
         QVERIFY(!errors.contains(u"secret-word"_s));
     }
 
@@ -406,8 +394,12 @@ private Q_SLOTS:
 
         const QString answers = path(u"answers-slow"_s);
         QProcess* desk = start(u"a"_s, answers);
-        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
-            "the window did not appear within 30 s");
+        // The bound is the behaviour here: a clock of its own, since a QTRY timeout counts only its waits.
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windows(desk->processId(), kPersonsTitle).size() == 1, "the window did not appear", 30000);
+        QVERIFY2(clock.elapsed() < 30000, "the window did not appear within 30 s");
         const QList<QJsonObject> boxes = answered(answers);
         QCOMPARE(boxes.size(), 1);
         const QString text = boxes[0].value(u"text"_s).toString();
@@ -423,8 +415,8 @@ private Q_SLOTS:
         writeNetrc(u"desk"_s, u"pw"_s);
         const QString answers = path(u"answers-b"_s);
         QProcess* desk = start(u"b"_s, answers);
-        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 20000),
-            "the window did not appear");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windows(desk->processId(), kPersonsTitle).size() == 1, "the window did not appear", 20000);
         QTest::qWait(500);
         QVERIFY(!updateServer.hasPendingConnections());
         QCOMPARE(answered(answers).size(), 0);
@@ -437,35 +429,38 @@ private Q_SLOTS:
         writeSettings(1);
         QProcess* desk = start(u"b"_s, path(u"answers-wm"_s));
         QStringList persons;
-        QVERIFY2(waitUntil([&] { return (persons = windows(desk->processId(), kPersonsTitle)).size() == 1; }, 20000),
-            "the window did not appear");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (persons = windows(desk->processId(), kPersonsTitle)).size() == 1, "the window did not appear", 20000);
         // The window manager's events settle before each step, as they would between an operator's actions.
         QTest::qWait(1000);
         run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, persons[0]});
         run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"F11"_s});
         QStringList enterprise;
-        QVERIFY2(
-            waitUntil([&] { return (enterprise = windows(desk->processId(), kEnterpriseTitle)).size() == 1; }, 10000),
-            "F11 did not show the enterprise window");
+        QTRY_VERIFY2_WITH_TIMEOUT((enterprise = windows(desk->processId(), kEnterpriseTitle)).size() == 1,
+            "F11 did not show the enterprise window", 10000);
         QTest::qWait(1000);
         run(u"xdotool"_s, {u"windowminimize"_s, u"--sync"_s, enterprise[0]});
-        if (!waitUntil([&] { return windows(desk->processId()).isEmpty(); }, 10000)) {
-            QStringList left;
+        const auto left = [&]() -> QString {
+            QStringList states;
             for (const QString& w : windows(desk->processId()))
-                left << run(u"xprop"_s, {u"-id"_s, w, u"WM_NAME"_s, u"WM_STATE"_s, u"_NET_WM_STATE"_s}).simplified();
-            QFAIL(qPrintable(u"the desk did not go down to the taskbar: "_s + left.join(u" | "_s)));
-        }
+                states << run(u"xprop"_s, {u"-id"_s, w, u"WM_NAME"_s, u"WM_STATE"_s, u"_NET_WM_STATE"_s}).simplified();
+            return u"the desk did not go down to the taskbar: "_s + states.join(u" | "_s);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(windows(desk->processId()).isEmpty(), qPrintable(left()), 10000);
 
         QTest::qWait(1000);
         run(u"xdotool"_s, {u"windowmap"_s, persons[0]});
         run(u"xdotool"_s, {u"windowactivate"_s, persons[0]});
-        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kEnterpriseTitle).size() == 1; }, 10000),
-            "the enterprise window did not come back");
-        QTest::qWait(500);
-        const QString geometry = run(u"xdotool"_s, {u"getwindowgeometry"_s, enterprise[0]});
-        const QString size = geometry.section(u"Geometry: "_s, 1).trimmed();
-        const int width = size.section(u'x', 0, 0).toInt();
-        QVERIFY2(width > 0 && width <= 1024, qPrintable(geometry)); // normal, not maximized on a 1280 screen
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windows(desk->processId(), kEnterpriseTitle).size() == 1, "the enterprise window did not come back", 10000);
+        // Normal, not maximized on a 1280 screen.
+        QString geometry;
+        const auto normalWidth = [&] {
+            geometry = run(u"xdotool"_s, {u"getwindowgeometry"_s, enterprise[0]});
+            const int width = geometry.section(u"Geometry: "_s, 1).trimmed().section(u'x', 0, 0).toInt();
+            return width > 0 && width <= 1024;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(normalWidth(), qPrintable(geometry), 5000);
         // In the normal state the window stands on its place, frame included: the normal frame, not the one it
         // had while maximized.
         QTRY_COMPARE_WITH_TIMEOUT(frameGeometry(enterprise[0]), QRect(0, 0, 1024, 740), 5000);

@@ -5,7 +5,6 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiFixture.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -79,11 +78,9 @@ private Q_SLOTS:
         QVERIFY(m_program.waitForStarted());
 
         QStringList found;
-        QDeadlineTimer deadline(20000);
-        while (found.isEmpty() && !deadline.hasExpired() && m_program.state() == QProcess::Running) {
-            QTest::qWait(200);
-            found = windows(u"Справочная служба - частные лица"_s);
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(!(found = windows(u"Справочная служба - частные лица"_s)).isEmpty()
+                || m_program.state() != QProcess::Running,
+            20000);
         QCOMPARE(found.size(), 1);
         QVERIFY(windows(u"Справочная служба - предприятия"_s).isEmpty());
         QCOMPARE(m_program.state(), QProcess::Running);
