@@ -61,4 +61,20 @@ AccessChoice chooseAccess(const std::vector<AccessEstimate>& accesses, qint64 ta
     return choice;
 }
 
+bool passOverNameText(const NameIndexEstimate& e)
+{
+    // Candidates cost a statement each, and the pass settles every name exactly.
+    if (!e.listsSettle)
+        return true;
+    if (e.wholeTransfer)
+        return e.textNames * kTextBytesPerName < (e.pieceEntries + e.trigramEntries) * kListBytesPerEntry;
+    return e.textNames * (kNameCost + e.patternLetters * kTextLetterCost)
+        < e.pieceEntries * kListEntryCost + e.trigramEntries * kTrigramEntryCost;
+}
+
+bool passOverColumns(qint64 sqlRows, qint64 tableRows, bool withName)
+{
+    return sqlRows * (withName ? kPassShareWithName : kPassShare) > tableRows;
+}
+
 } // namespace dirdesk

@@ -2,6 +2,7 @@
 
 #include "data/Error.h"
 #include "data/NamePattern.h"
+#include "data/RankColumns.h"
 
 #include <QList>
 #include <QtEndian>
@@ -430,8 +431,8 @@ public:
 
     std::vector<PostingListReader>& cursors() { return m_cursors; }
 
-    // The rows of ranks from `from` on and below `to`.
-    NameMatch run(qint64 from, qint64 to, size_t keep, size_t expected = 0)
+    // The rows of ranks from `from` on and below `to`, each added to set when there is one.
+    NameMatch run(qint64 from, qint64 to, size_t keep, size_t expected = 0, RankSet* set = nullptr)
     {
         NameMatch match;
         match.ranks.reserve(std::min(expected, keep));
@@ -459,6 +460,8 @@ public:
             if (holds(target)) {
                 ++match.rows;
                 match.phones += m_cursors.front().phones();
+                if (set)
+                    set->add(target);
                 if (match.ranks.size() < keep) {
                     match.ranks.push_back(target);
                 } else if (match.ranksKept) {
@@ -580,8 +583,32 @@ void appendPositions(QByteArray& list, qint64 previousRank, const Posting& posti
         appendVarint(list, quint64(position));
 }
 
-std::optional<NameMatch> matchNames(
-    const QString& pattern, const PostingSource& source, size_t keepRanks, const LengthSource& lengths)
+namespace {
+
+// Runs of three letters or more narrow the rows down enough; the lists of shorter runs (a letter or a pair is held
+// by a large share of all names) are read only when there is nothing longer.
+bool hasLongRun(const NamePattern& parsed)
+{
+    return std::any_of(
+        parsed.runs.begin(), parsed.runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
+}
+
+bool everyRunRead(const NamePattern& parsed)
+{
+    return !hasLongRun(parsed) || std::all_of(parsed.runs.begin(), parsed.runs.end(), [](const PatternRun& r) {
+        return r.letters.size() >= 3;
+    });
+}
+
+} // namespace
+
+bool listsSettle(const NamePattern& parsed)
+{
+    return !parsed.runs.empty() && everyRunRead(parsed) && (parsed.openEnd() || parsed.anyAfter);
+}
+
+std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source, size_t keepRanks,
+    const LengthSource& lengths, qint64 rankSetOf)
 {
     const NamePattern parsed = parseNamePattern(pattern);
     const std::vector<PatternRun>& runs = parsed.runs;
@@ -592,8 +619,7 @@ std::optional<NameMatch> matchNames(
     // is held by a large share of all names) are read only when there is nothing longer. Exact when every run
     // was read and the pattern is open at its end: the positions then settle order, gaps and anchoring.
     // Otherwise the index narrows the rows down and each is checked.
-    const bool longRun
-        = std::any_of(runs.begin(), runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
+    const bool longRun = hasLongRun(parsed);
     std::vector<PostingListReader> cursors;
     std::vector<RunRows> origins; // of each cursor
     std::map<QList<uint>, size_t> cursorOf; // a run that comes again (.а.а.а) is read once
@@ -602,12 +628,11 @@ std::optional<NameMatch> matchNames(
     // The positions tell where each run starts, not how long the name is: a pattern must end in % alone, or in
     // _ and then %, when the lengths of the names tell whether that many letters follow.
     const bool lettersAfter = parsed.anyAfter && parsed.skipAfter > 0;
-    const bool everyRunRead
-        = !longRun || std::all_of(runs.begin(), runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
+    const bool allRead = everyRunRead(parsed);
     // The lengths are opened only when they can make the match exact.
-    std::optional<ListStream> lengthStream = everyRunRead && lettersAfter && lengths ? lengths() : std::nullopt;
+    std::optional<ListStream> lengthStream = allRead && lettersAfter && lengths ? lengths() : std::nullopt;
     const bool withLengths = lengthStream.has_value();
-    const bool exact = everyRunRead && (parsed.openEnd() || withLengths);
+    const bool exact = allRead && (parsed.openEnd() || withLengths);
     for (const PatternRun& run : runs) {
         if (longRun && run.letters.size() < 3)
             continue;
@@ -623,6 +648,8 @@ std::optional<NameMatch> matchNames(
                 if (!list) {
                     NameMatch none;
                     none.exact = true;
+                    if (rankSetOf > 0)
+                        none.rankSet = std::make_shared<RankSet>(rankSetOf, false);
                     return none;
                 }
                 cursors.push_back(std::move(*list));
@@ -653,8 +680,10 @@ std::optional<NameMatch> matchNames(
     OrderedWalk lower(std::move(cursors), runs, perRun, inOrder, lengthsOf(std::move(lengthStream)), parsed.skipAfter);
     NameMatch match;
     bool undecided = false;
+    const auto setOf = [rankSetOf] { return rankSetOf > 0 ? std::make_shared<RankSet>(rankSetOf, false) : nullptr; };
+    std::shared_ptr<RankSet> set = setOf();
     if (!middle) {
-        match = lower.run(0, std::numeric_limits<qint64>::max(), keep, smallestRows);
+        match = lower.run(0, std::numeric_limits<qint64>::max(), keep, smallestRows, set.get());
         undecided = lower.undecided();
     } else {
         // The lists of common letters are megabytes each: the upper half of the table is walked on a second
@@ -663,18 +692,22 @@ std::optional<NameMatch> matchNames(
             lengthsOf(withLengths ? lengths() : std::nullopt), parsed.skipAfter);
         NameMatch upperMatch;
         std::exception_ptr upperFailed;
+        // Each half its own set: a word of bits may hold ranks of both.
+        const std::shared_ptr<RankSet> upperSet = setOf();
         {
             std::jthread second([&] {
                 try {
-                    upperMatch = upper.run(*middle, std::numeric_limits<qint64>::max(), keep);
+                    upperMatch = upper.run(*middle, std::numeric_limits<qint64>::max(), keep, 0, upperSet.get());
                 } catch (...) {
                     upperFailed = std::current_exception();
                 }
             });
-            match = lower.run(0, *middle, keep);
+            match = lower.run(0, *middle, keep, 0, set.get());
         }
         if (upperFailed)
             std::rethrow_exception(upperFailed);
+        if (set)
+            set->addAll(*upperSet);
         undecided = lower.undecided() || upper.undecided();
         match.walks = 2;
         match.rows += upperMatch.rows;
@@ -691,6 +724,9 @@ std::optional<NameMatch> matchNames(
     if (undecided)
         return matchNames(pattern, source, keepRanks, {});
     match.exact = exact;
+    // Candidates are a superset: only the rows of a match the lists settle make a set of it.
+    if (exact)
+        match.rankSet = std::move(set);
     return match;
 }
 

@@ -6,16 +6,21 @@
 // letters) where it starts in the name, so that a longer run, or several runs in order, can be checked exactly.
 // A search for a piece of a name reads a few posting lists instead of scanning every name.
 
+#include "data/NamePattern.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace dirdesk {
+
+class RankSet;
 
 struct Posting {
     qint64 rank;
@@ -137,6 +142,8 @@ struct NameMatch {
     qint64 phones = 0;
     bool exact = false; // every listed row matches; otherwise each still has to be checked
     bool ranksKept = true; // false: an exact match of more rows than the caller wanted ranks of
+    bool byText = false; // found by a pass over the names' text (NameText.h), not by the lists
+    std::shared_ptr<RankSet> rankSet; // every rank found, when the caller asked for it
 };
 
 // Opens a posting list by its piece or trigram; nothing when no name holds it.
@@ -147,10 +154,16 @@ using PostingSource = std::function<std::optional<PostingListReader>(const QStri
 // when the directory holds none.
 using LengthSource = std::function<std::optional<ListStream>()>;
 
+// Whether the lists of a pattern's runs settle every row they yield (with the lengths of the names at hand), or
+// leave candidates that a statement still checks: a short run beside a long one is not read, and the positions
+// cannot tell where a name ends.
+bool listsSettle(const NamePattern& pattern);
+
 // Nothing when the pattern gives the index nothing to look up (only wildcards). An exact match of more than
 // keepRanks rows keeps only their numbers: millions of ranks cost more to hold than the walk that finds them.
+// rankSetOf: the rows of the table, when the match is to keep a set of its ranks, a bit each, however many.
 // Throws Error.
 std::optional<NameMatch> matchNames(const QString& pattern, const PostingSource& source,
-    size_t keepRanks = std::numeric_limits<size_t>::max(), const LengthSource& lengths = {});
+    size_t keepRanks = std::numeric_limits<size_t>::max(), const LengthSource& lengths = {}, qint64 rankSetOf = 0);
 
 } // namespace dirdesk

@@ -5,7 +5,9 @@
 #include "data/LowerCase.h"
 #include "data/NameGrams.h"
 #include "data/NamePattern.h"
+#include "data/NameText.h"
 #include "data/PostgresLists.h"
+#include "data/RankColumns.h"
 #include "data/SearchStructures.h"
 #include "data/SqlExecution.h"
 #include "data/SqliteLists.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +81,10 @@ struct Access {
     std::vector<RankRange> ranges; // NameRanges
     std::shared_ptr<std::vector<qint64>> inRanges; // NameRanges: the rows of the ranges the rest of the pattern leaves
     std::shared_ptr<std::vector<qint64>> candidates;
+    // A field searched by value: the numbers of the values the condition matches, as the rank column holds them.
+    std::optional<std::vector<quint32>> valueIds;
+    // A name: every rank it matches, when the name index found them for a search of several conditions.
+    std::shared_ptr<const RankSet> nameRanks;
     AccessPath path = AccessPath::Scan;
     QString text;
 };
@@ -100,6 +107,7 @@ public:
         m_values = prefix + valuesTable(table);
         m_trigrams = prefix + nameTrigrams(table);
         m_pieces = prefix + namePieces(table);
+        m_columns = prefix + rankColumns(table);
         m_meta = prefix + metaTable();
     }
 
@@ -110,6 +118,8 @@ public:
         const std::vector<Condition> conditions = q.hasWhere ? q.conditions : std::vector<Condition> {};
         if (conditions.empty())
             return wholeTablePlan();
+        // With other conditions beside it, a name's ranks may be met with theirs in one pass (passPlan).
+        m_rankSetOf = conditions.size() > 1 ? m_info.rows : 0;
 
         std::vector<Filter> filters;
         std::vector<Access> accesses;
@@ -168,7 +178,11 @@ public:
             if (!covered)
                 rest.push_back(filters[i]);
         }
-        return drivenPlan(driver, rest, filters, conditions.size() == 1);
+        const bool single = conditions.size() == 1;
+        if (std::optional<SearchPlan> passed
+            = passPlan(conditions, accesses, filters, rowsFiltered(driver, rest, single)))
+            return std::move(*passed);
+        return drivenPlan(driver, rest, filters, single);
     }
 
 private:
@@ -245,6 +259,138 @@ private:
             values << f.value;
         }
         return parts.join(u" AND "_s);
+    }
+
+    // The rows of the search table the statements of a planned path filter in SQL, in rows read in order: for the
+    // count over the whole table, the rows an index yields, or the candidates they confirm (each fetched row costing
+    // as much as kCheckCost rows read in order).
+    qint64 rowsFiltered(const Access& driver, const std::vector<Filter>& rest, bool single) const
+    {
+        switch (driver.kind) {
+        case Access::Kind::Empty:
+            return 0;
+        case Access::Kind::Scan:
+        case Access::Kind::Walk:
+            return single && driver.knownPhones ? 0 : m_info.rows;
+        case Access::Kind::Index: {
+            if (rest.empty() && driver.knownPhones)
+                return 0;
+            // Rows fetched one by one to be filtered cost as much as checked candidates; an index that holds the
+            // other conditions' columns filters its own entries, read in order.
+            const bool covering = std::all_of(
+                rest.begin(), rest.end(), [&](const Filter& f) { return driver.holds.contains(f.column); });
+            return driver.estimate * (covering ? 1 : kCheckCost);
+        }
+        case Access::Kind::NameRanges:
+            if (driver.inRanges)
+                return rest.empty() ? 0 : qint64(driver.inRanges->size()) * kCheckCost;
+            return rest.empty() ? 0 : driver.estimate;
+        case Access::Kind::Candidates:
+            return rest.empty() && driver.exact ? 0 : qint64(driver.candidates->size()) * kCheckCost;
+        }
+        return m_info.rows;
+    }
+
+    // A search whose planned statements would filter many rows is settled instead by one pass over the rank columns
+    // of its value fields and, for a name, the names' text: exactly, with its count, its rows read by rank (or, for a
+    // match of much of the table, found along the result order). Nothing when that costs more, or a condition has no
+    // column (the phone) or no text (a letter without a byte of its own).
+    std::optional<SearchPlan> passPlan(const std::vector<Condition>& conditions, const std::vector<Access>& accesses,
+        const std::vector<Filter>& all, qint64 sqlRows)
+    {
+        std::optional<NameTextPattern> name;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all[i].column == u"lname") {
+                if (conditions[i].comparison != Comparison::LowerLike)
+                    return std::nullopt;
+                name = NameTextPattern::compile(parseNamePattern(all[i].value.toString()));
+                if (!name)
+                    return std::nullopt;
+            } else if (!accesses[i].valueIds) {
+                return std::nullopt;
+            }
+        }
+        if (sqlRows == 0 || !passOverColumns(sqlRows, m_info.rows, name.has_value()))
+            return std::nullopt;
+        RankSet ranks(m_info.rows);
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (!accesses[i].valueIds)
+                continue;
+            std::vector<unsigned char> wanted;
+            for (quint32 id : *accesses[i].valueIds) {
+                if (id >= wanted.size())
+                    wanted.resize(size_t(id) + 1, 0);
+                wanted[id] = 1;
+            }
+            RankColumn column = rankColumn(all[i].column);
+            ranks.keepWhere(column, wanted);
+        }
+        const size_t keep = size_t(m_info.rows / 4);
+        NameMatch match;
+        const auto nameAt = std::find_if(all.begin(), all.end(), [](const Filter& f) { return f.column == u"lname"; });
+        const std::shared_ptr<const RankSet> nameRanks
+            = nameAt == all.end() ? nullptr : accesses[size_t(nameAt - all.begin())].nameRanks;
+        if (name && !nameRanks) {
+            std::optional<NameMatch> passed = passOverNames(
+                *name, NameTextPass {.keepRanks = keep, .ranges = {}, .only = &ranks, .rankSetOf = m_info.rows});
+            if (!passed)
+                return std::nullopt;
+            match = std::move(*passed);
+        } else {
+            // The name index already found the name's ranks: they meet the columns' here.
+            if (nameRanks)
+                ranks.keepOnly(*nameRanks);
+            RankColumn phones = rankColumn(phonesColumn());
+            ranks.forEach([&](qint64 rank) {
+                ++match.rows;
+                match.phones += phones.at(rank);
+                if (match.ranks.size() < keep)
+                    match.ranks.push_back(rank);
+                else
+                    match.ranksKept = false;
+            });
+            if (!match.ranksKept)
+                match.ranks = {};
+        }
+        SearchPlan plan;
+        plan.description
+            = u"one pass over the rank columns%1: %2 rows"_s.arg(name ? u" and the names' text"_s : QString())
+                  .arg(match.rows);
+        if (match.rows == 0)
+            return emptyPlan(plan.description);
+        plan.count = {knownCount(), {match.phones}};
+        if (match.ranksKept) {
+            plan.candidates = std::make_shared<const std::vector<qint64>>(std::move(match.ranks));
+            plan.path = AccessPath::ColumnPass;
+            return plan;
+        }
+        QVariantList values;
+        const QString where = conjunction(all, values);
+        setRanks(plan, u"SELECT s.rank FROM "_s + m_search + u" AS s"_s + noIndex(), where, values);
+        plan.walk = RenderedStatement {where, values};
+        plan.path = AccessPath::ColumnPassCounted;
+        plan.description += u", the first found along the result order"_s;
+        return plan;
+    }
+
+    // A rank column of the table, read forward a piece at a time. Throws Error when it is missing or damaged.
+    RankColumn rankColumn(const QString& field)
+    {
+        std::optional<ListStream> stream;
+        if (m_dialect.engine() == SqlDialect::Postgres) {
+            if (std::optional<QByteArray> bytes = fetchPostgresList(
+                    m_db, (u"SELECT postings FROM "_s + m_columns + u" WHERE gram = $1"_s).toUtf8(), field)) {
+                stream
+                    = ListStream {bytes->size(), [bytes = std::move(*bytes)](qsizetype offset, char* to, qsizetype n) {
+                                      std::copy_n(bytes.constData() + offset, n, to);
+                                  }};
+            }
+        } else {
+            stream = SqliteListSource(m_db, m_info.schema, rankColumns(m_table)).openBytes(field);
+        }
+        if (!stream)
+            throw Error(u"Поисковые структуры изменились во время поиска"_s);
+        return RankColumn(std::move(*stream), m_info.rows);
     }
 
     SearchPlan drivenPlan(Access& driver, const std::vector<Filter>& rest, const std::vector<Filter>& all, bool single)
@@ -409,21 +555,24 @@ private:
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         prepare(q,
-            u"SELECT value, rows, phones FROM "_s + m_values + u" WHERE field = ? AND value"_s
+            u"SELECT value, rows, phones, id FROM "_s + m_values + u" WHERE field = ? AND value"_s
                 + (comparison == Comparison::LowerLike ? like() : u" = ?"_s));
         q.addBindValue(column);
         q.addBindValue(value);
         if (!q.exec())
             throw databaseError(q);
         QVariantList matched;
+        std::vector<quint32> ids;
         qint64 rows = 0;
         qint64 phones = 0;
         while (q.next()) {
             matched << q.value(0);
             rows += q.value(1).toLongLong();
             phones += q.value(2).toLongLong();
+            ids.push_back(q.value(3).toUInt());
         }
         Access a;
+        a.valueIds = std::move(ids);
         a.estimate = rows;
         a.knownPhones = phones;
         a.exact = true;
@@ -476,8 +625,9 @@ private:
             a.spread = true;
             a.estimate = match->rows;
             a.knownPhones = match->phones;
-            a.path = AccessPath::NameIndexCounted;
-            a.text = u"name index: %1 rows, the first found along the result order"_s.arg(match->rows);
+            a.path = match->byText ? AccessPath::NameTextCounted : AccessPath::NameIndexCounted;
+            a.nameRanks = match->rankSet;
+            a.text = u"%1: %2 rows, the first found along the result order"_s.arg(source(*match)).arg(match->rows);
             return a;
         }
         return candidatesAccess(std::move(*match), pattern);
@@ -518,9 +668,9 @@ private:
     {
         if (m_dialect.engine() == SqlDialect::Postgres)
             return fetchPostgresList(
-                m_db, (u"SELECT postings FROM "_s + m_pieces + u" WHERE gram = $1"_s).toUtf8(), kNameLengths);
+                m_db, (u"SELECT postings FROM "_s + m_pieces + u" WHERE gram = $1"_s).toUtf8(), nameLengthsPiece());
         SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
-        std::optional<ListStream> stream = pieces.openBytes(kNameLengths);
+        std::optional<ListStream> stream = pieces.openBytes(nameLengthsPiece());
         if (!stream)
             return std::nullopt;
         QByteArray bytes(stream->size, Qt::Uninitialized);
@@ -567,6 +717,7 @@ private:
     {
         Access a;
         a.estimate = qint64(match.ranks.size());
+        const QString found = source(match);
         if (match.ranks.empty()) {
             a.kind = Access::Kind::Empty;
             a.text = u"no name matches "_s + pattern;
@@ -574,12 +725,18 @@ private:
         }
         a.kind = Access::Kind::Candidates;
         a.candidates = std::make_shared<std::vector<qint64>>(std::move(match.ranks));
+        a.nameRanks = match.rankSet;
         a.exact = match.exact;
         if (a.exact)
             a.knownPhones = match.phones;
-        a.path = a.exact ? AccessPath::NameIndex : AccessPath::NameIndexChecked;
-        a.text = u"name index: %1 rows%2"_s.arg(a.estimate).arg(a.exact ? QString() : u", each checked"_s);
+        a.path = match.byText ? AccessPath::NameText : a.exact ? AccessPath::NameIndex : AccessPath::NameIndexChecked;
+        a.text = u"%1: %2 rows%3"_s.arg(found).arg(a.estimate).arg(a.exact ? QString() : u", each checked"_s);
         return a;
+    }
+
+    static QString source(const NameMatch& match)
+    {
+        return match.byText ? u"name index, a pass over the names' text"_s : u"name index"_s;
     }
 
     // Reads columns of the row of one gram in the pieces or the trigrams of the name index.
@@ -593,7 +750,11 @@ private:
 
     // The entries of the posting lists the name index walks for a pattern (see matchNames): the trigrams of its
     // runs of three letters or more, or, when it has none, the lists of its letters and pairs.
-    qint64 listEntries(const NamePattern& parsed)
+    struct ListEntries {
+        qint64 pieces = 0;
+        qint64 trigrams = 0;
+    };
+    ListEntries listEntries(const NamePattern& parsed)
     {
         const bool longRun = std::any_of(
             parsed.runs.begin(), parsed.runs.end(), [](const PatternRun& r) { return r.letters.size() >= 3; });
@@ -605,20 +766,74 @@ private:
                 throw databaseError(q);
             return q.next() ? q.value(0).toLongLong() : 0;
         };
-        qint64 entries = 0;
+        ListEntries entries;
         for (const PatternRun& run : parsed.runs) {
             if (run.letters.size() >= 3) {
                 for (qsizetype j = 0; j + 3 <= run.letters.size(); ++j)
-                    entries += rowsOf(trigrams, run.letters, j, 3);
+                    entries.trigrams += rowsOf(trigrams, run.letters, j, 3);
             } else if (!longRun) {
-                entries += rowsOf(pieces, run.letters, 0, run.letters.size());
+                entries.pieces += rowsOf(pieces, run.letters, 0, run.letters.size());
             }
         }
         return entries;
     }
 
+    // The rows of a name pattern as the name index finds them: by a pass over the names' text when that costs less
+    // than the walk of the lists of its runs, or when the lists cannot settle the pattern; by the lists otherwise.
     std::optional<NameMatch> matchInNameIndex(
         const QString& pattern, size_t keepRanks = std::numeric_limits<size_t>::max())
+    {
+        const NamePattern parsed = parseNamePattern(pattern);
+        if (const std::optional<NameTextPattern> text = NameTextPattern::compile(parsed)) {
+            const ListEntries entries = listEntries(parsed);
+            const NameIndexEstimate estimate {entries.pieces, entries.trigrams, listsSettle(parsed), m_info.rows,
+                text->letters(), m_dialect.engine() == SqlDialect::Postgres};
+            if (passOverNameText(estimate)) {
+                if (std::optional<NameMatch> match = passOverNames(*text,
+                        NameTextPass {.keepRanks = keepRanks, .ranges = {}, .only = nullptr, .rankSetOf = m_info.rows}))
+                    return match;
+            }
+        }
+        return matchInLists(pattern, keepRanks);
+    }
+
+    // The rows of the names' text that match, within the ranges (every rank when there are none); nothing when the
+    // name index keeps no text.
+    std::optional<NameMatch> passOverNames(const NameTextPattern& pattern, const NameTextPass& pass)
+    {
+        if (m_dialect.engine() == SqlDialect::Postgres) {
+            const auto fetch = [&](const char* column) {
+                return fetchPostgresList(m_db,
+                    (u"SELECT "_s + QLatin1String(column) + u" FROM "_s + m_pieces + u" WHERE gram = $1"_s).toUtf8(),
+                    nameTextPiece());
+            };
+            std::optional<QByteArray> text = fetch("postings");
+            if (!text)
+                return std::nullopt;
+            StoredNameText stored;
+            stored.restarts = decodeRestarts(fetch("restarts").value_or(QByteArray()), text->size());
+            stored.stream.size = text->size();
+            stored.stream.read = [bytes = std::move(*text)](qsizetype offset, char* to, qsizetype n) {
+                std::copy_n(bytes.constData() + offset, n, to);
+            };
+            return scanNameText(
+                pattern, [&] { return std::optional<StoredNameText>(stored); }, pass);
+        }
+        SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
+        std::optional<StoredNameText> first = pieces.openText(nameTextPiece());
+        if (!first)
+            return std::nullopt;
+        return scanNameText(
+            pattern,
+            [&]() -> std::optional<StoredNameText> {
+                if (first)
+                    return std::exchange(first, std::nullopt);
+                return pieces.openText(nameTextPiece());
+            },
+            pass);
+    }
+
+    std::optional<NameMatch> matchInLists(const QString& pattern, size_t keepRanks)
     {
         if (m_dialect.engine() == SqlDialect::Postgres) {
             const QByteArray pieces = (u"SELECT postings FROM "_s + m_pieces + u" WHERE gram = $1"_s).toUtf8();
@@ -633,7 +848,7 @@ private:
                 },
                 keepRanks,
                 [&]() -> std::optional<ListStream> {
-                    std::optional<QByteArray> lengths = fetchPostgresList(m_db, pieces, kNameLengths);
+                    std::optional<QByteArray> lengths = fetchPostgresList(m_db, pieces, nameLengthsPiece());
                     if (!lengths)
                         return std::nullopt;
                     ListStream stream;
@@ -642,17 +857,15 @@ private:
                         std::copy_n(bytes.constData() + offset, n, to);
                     };
                     return stream;
-                });
+                },
+                m_rankSetOf);
         }
         SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
         SqliteListSource trigrams(m_db, m_info.schema, nameTrigrams(m_table));
         return matchNames(
             pattern, [&](const QString& gram, bool trigram) { return (trigram ? trigrams : pieces).open(gram); },
-            keepRanks, [&] { return pieces.openBytes(kNameLengths); });
+            keepRanks, [&] { return pieces.openBytes(nameLengthsPiece()); }, m_rankSetOf);
     }
-
-    // The piece under which the name index keeps the lengths of the names (see NameGrams.h).
-    static inline const QString kNameLengths = QStringLiteral("");
 
     Access namePrefixAccess(const QString& pattern, const NamePattern& parsed)
     {
@@ -687,7 +900,21 @@ private:
                 a.path = AccessPath::NamePrefixRanges;
                 a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_s.arg(rows).arg(
                     a.ranges.size());
-                const qint64 entries = prefixOnly ? 0 : listEntries(parsed);
+                // The rest of the pattern is settled by a pass over the names of the ranges alone.
+                if (std::optional<NameTextPattern> text
+                    = prefixOnly ? std::nullopt : NameTextPattern::compile(parsed)) {
+                    if (std::optional<NameMatch> match = passOverNames(*text,
+                            NameTextPass {.keepRanks = std::numeric_limits<size_t>::max(),
+                                .ranges = a.ranges,
+                                .only = nullptr,
+                                .rankSetOf = m_info.rows})) {
+                        Access found = candidatesAccess(std::move(*match), pattern);
+                        found.text = a.text + u"; "_s + found.text;
+                        return found;
+                    }
+                }
+                const ListEntries listed = prefixOnly ? ListEntries {} : listEntries(parsed);
+                const qint64 entries = listed.pieces + listed.trigrams;
                 if (!prefixOnly && entries > rows * kCheckCost) {
                     // The lists of the rest of the pattern are far longer than the ranges: filtering the rows of
                     // the ranges costs less than walking those lists.
@@ -853,7 +1080,9 @@ private:
     QString m_values;
     QString m_trigrams;
     QString m_pieces;
+    QString m_columns;
     QString m_meta;
+    qint64 m_rankSetOf = 0; // the table's rows, when a name's match is to keep the set of its ranks
 };
 
 bool sameSearch(const SearchQuery& a, const SearchQuery& b)
@@ -903,8 +1132,8 @@ StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const
     const QString prefix = schema.isEmpty() ? QString() : schema + u'.';
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const QStringList needed {
-        metaTable(), searchTable(table), valuesTable(table), nameTrigrams(table), namePieces(table)};
+    const QStringList needed {metaTable(), searchTable(table), valuesTable(table), nameTrigrams(table),
+        namePieces(table), rankColumns(table)};
     const QString objects = sqlite ? u"SELECT count(*) FROM "_s + prefix + u"sqlite_master WHERE name IN ("_s
                                    : u"SELECT count(*) FROM information_schema.tables WHERE table_schema = "
                                      "current_schema() AND table_name IN ("_s;
@@ -993,6 +1222,14 @@ const char* accessPathName(AccessPath path)
         return "name-index-checked";
     case AccessPath::NameIndexCounted:
         return "name-index-counted";
+    case AccessPath::NameText:
+        return "name-text";
+    case AccessPath::NameTextCounted:
+        return "name-text-counted";
+    case AccessPath::ColumnPass:
+        return "column-pass";
+    case AccessPath::ColumnPassCounted:
+        return "column-pass-counted";
     case AccessPath::CandidatesTooMany:
         return "candidates-too-many";
     }
@@ -1005,22 +1242,16 @@ std::shared_ptr<const SearchPlan> Planner::plan(const Statement& statement)
     const StructureInfo& structures = info(query.table);
     if (!structures.usable)
         return nullptr;
-    // The rows of a search are planned, and its count, which follows, takes the same plan; the next search is
-    // planned afresh even when it asks the same.
-    std::shared_ptr<const SearchPlan> planned;
-    if (m_lastPlan && sameSearch(query, m_lastQuery))
-        planned = m_lastPlan;
-    if (!planned) {
-        const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        planned = std::make_shared<const SearchPlan>(
-            Planning(db, m_dialect, structures, query.table, m_spellings).plan(query));
-    }
-    if (statement.kind == StatementKind::Rows) {
-        m_lastPlan = planned;
-        m_lastQuery = query;
-    } else {
-        m_lastPlan.reset();
-    }
+    // The rows and the count of one search share one plan, whichever of them is asked for first (a window asks for
+    // the rows, the support tool for the count); the next search is planned afresh even when it asks the same.
+    if (m_lastPlan && m_lastKind != statement.kind && sameSearch(query, m_lastQuery))
+        return std::exchange(m_lastPlan, nullptr);
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    std::shared_ptr<const SearchPlan> planned
+        = std::make_shared<const SearchPlan>(Planning(db, m_dialect, structures, query.table, m_spellings).plan(query));
+    m_lastPlan = planned;
+    m_lastQuery = query;
+    m_lastKind = statement.kind;
     return planned;
 }
 

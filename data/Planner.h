@@ -5,6 +5,7 @@
 // statement; a table without structures, or with stale ones, is searched with the plain statement instead.
 // The same plans serve SQLite and PostgreSQL; the few differences of dialect are fragments of statement text.
 
+#include "data/RankRange.h"
 #include "data/SqlRenderer.h"
 
 #include <QSqlDatabase>
@@ -24,12 +25,6 @@ struct StructureInfo {
     qint64 rows = 0; // rows of the search table (distinct rows for enterprises)
     qint64 phones = 0; // the count of phones over the whole table
     QString reason; // why the structures are not used
-};
-
-// A span of ranks, begin included, end not.
-struct RankRange {
-    qint64 begin;
-    qint64 end;
 };
 
 // Where the spellings of name prefixes stand in the result order, per table: found once, they hold as long as
@@ -53,6 +48,10 @@ enum class AccessPath {
     NameIndex, // the rows the name index settles alone
     NameIndexChecked, // rows of the name index, each checked by a statement
     NameIndexCounted, // a match of much of the table: counted by the name index, its first rows walked
+    NameText, // the rows a pass over the names' text finds, the whole table's or a name prefix's ranges'
+    NameTextCounted, // a match of much of the table: counted by a pass over the names' text, its first rows walked
+    ColumnPass, // the rows one pass over the rank columns (and the names' text) finds for all the conditions
+    ColumnPassCounted, // the same for a match of much of the table: counted by the pass, its first rows walked
     CandidatesTooMany, // the name index's candidates, too many to check: a pass instead
 };
 
@@ -73,6 +72,10 @@ inline constexpr AccessPath kAccessPaths[] = {
     AccessPath::NameIndex,
     AccessPath::NameIndexChecked,
     AccessPath::NameIndexCounted,
+    AccessPath::NameText,
+    AccessPath::NameTextCounted,
+    AccessPath::ColumnPass,
+    AccessPath::ColumnPassCounted,
     AccessPath::CandidatesTooMany,
 };
 const char* accessPathName(AccessPath path);
@@ -140,6 +143,7 @@ private:
     // The rows and the count of one search share one plan.
     SpellingCache m_spellings;
     SearchQuery m_lastQuery;
+    StatementKind m_lastKind = StatementKind::Rows;
     std::shared_ptr<const SearchPlan> m_lastPlan;
 };
 

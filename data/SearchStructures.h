@@ -12,7 +12,7 @@
 namespace dirdesk::structures {
 
 // Raised whenever the layout below changes; the planner ignores structures of another format.
-constexpr int kFormat = 7;
+constexpr int kFormat = 8;
 
 // The catalogue: one row per table (tbl, format, rows, phones, maxrowid, fresh, stamp). The stamp says which
 // content the structures were built from: on SQLite the file's change counter as it stands once the stamp is
@@ -29,10 +29,33 @@ inline QString searchTable(DirectoryTable table)
     return tableName(table) + QStringLiteral("_search");
 }
 
-// Distinct lowered values of the fields searched by value: (field, value, rows, phones).
+// Distinct values of the fields searched by value: (field, value, rows, phones, id), id the value's number in
+// its field's rank column.
 inline QString valuesTable(DirectoryTable table)
 {
     return tableName(table) + QStringLiteral("_values");
+}
+
+// The fields searched by value (lowered, or as written for house and flat): each has its distinct values in the
+// values table, numbered from 1 in code-point order within the field, and a rank column of those numbers.
+inline QStringList valueFields(DirectoryTable table)
+{
+    if (table == DirectoryTable::Persons)
+        return {QStringLiteral("lstreet"), QStringLiteral("lsettlement"), QStringLiteral("lbody"),
+            QStringLiteral("house"), QStringLiteral("flat")};
+    return {QStringLiteral("lstreet"), QStringLiteral("lsettlement"), QStringLiteral("lcomment"),
+        QStringLiteral("lbody"), QStringLiteral("house"), QStringLiteral("flat")};
+}
+
+// The rank columns (see RankColumns.h): a row per value field, its name in gram and the column in postings, as
+// the lists are stored (and in parts on SQLite), and the phones of each rank under phonesColumn().
+inline QString rankColumns(DirectoryTable table)
+{
+    return tableName(table) + QStringLiteral("_columns");
+}
+inline QString phonesColumn()
+{
+    return QStringLiteral("phones");
 }
 
 // Posting lists of the runs of three letters of the lowered names, with their positions (see NameGrams.h).
@@ -45,6 +68,18 @@ inline QString nameTrigrams(DirectoryTable table)
 inline QString namePieces(DirectoryTable table)
 {
     return tableName(table) + QStringLiteral("_name_pieces");
+}
+
+// Rows of the pieces table that are not pieces of names (a piece is one letter or two): under the empty piece the
+// lengths of the names, a byte per rank; under a piece of four letters the names themselves, as one text (see
+// NameText.h).
+inline QString nameLengthsPiece()
+{
+    return QStringLiteral("");
+}
+inline QString nameTextPiece()
+{
+    return QStringLiteral("text");
 }
 
 // On SQLite, a list longer than kListPartBytes keeps its first kListPartBytes in the list table and the rest in
@@ -61,7 +96,8 @@ constexpr qsizetype kListPartBytes = 256 * 1024;
 inline QStringList stampedTables(const QString& table)
 {
     return {table, table + QStringLiteral("_search"), table + QStringLiteral("_values"),
-        table + QStringLiteral("_name_pieces"), table + QStringLiteral("_name_trigrams")};
+        table + QStringLiteral("_name_pieces"), table + QStringLiteral("_name_trigrams"),
+        table + QStringLiteral("_columns")};
 }
 
 // A statement yielding the PostgreSQL stamp of tables: for each, its id and the file that holds its rows, in the

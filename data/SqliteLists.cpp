@@ -150,6 +150,17 @@ std::optional<ListStream> SqliteListSource::openBytes(const QString& gram)
     return openBytes(gram, nullptr);
 }
 
+std::optional<StoredNameText> SqliteListSource::openText(const QString& piece)
+{
+    QByteArray restarts;
+    std::optional<ListStream> stream = openBytes(piece, &restarts);
+    if (!stream)
+        return std::nullopt;
+    StoredNameText text {std::move(*stream), {}};
+    text.restarts = decodeRestarts(restarts, text.stream.size);
+    return text;
+}
+
 std::optional<ListStream> SqliteListSource::openBytes(const QString& gram, QByteArray* restarts)
 {
     m_rowOf.addBindValue(gram);

@@ -3,6 +3,7 @@
 // megabytes, and copying it whole (SQLite's copy, then the driver's) costs several times the walk over it.
 
 #include "data/NameGrams.h"
+#include "data/NameText.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -30,6 +31,8 @@ public:
     std::optional<PostingListReader> open(const QString& gram);
     // The bytes stored for gram, read a piece at a time; nothing when there is no such row. Throws Error.
     std::optional<ListStream> openBytes(const QString& gram);
+    // The names' text stored under piece, with its restarts; nothing when there is no such row. Throws Error.
+    std::optional<StoredNameText> openText(const QString& piece);
 
 private:
     std::optional<ListStream> openBytes(const QString& gram, QByteArray* restarts);

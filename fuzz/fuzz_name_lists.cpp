@@ -1,9 +1,12 @@
-// Any bytes as the posting lists of a table file's name index, read for any pattern: the decoders never crash
-// or overflow, they refuse damage with the one error of damaged structures, and what they accept is a list of
-// rows in rank order within the bounds of a table, which reads back the same once written again.
+// Any bytes as the posting lists and the names' text of a table file's name index, read for any pattern: the
+// decoders never crash or overflow, they refuse damage with the one error of damaged structures, and what they
+// accept is a list of rows in rank order within the bounds of a table, which reads back the same once written
+// again.
 
 #include "data/Error.h"
 #include "data/NameGrams.h"
+#include "data/NamePattern.h"
+#include "data/NameText.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -108,6 +111,47 @@ void readFromRestarts(const QByteArray& list, const QByteArray& stored, qint64 r
     }
 }
 
+// Any bytes as the names' text, with any restarts, passed over for a pattern: rows in rank order, or damage.
+void passOverText(const QString& pattern, const QByteArray& text, const QByteArray& stored)
+{
+    const std::optional<NameTextPattern> compiled = NameTextPattern::compile(parseNamePattern(pattern));
+    if (!compiled)
+        return;
+    std::vector<ListRestart> restarts;
+    try {
+        restarts = decodeRestarts(stored, text.size());
+    } catch (const Error& error) {
+        checkError(error);
+    }
+    const NameTextSource source = [&]() -> std::optional<StoredNameText> {
+        StoredNameText t;
+        t.restarts = restarts;
+        t.stream.size = text.size();
+        t.stream.read = [text](qsizetype offset, char* to, qsizetype n) {
+            check(offset >= 0 && n > 0 && offset + n <= text.size(), "the text is read within its bytes");
+            std::copy_n(text.constData() + offset, n, to);
+        };
+        return t;
+    };
+    try {
+        NameTextPass pass;
+        pass.ranges = {{3, 40}, {45, 46}};
+        pass.rankSetOf = 64;
+        const NameMatch match = scanNameText(*compiled, source, pass);
+        checkRanks(match.ranks, "the rows found in the text come once each, in rank order");
+        check(match.phones >= 0 && match.rows == qint64(match.ranks.size()), "the text's rows and phones add up");
+    } catch (const Error& error) {
+        checkError(error);
+    }
+    try {
+        NameTextPass pass;
+        pass.keepRanks = 2;
+        scanNameText(*compiled, source, pass);
+    } catch (const Error& error) {
+        checkError(error);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
@@ -132,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     for (const QByteArray& list : lists)
         decodeAndWriteBack(list, piece);
     readFromRestarts(lists.front(), QByteArray(restarts.data(), qsizetype(restarts.size())), restartRank, piece);
+    passOverText(pattern, lists.back(), QByteArray(restarts.data(), qsizetype(restarts.size())));
 
     // Each piece or trigram gets one of the lists, or none (no name holds it).
     const PostingSource source = [&](const QString& gram, bool trigram) -> std::optional<PostingListReader> {

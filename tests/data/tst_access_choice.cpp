@@ -9,6 +9,7 @@ using namespace dirdesk;
 
 Q_DECLARE_METATYPE(std::vector<dirdesk::AccessEstimate>)
 Q_DECLARE_METATYPE(dirdesk::AccessKind)
+Q_DECLARE_METATYPE(dirdesk::NameIndexEstimate)
 
 namespace {
 
@@ -69,6 +70,62 @@ private Q_SLOTS:
         const AccessChoice chosen = chooseAccess(accesses, 1000000);
         QCOMPARE(int(chosen.driver), driver);
         QCOMPARE(chosen.kind, kind);
+    }
+
+    // Lists or a pass over the names' text, at a million persons: the entries each list holds as measured on the
+    // demo directory.
+    void nameIndexReads_data()
+    {
+        QTest::addColumn<NameIndexEstimate>("estimate");
+        QTest::addColumn<bool>("pass");
+        const auto lists = [](qint64 entries, int letters, bool settle = true, bool whole = false) {
+            return NameIndexEstimate {entries, 0, settle, 1000000, letters, whole};
+        };
+        const auto trigrams = [](qint64 entries, int letters) {
+            return NameIndexEstimate {0, entries, true, 1000000, letters, false};
+        };
+        QTest::newRow("a rare run reads its short list (.щук)") << trigrams(7200, 3) << false;
+        QTest::newRow("a run of two less common trigrams reads them (.петр)") << trigrams(70000, 4) << false;
+        QTest::newRow("a run of two common trigrams passes over the text (.ович)") << trigrams(465000, 4) << true;
+        QTest::newRow("one common letter three times reads one list (.а.а.а)") << lists(900000, 3) << false;
+        QTest::newRow("two common pairs read their lists (.ов.на)") << lists(900000, 4) << false;
+        QTest::newRow("three common letters pass over the text (.и.а.о)") << lists(2600000, 3) << true;
+        QTest::newRow("eight common letters pass over the text") << lists(6800000, 8) << true;
+        QTest::newRow("a short run beside a long one passes, however rare (.щук.а)") << lists(7200, 4, false) << true;
+        QTest::newRow("a server hands over lists and text whole: two pairs' lists are fewer bytes (.ов.на)")
+            << lists(900000, 4, true, true) << false;
+        QTest::newRow("a server hands over lists and text whole: three letters' lists are more bytes (.и.а.о)")
+            << lists(2600000, 3, true, true) << true;
+        QTest::newRow("a server hands over the text whole: eight common letters pass")
+            << lists(6800000, 8, true, true) << true;
+    }
+
+    // One pass over the rank columns (and the names' text) against statements that filter rows, at a million rows.
+    void passOverColumns_data()
+    {
+        QTest::addColumn<qint64>("filtered");
+        QTest::addColumn<bool>("withName");
+        QTest::addColumn<bool>("pass");
+        QTest::newRow("a count over the whole table (settlement and .ов)") << qint64(1000000) << true << true;
+        QTest::newRow("a street's rows through its index with a name to filter") << qint64(42000) << true << false;
+        QTest::newRow("the same rows, no name: the columns alone") << qint64(42000) << false << true;
+        QTest::newRow("a few hundred candidates to confirm") << qint64(300 * 16) << true << false;
+        QTest::newRow("a hundred thousand candidates to confirm") << qint64(100000 * 16) << true << true;
+    }
+
+    void passOverColumns()
+    {
+        QFETCH(qint64, filtered);
+        QFETCH(bool, withName);
+        QFETCH(bool, pass);
+        QCOMPARE(dirdesk::passOverColumns(filtered, 1000000, withName), pass);
+    }
+
+    void nameIndexReads()
+    {
+        QFETCH(NameIndexEstimate, estimate);
+        QFETCH(bool, pass);
+        QCOMPARE(passOverNameText(estimate), pass);
     }
 };
 

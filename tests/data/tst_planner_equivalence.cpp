@@ -37,8 +37,10 @@ QVariant maybe(QRandomGenerator& rng, const QString& value, int nullPercent)
 DirectoryRows generate()
 {
     QRandomGenerator rng(20261217);
+    // Әлиев and the rare Құдайбергенов hold letters that the names' text keeps no byte for: patterns with them are
+    // answered by the posting lists alone.
     const QStringList surnames {u"Иванов"_s, u"ИВАНОВ"_s, u"иванов"_s, u"Иванова"_s, u"Петров"_s, u"Ёлкин"_s, u"Ян"_s,
-        u"Щукин"_s, u"Зарецкий"_s, u"Back\\slash"_s, u"О'Нил"_s, u"Иваненко"_s};
+        u"Щукин"_s, u"Зарецкий"_s, u"Back\\slash"_s, u"О'Нил"_s, u"Иваненко"_s, u"Әлиев"_s};
     const QStringList given {u"Иван"_s, u"Пётр"_s, u"Анна"_s, u"Яна"_s, u"Ирина"_s, u"Ян"_s};
     const QStringList streets {
         u"ул. Ленина"_s, u"пер. Ленина"_s, u"ул. Мира"_s, u"пр-т Мира"_s, u"ул. 50% скидки"_s, u"ул. Ёлочная"_s};
@@ -47,7 +49,9 @@ DirectoryRows generate()
     const QStringList bodies {u"0"_s, u"0"_s, u"0"_s, u"1"_s, u"а"_s, u"А"_s};
     DirectoryRows rows;
     for (int i = 0; i < 6000; ++i) {
-        const QString name = surnames[rng.bounded(int(surnames.size()))] + u' ' + given[rng.bounded(int(given.size()))];
+        const QString surname
+            = rng.bounded(100) == 0 ? u"Құдайбергенов"_s : surnames[rng.bounded(int(surnames.size()))];
+        const QString name = surname + u' ' + given[rng.bounded(int(given.size()))];
         // A rare street and a rare house, few enough to be looked up through their indexes.
         const QString street = rng.bounded(100) == 0 ? u"ул. Тихая"_s : streets[rng.bounded(int(streets.size()))];
         const QString house = rng.bounded(100) == 0 ? u"99"_s : QString::number(rng.bounded(1, 15));
@@ -202,7 +206,8 @@ std::vector<PersonsCase> personsCases()
         u"_"_s, u"back\\"_s, u".o'н"_s, u"о'н"_s, u"ёлк"_s, u".щукин ян"_s, u"ж"_s, u".жж"_s, u"..ив..ан.."_s,
         u"ив.."_s, u".ива.ова"_s, u"иванов.иван"_s, u".ан.ан"_s, u".нов.нов"_s, u"ива.ива"_s, u".ова.ова"_s,
         u".ван иван"_s, u"щук.ян"_s, u".щукин ян.а"_s, u".петр.а"_s, u".ив.ов"_s, u".о_а"_s, u".а.а.а"_s, u".о.а"_s,
-        u".ов_"_s, u"ив_"_s, u".а__"_s, u"иванов_"_s, u".ан.ов_"_s, u".я_"_s, u".ва___"_s, u"__"_s, u"____________"_s};
+        u".ов_"_s, u"ив_"_s, u".а__"_s, u"иванов_"_s, u".ан.ов_"_s, u".я_"_s, u".ва___"_s, u"__"_s, u"____________"_s,
+        u".құд.а"_s, u".әли.а"_s, u".лиев.а"_s, u".ә.и"_s, u"_ли%"_s, u".иван.а"_s, u".ван.а"_s};
     for (const QString& name : names) {
         for (EditionId e : {EditionId::A, EditionId::B}) {
             PersonsSearchFields f;
@@ -244,12 +249,14 @@ std::vector<PersonsCase> crowdedCases()
     std::vector<PersonsCase> cases;
     const QStringList names {u"с"_s, u"С"_s, u"си"_s, u"СИДОРОВ"_s, u"c"_s /* Latin */, u"се"_s, u"сё"_s, u"за"_s,
         u"ЯКОВЛЕВ"_s, u"Пе"_s, u"ё"_s, u"е"_s, u"ив"_s, u".ов"_s, u".ов.на"_s, u"с.ов"_s, u"сидоров.с"_s, u"_е"_s,
-        u".сид.ов"_s, u".вич.о"_s, u".о_а"_s, u"се.аристарх_"_s, u".ов_"_s, u"с.ов__"_s};
+        u".сид.ов"_s, u".вич.о"_s, u".о_а"_s, u"се.аристарх_"_s, u".ов_"_s, u"с.ов__"_s, u"сидоров.ә"_s,
+        u"се.аристарх.ә"_s};
     struct Other {
         const char* label;
         PersonsSearchFields fields;
     };
     const std::vector<Other> others {
+        {"nothing else", {}},
         {"house", {.house = u"1"_s}},
         {"house body", {.body = u"0"_s, .house = u"12"_s}},
         {"flat", {.flat = u"3"_s}},

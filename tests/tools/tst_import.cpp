@@ -387,9 +387,9 @@ private Q_SLOTS:
         QCOMPARE(sql(conninfo,
                      u"SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables "
                      "WHERE schemaname = current_schema()"_s),
-            u"chast_am,chast_am_name_pieces,chast_am_name_trigrams,chast_am_search,chast_am_values,"
-            "dirdesk_search_meta,firsttable_am,firsttable_am_name_pieces,firsttable_am_name_trigrams,"
-            "firsttable_am_search,firsttable_am_values"_s);
+            u"chast_am,chast_am_columns,chast_am_name_pieces,chast_am_name_trigrams,chast_am_search,chast_am_values,"
+            "dirdesk_search_meta,firsttable_am,firsttable_am_columns,firsttable_am_name_pieces,"
+            "firsttable_am_name_trigrams,firsttable_am_search,firsttable_am_values"_s);
 
         // A load that succeeds replaces the rows, keeps the grants and the index names.
         run = runTool({u"import"_s, u"--pg"_s, conninfo, u"--enterprises"_s, path(u"enterprises.csv"_s)});

@@ -1,6 +1,7 @@
 #include "tools/dirdesk-data/NameIndexBuilder.h"
 
 #include "data/NameGrams.h"
+#include "data/SearchStructures.h"
 
 #include <algorithm>
 
@@ -41,6 +42,7 @@ void NameIndexBuilder::add(qint64 rank, std::string_view lowered, qint64 phones)
     if (m_lengths.size() <= rank)
         m_lengths.append(QByteArray(rank + 1 - m_lengths.size(), '\0'));
     m_lengths[rank] = char(std::min<size_t>(cps.size(), 255));
+    m_text.append(rank, cps, phones);
     // Letters and pairs of letters, with where each starts: a name of several short pieces is then settled by
     // the index alone, in order, as a longer run is by its trigrams.
     m_starts.clear();
@@ -80,7 +82,13 @@ void NameIndexBuilder::forEachPiece(const Visit& visit) const
     }
     List lengths;
     lengths.postings = m_lengths;
-    visit(QStringLiteral(""), lengths);
+    visit(structures::nameLengthsPiece(), lengths);
+    List text;
+    text.postings = m_text.text;
+    text.restarts = m_text.restarts;
+    text.rows = m_text.names;
+    text.phones = m_text.phones;
+    visit(structures::nameTextPiece(), text);
 }
 
 void NameIndexBuilder::forEachTrigram(const Visit& visit) const

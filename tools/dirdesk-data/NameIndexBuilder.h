@@ -3,6 +3,7 @@
 // letter, pair of letters and run of three letters. Engine-neutral: the caller feeds the rows and stores the lists.
 
 #include "data/NameGrams.h"
+#include "data/NameText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,7 +25,8 @@ public:
         qint64 phones = 0;
     };
     using Visit = std::function<void(const QString& gram, const List& list)>;
-    // Every piece's list, and last the empty piece, which holds the lengths of the names (see data/NameGrams.h).
+    // Every piece's list, then the rows that are not pieces of names: the lengths of the names (see
+    // data/NameGrams.h) and the names' text (see data/NameText.h).
     void forEachPiece(const Visit& visit) const;
     void forEachTrigram(const Visit& visit) const;
 
@@ -40,6 +42,7 @@ private:
     std::vector<std::pair<quint64, int>> m_starts;
     std::vector<int> m_positions;
     QByteArray m_lengths; // a byte per rank
+    NameTextWriter m_text;
 };
 
 } // namespace dirdesk::tooling

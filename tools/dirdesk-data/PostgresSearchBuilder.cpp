@@ -5,9 +5,13 @@
 #include "tools/dirdesk-data/CopyText.h"
 #include "tools/dirdesk-data/NameIndexBuilder.h"
 #include "tools/dirdesk-data/PostgresSession.h"
+#include "tools/dirdesk-data/RankColumnsBuilder.h"
 #include "tools/dirdesk-data/SearchStructures.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -72,16 +76,24 @@ void writeLists(PostgresSession& session, const QString& listTable,
     const std::function<void(const NameIndexBuilder::Visit&)>& forEach)
 {
     session.exec(QStringLiteral("CREATE TABLE %1 (gram text COLLATE \"C\" PRIMARY KEY, rows bigint NOT NULL, "
-                                "phones bigint NOT NULL, postings bytea NOT NULL)")
+                                "phones bigint NOT NULL, postings bytea NOT NULL, restarts bytea)")
                      .arg(listTable));
     // Lists are read whole on every search that needs them: stored uncompressed, they cost no decompression.
     session.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN postings SET STORAGE EXTERNAL").arg(listTable));
-    session.beginCopy(QStringLiteral("COPY %1 (gram, rows, phones, postings) FROM STDIN").arg(listTable));
+    session.beginCopy(QStringLiteral("COPY %1 (gram, rows, phones, postings, restarts) FROM STDIN").arg(listTable));
     std::string buffer;
     forEach([&](const QString& gram, const NameIndexBuilder::List& list) {
         appendCopyText(buffer, gram.toUtf8().toStdString());
         buffer += '\t' + std::to_string(list.rows) + '\t' + std::to_string(list.phones) + '\t';
         appendHex(buffer, list.postings);
+        // The desk reads the restarts of the names' text, for a pass on two threads; a list arrives whole and is
+        // walked on one.
+        const QByteArray restarts = encodeRestarts(list.restarts);
+        buffer += '\t';
+        if (restarts.isEmpty())
+            buffer += "\\N";
+        else
+            appendHex(buffer, restarts);
         buffer += '\n';
         if (buffer.size() > (1u << 20)) {
             session.putCopyData(buffer);
@@ -97,7 +109,7 @@ void writeLists(PostgresSession& session, const QString& listTable,
 QStringList postgresSideTableSuffixes()
 {
     return {QStringLiteral("_search"), QStringLiteral("_values"), QStringLiteral("_name_pieces"),
-        QStringLiteral("_name_trigrams")};
+        QStringLiteral("_name_trigrams"), QStringLiteral("_columns")};
 }
 
 void buildPostgresSearchStructures(
@@ -162,16 +174,44 @@ void buildPostgresSearchStructures(
     const QString values = side(QStringLiteral("_values"));
     session.exec(
         QStringLiteral("CREATE TABLE %1 (field text COLLATE \"C\" NOT NULL, value text COLLATE \"C\" NOT NULL, "
-                       "rows bigint NOT NULL, phones bigint NOT NULL, CONSTRAINT %2 PRIMARY KEY (field, value))")
+                       "rows bigint NOT NULL, phones bigint NOT NULL, id integer NOT NULL, "
+                       "CONSTRAINT %2 PRIMARY KEY (field, value))")
             .arg(values, sideIndex(u"_values_pkey"_s)));
-    const QStringList fields = persons
-        ? QStringList {u"lstreet"_s, u"lsettlement"_s, u"lbody"_s, u"house"_s, u"flat"_s}
-        : QStringList {u"lstreet"_s, u"lsettlement"_s, u"lcomment"_s, u"lbody"_s, u"house"_s, u"flat"_s};
+    const QStringList fields = structures::valueFields(table);
+    // Numbered in the order of their bytes (the columns are COLLATE "C"), as the rank columns number them.
     for (const QString& field : fields) {
-        session.exec(QStringLiteral("INSERT INTO %1 SELECT '%2', %2, count(*), sum(phones) FROM %3 "
-                                    "WHERE %2 IS NOT NULL GROUP BY %2")
+        session.exec(QStringLiteral("INSERT INTO %1 SELECT '%2', %2, count(*), sum(phones), "
+                                    "row_number() OVER (ORDER BY %2) FROM %3 WHERE %2 IS NOT NULL GROUP BY %2")
                          .arg(values, field, search));
     }
+
+    RankColumnsBuilder columns(fields);
+    std::vector<std::optional<std::string_view>> row(size_t(fields.size()));
+    std::vector<std::string> unescaped(size_t(fields.size()));
+    session.copyOut(QStringLiteral("COPY (SELECT rank, phones, %1 FROM %2 ORDER BY rank) TO STDOUT")
+                        .arg(fields.join(u", "_s), search),
+        [&](std::string_view line) {
+            std::vector<std::string_view> parts;
+            for (size_t from = 0;;) {
+                const size_t tab = line.find('\t', from);
+                parts.push_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
+                if (tab == std::string_view::npos)
+                    break;
+                from = tab + 1;
+            }
+            if (parts.size() != size_t(fields.size()) + 2)
+                throw Error(QStringLiteral("Не удалось построить поисковые структуры: неверная строка таблицы поиска"));
+            for (size_t f = 0; f < unescaped.size(); ++f) {
+                if (parts[f + 2] == "\\N") {
+                    row[f] = std::nullopt;
+                } else {
+                    unescaped[f] = unescape(parts[f + 2]);
+                    row[f] = unescaped[f];
+                }
+            }
+            columns.add(std::stoll(std::string(parts[0])), row, std::stoll(std::string(parts[1])));
+        });
+    writeLists(session, side(u"_columns"_s), [&](const NameIndexBuilder::Visit& v) { columns.forEachColumn(v); });
 
     step("name index");
     NameIndexBuilder names;

@@ -5,6 +5,7 @@
 #include "data/SearchStructures.h"
 #include "search/DirectorySearch.h"
 #include "tools/dirdesk-data/NameIndexBuilder.h"
+#include "tools/dirdesk-data/RankColumnsBuilder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,6 +13,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -27,12 +31,6 @@ void exec(sqlite3* db, const QString& sql)
         sqlite3_free(message);
         throw Error(QStringLiteral("Не удалось построить поисковые структуры (%1): %2").arg(sql.left(80), reason));
     }
-}
-
-QString fieldsSearchedByValue(DirectoryTable table)
-{
-    return table == DirectoryTable::Persons ? QStringLiteral("lstreet lsettlement lbody house flat")
-                                            : QStringLiteral("lstreet lsettlement lcomment lbody house flat");
 }
 
 sqlite3_stmt* prepared(sqlite3* db, const QString& sql)
@@ -91,6 +89,35 @@ void writeLists(
     });
 }
 
+// The rank columns, built in one pass over the search table in rank order.
+void buildRankColumns(sqlite3* db, DirectoryTable table)
+{
+    using namespace structures;
+    const QStringList fields = valueFields(table);
+    RankColumnsBuilder builder(fields);
+    sqlite3_stmt* read = nullptr;
+    const QByteArray select = QStringLiteral("SELECT rank, phones, %1 FROM %2 ORDER BY rank")
+                                  .arg(fields.join(QStringLiteral(", ")), searchTable(table))
+                                  .toUtf8();
+    if (sqlite3_prepare_v2(db, select.constData(), -1, &read, nullptr) != SQLITE_OK)
+        throw Error(
+            QStringLiteral("Не удалось построить поисковые структуры: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(read, sqlite3_finalize);
+    std::vector<std::optional<std::string_view>> values(size_t(fields.size()));
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        for (int f = 0; f < int(fields.size()); ++f) {
+            const int column = f + 2;
+            values[size_t(f)] = sqlite3_column_type(read, column) == SQLITE_NULL
+                ? std::nullopt
+                : std::optional<std::string_view>(
+                    std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(read, column)),
+                        size_t(sqlite3_column_bytes(read, column))));
+        }
+        builder.add(sqlite3_column_int64(read, 0), values, sqlite3_column_int64(read, 1));
+    }
+    writeLists(db, rankColumns(table), [&](const NameIndexBuilder::Visit& v) { builder.forEachColumn(v); });
+}
+
 // The name index, built in one pass over the names in rank order.
 void buildNameIndex(sqlite3* db, DirectoryTable table)
 {
@@ -131,9 +158,10 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
     exec(db,
         QStringLiteral("DROP TABLE IF EXISTS %1; DROP TABLE IF EXISTS %2; DROP TABLE IF EXISTS %3; "
                        "DROP TABLE IF EXISTS %4; DROP TABLE IF EXISTS %5; DROP TABLE IF EXISTS %6; "
-                       "DROP TABLE IF EXISTS %7")
+                       "DROP TABLE IF EXISTS %7; DROP TABLE IF EXISTS %8; DROP TABLE IF EXISTS %9")
             .arg(search, valuesTable(table), nameTrigrams(table), namePieces(table), metaTable(),
-                listParts(nameTrigrams(table)), listParts(namePieces(table))));
+                listParts(nameTrigrams(table)), listParts(namePieces(table)), rankColumns(table),
+                listParts(rankColumns(table))));
 
     // The search table: one row per result row, in result order, so that its rowid is the rank and the first
     // rows of any search are its first ranks. Enterprise rows are listed once; phones counts the duplicates
@@ -185,14 +213,16 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
     step("values");
     exec(db,
         QStringLiteral("CREATE TABLE %1 (field TEXT NOT NULL, value TEXT NOT NULL, rows INTEGER NOT NULL, "
-                       "phones INTEGER NOT NULL, PRIMARY KEY (field, value)) WITHOUT ROWID")
+                       "phones INTEGER NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (field, value)) WITHOUT ROWID")
             .arg(valuesTable(table)));
-    for (const QString& field : fieldsSearchedByValue(table).split(QLatin1Char(' '))) {
+    // Numbered in the order of their bytes, as the rank columns number them.
+    for (const QString& field : valueFields(table)) {
         exec(db,
-            QStringLiteral("INSERT INTO %1 SELECT '%2', %2, count(*), sum(phones) FROM %3 "
-                           "WHERE %2 IS NOT NULL GROUP BY %2")
+            QStringLiteral("INSERT INTO %1 SELECT '%2', %2, count(*), sum(phones), row_number() OVER (ORDER BY %2) "
+                           "FROM %3 WHERE %2 IS NOT NULL GROUP BY %2")
                 .arg(valuesTable(table), field, search));
     }
+    buildRankColumns(db, table);
 
     step("name index");
     buildNameIndex(db, table);
