@@ -10,7 +10,6 @@ target_compile_definitions(dirdesk_options INTERFACE
     # Warnings for everything Qt deprecates up to 6.8 (the u""_qs literal among them), not only up to the Qt
     # the build finds: code written against Debian 12's Qt keeps building on the next ones.
     QT_DEPRECATED_WARNINGS_SINCE=0x060800)
-target_include_directories(dirdesk_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(DIRDESK_SANITIZE OR DIRDESK_FUZZ)
     target_compile_options(dirdesk_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer

@@ -124,7 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     ConditionBuilder conditions(edition.patternsFor(window));
     ConditionBuilder referenceConditions(edition.patternsFor(window));
     if (window == DirectoryWindow::Persons) {
-        const PersonsSearchFields fields {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]};
+        const PersonsSearchFields fields {.phone = texts[0],
+            .body = texts[1],
+            .house = texts[2],
+            .flat = texts[3],
+            .settlement = texts[4],
+            .street = texts[5],
+            .name = texts[6]};
         PersonsSearchFields reference;
         reference.phone = sameClass(fields.phone);
         reference.body = sameClass(fields.body);
@@ -137,8 +143,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         checkStatements(built, buildPersonsSearch(reference, edition, referenceConditions), renderers);
         check(conditions.NeedWhere == built.rows.query.hasWhere, "the where clause follows the condition state");
     } else {
-        const EnterpriseSearchFields fields {
-            texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7]};
+        const EnterpriseSearchFields fields {.phone = texts[0],
+            .body = texts[1],
+            .house = texts[2],
+            .flat = texts[3],
+            .settlement = texts[4],
+            .street = texts[5],
+            .department = texts[6],
+            .name = texts[7]};
         EnterpriseSearchFields reference;
         reference.phone = sameClass(fields.phone);
         reference.body = sameClass(fields.body);

@@ -1,6 +1,6 @@
 #include "ui/TForm1.h"
 
-#include "app/TemporaryQueryFiles.h"
+#include "data/TemporaryQueryFiles.h"
 #include "data/update/StartupTableCheck.h"
 #include "present/NoticeRule.h"
 #include "search/DirectorySearch.h"

@@ -6,10 +6,10 @@
 // taking the desk to the taskbar and coming back in the normal state.
 
 #include "app/DeskStartup.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiFixture.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,7 +21,6 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -33,31 +32,6 @@ namespace {
 
 const QString kPersonsTitle = QStringLiteral("Справочная служба - частные лица");
 const QString kEnterpriseTitle = QStringLiteral("Справочная служба - предприятия");
-
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
-}
-
-QMap<QString, QString> readEnvFile(const QString& path)
-{
-    QMap<QString, QString> values;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            if (eq > 0)
-                values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1).trimmed()));
-        }
-    }
-    return values;
-}
 
 // Passes an FTP control connection through to the real server and keeps what the client sent, line by line.
 class RecordingProxy : public QObject {
@@ -113,9 +87,8 @@ class DeskProcessesTest : public QObject {
 
     QTemporaryDir m_dir;
     QString m_runtime;
-    QProcess m_xvfb;
+    PrivateXServer m_x;
     QProcess m_windowManager;
-    QString m_display;
     std::vector<std::unique_ptr<QProcess>> m_programs;
 
     QString tool(const QString& name)
@@ -129,9 +102,7 @@ class DeskProcessesTest : public QObject {
     QString run(const QString& program, const QStringList& args)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DISPLAY"_s, m_display);
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(m_x.clientEnvironment());
         p.start(tool(program), args);
         p.waitForFinished(10000);
         return QString::fromUtf8(p.readAllStandardOutput());
@@ -196,10 +167,8 @@ class DeskProcessesTest : public QObject {
     {
         const QString program = qEnvironmentVariable(edition == u"a" ? "DIRDESK_PROGRAM_A" : "DIRDESK_PROGRAM_B");
         auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DISPLAY"_s, m_display);
+        QProcessEnvironment env = m_x.clientEnvironment();
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        env.remove(u"WAYLAND_DISPLAY"_s);
         env.insert(u"XDG_RUNTIME_DIR"_s, m_runtime);
         env.insert(u"HOME"_s, path(u"home"_s));
         env.insert(u"DIRDESK_CONFIG"_s, path(u"dirdesk.conf"_s));
@@ -248,7 +217,6 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         for (const char* var : {"DIRDESK_PROGRAM_A", "DIRDESK_PROGRAM_B"})
             QVERIFY2(!qEnvironmentVariableIsEmpty(var), var);
-        QVERIFY(!tool(u"Xvfb"_s).isEmpty());
         QVERIFY(!tool(u"xdotool"_s).isEmpty());
         QVERIFY(!tool(u"xprop"_s).isEmpty());
         QVERIFY(QDir(m_dir.path()).mkpath(u"home"_s));
@@ -257,30 +225,21 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         writeSqliteDirectory(path(u"data"_s), windowRows());
 
-        m_xvfb.setStandardErrorFile(QProcess::nullDevice());
-        m_xvfb.start(tool(u"Xvfb"_s),
-            {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s,
-                u"-noreset"_s});
-        QVERIFY(m_xvfb.waitForStarted());
-        QDeadlineTimer deadline(15000);
-        while (!m_xvfb.canReadLine() && !deadline.hasExpired())
-            m_xvfb.waitForReadyRead(500);
-        const QString number = QString::fromLatin1(m_xvfb.readLine()).trimmed();
-        QVERIFY2(!number.isEmpty(), "Xvfb gave no display number");
-        m_display = u':' + number;
+        QVERIFY2(m_x.start(u"1280x1024x24"_s), qPrintable(m_x.error()));
 
         // A window manager, as on an operator's desktop: it iconifies, activates and asks windows to close.
         const QString openbox = tool(u"openbox"_s);
         QVERIFY(!openbox.isEmpty());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DISPLAY"_s, m_display);
+        QProcessEnvironment env = m_x.clientEnvironment();
         env.insert(u"HOME"_s, path(u"home"_s));
         m_windowManager.setProcessEnvironment(env);
         m_windowManager.setStandardOutputFile(QProcess::nullDevice());
         m_windowManager.setStandardErrorFile(QProcess::nullDevice());
         m_windowManager.start(openbox, {});
         QVERIFY(m_windowManager.waitForStarted());
-        QTest::qWait(1000);
+        // It manages the screen once it has named itself on the root window.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s}).contains(u"window id"_s), 10000);
     }
 
     void cleanup()
@@ -290,18 +249,7 @@ private Q_SLOTS:
         m_programs.clear();
     }
 
-    void cleanupTestCase()
-    {
-        for (QProcess* p : {&m_windowManager, &m_xvfb}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
+    void cleanupTestCase() { stop(&m_windowManager); }
 
     void secondCopyIsRefused()
     {
@@ -311,8 +259,8 @@ private Q_SLOTS:
         writeNetrc(u"desk"_s, u"pw"_s);
 
         QProcess* first = start(u"b"_s);
-        QVERIFY2(waitUntil([&] { return windows(first->processId(), kPersonsTitle).size() == 1; }, 20000),
-            "the first copy's window did not appear");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windows(first->processId(), kPersonsTitle).size() == 1, "the first copy's window did not appear", 20000);
 
         // Edition A while B runs: the refusal, answered in advance, and no table check.
         const QString answers = path(u"answers-a"_s);
@@ -332,8 +280,7 @@ private Q_SLOTS:
         // The real box, on the screen: the only window of the refused copy, with an empty title bar.
         QProcess* third = start(u"b"_s);
         QStringList box;
-        QVERIFY2(waitUntil([&] { return !(box = windows(third->processId())).isEmpty(); }, 20000),
-            "no refusal box appeared");
+        QTRY_VERIFY2_WITH_TIMEOUT(!(box = windows(third->processId())).isEmpty(), "no refusal box appeared", 20000);
         QTest::qWait(300);
         box = windows(third->processId());
         QCOMPARE(box.size(), 1);
@@ -358,21 +305,22 @@ private Q_SLOTS:
         QCOMPARE(third->exitStatus(), QProcess::NormalExit);
         QCOMPARE(third->exitCode(), 0);
         // The window manager hands the focus back to the first desk's window; on a busy machine that takes a while.
-        QVERIFY(waitUntil([&] { return windows(first->processId(), kPersonsTitle).size() == 1; }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(windows(first->processId(), kPersonsTitle).size() == 1, 10000);
         QCOMPARE(first->state(), QProcess::Running);
 
         // SIGKILL leaves no guard behind: the next start runs.
         first->kill();
         QVERIFY(first->waitForFinished(10000));
         QProcess* next = start(u"b"_s, path(u"answers-next"_s));
-        QVERIFY2(waitUntil([&] { return windows(next->processId(), kPersonsTitle).size() == 1; }, 20000),
-            "a start after SIGKILL did not open its window");
+        QTRY_VERIFY2_WITH_TIMEOUT(windows(next->processId(), kPersonsTitle).size() == 1,
+            "a start after SIGKILL did not open its window", 20000);
     }
 
     // Edition A against a real FTP server: the exact exchange, closed without QUIT, no box, then the window.
     void tableCheckExchange()
     {
-        const QMap<QString, QString> ftp = readEnvFile(QDir(stateDir()).filePath(u"ftp.env"_s));
+        const QMap<QString, QString> ftp
+            = readFixtureFile(QDir(stateDir()).filePath(u"ftp.env"_s)).value_or(QMap<QString, QString>());
         if (ftp.isEmpty())
             QSKIP("no FTP test server (the ftp fixture provides one)");
         RecordingProxy proxy(quint16(ftp.value(u"FTP_PORT"_s).toUInt()));
@@ -389,9 +337,9 @@ private Q_SLOTS:
 
         const QString answers = path(u"answers-ftp"_s);
         QProcess* desk = start(u"a"_s, answers);
-        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
-            "the window did not appear");
-        QVERIFY(waitUntil([&] { return proxy.clientClosed(); }, 5000));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windows(desk->processId(), kPersonsTitle).size() == 1, "the window did not appear", 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.clientClosed(), 5000);
         QCOMPARE(proxy.connections(), 1);
         const QStringList expected {u"USER "_s + ftp.value(u"FTP_USER"_s), u"PASS "_s + ftp.value(u"FTP_PASSWORD"_s),
             u"TYPE I"_s, u"SYST"_s, u"CWD all"_s, u"SIZE chast_am.DB"_s, u"SIZE firsttable_am.DB"_s};
@@ -416,8 +364,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QProcess* desk = start(u"a"_s, answers, true);
-        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
-            "the window did not appear");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windows(desk->processId(), kPersonsTitle).size() == 1, "the window did not appear", 30000);
         QVERIFY(clock.elapsed() < 25000);
         QTest::qWait(300);
         const QList<QJsonObject> boxes = answered(answers);
@@ -428,8 +376,8 @@ private Q_SLOTS:
         QString errors;
         const QString expected
             = u"dirdesk.tablecheck: table check against 127.0.0.1:%1 failed while logging in"_s.arg(port);
-        waitUntil([&] { return (errors += QString::fromUtf8(desk->readAllStandardError())).contains(expected); }, 5000);
-        QVERIFY2(errors.contains(expected), qPrintable(errors));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (errors += QString::fromUtf8(desk->readAllStandardError())).contains(expected), qPrintable(errors), 5000);
         QVERIFY(!errors.contains(u"secret-word"_s));
     }
 
@@ -437,7 +385,8 @@ private Q_SLOTS:
     // whole check has a bound of its own, so one box says so and the window is up within 30 s of the start.
     void tableCheckSlowServer()
     {
-        const QMap<QString, QString> ftp = readEnvFile(QDir(stateDir()).filePath(u"ftp-slow.env"_s));
+        const QMap<QString, QString> ftp
+            = readFixtureFile(QDir(stateDir()).filePath(u"ftp-slow.env"_s)).value_or(QMap<QString, QString>());
         if (ftp.isEmpty())
             QSKIP("no slow FTP test server (the ftp_slow fixture provides one)");
         writeSettings(quint16(ftp.value(u"FTP_PORT"_s).toUInt()));
@@ -445,8 +394,12 @@ private Q_SLOTS:
 
         const QString answers = path(u"answers-slow"_s);
         QProcess* desk = start(u"a"_s, answers);
-        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 30000),
-            "the window did not appear within 30 s");
+        // The bound is the behaviour here: a clock of its own, since a QTRY timeout counts only its waits.
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windows(desk->processId(), kPersonsTitle).size() == 1, "the window did not appear", 30000);
+        QVERIFY2(clock.elapsed() < 30000, "the window did not appear within 30 s");
         const QList<QJsonObject> boxes = answered(answers);
         QCOMPARE(boxes.size(), 1);
         const QString text = boxes[0].value(u"text"_s).toString();
@@ -462,8 +415,8 @@ private Q_SLOTS:
         writeNetrc(u"desk"_s, u"pw"_s);
         const QString answers = path(u"answers-b"_s);
         QProcess* desk = start(u"b"_s, answers);
-        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kPersonsTitle).size() == 1; }, 20000),
-            "the window did not appear");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windows(desk->processId(), kPersonsTitle).size() == 1, "the window did not appear", 20000);
         QTest::qWait(500);
         QVERIFY(!updateServer.hasPendingConnections());
         QCOMPARE(answered(answers).size(), 0);
@@ -476,35 +429,38 @@ private Q_SLOTS:
         writeSettings(1);
         QProcess* desk = start(u"b"_s, path(u"answers-wm"_s));
         QStringList persons;
-        QVERIFY2(waitUntil([&] { return (persons = windows(desk->processId(), kPersonsTitle)).size() == 1; }, 20000),
-            "the window did not appear");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (persons = windows(desk->processId(), kPersonsTitle)).size() == 1, "the window did not appear", 20000);
         // The window manager's events settle before each step, as they would between an operator's actions.
         QTest::qWait(1000);
         run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, persons[0]});
         run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"F11"_s});
         QStringList enterprise;
-        QVERIFY2(
-            waitUntil([&] { return (enterprise = windows(desk->processId(), kEnterpriseTitle)).size() == 1; }, 10000),
-            "F11 did not show the enterprise window");
+        QTRY_VERIFY2_WITH_TIMEOUT((enterprise = windows(desk->processId(), kEnterpriseTitle)).size() == 1,
+            "F11 did not show the enterprise window", 10000);
         QTest::qWait(1000);
         run(u"xdotool"_s, {u"windowminimize"_s, u"--sync"_s, enterprise[0]});
-        if (!waitUntil([&] { return windows(desk->processId()).isEmpty(); }, 10000)) {
-            QStringList left;
+        const auto left = [&]() -> QString {
+            QStringList states;
             for (const QString& w : windows(desk->processId()))
-                left << run(u"xprop"_s, {u"-id"_s, w, u"WM_NAME"_s, u"WM_STATE"_s, u"_NET_WM_STATE"_s}).simplified();
-            QFAIL(qPrintable(u"the desk did not go down to the taskbar: "_s + left.join(u" | "_s)));
-        }
+                states << run(u"xprop"_s, {u"-id"_s, w, u"WM_NAME"_s, u"WM_STATE"_s, u"_NET_WM_STATE"_s}).simplified();
+            return u"the desk did not go down to the taskbar: "_s + states.join(u" | "_s);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(windows(desk->processId()).isEmpty(), qPrintable(left()), 10000);
 
         QTest::qWait(1000);
         run(u"xdotool"_s, {u"windowmap"_s, persons[0]});
         run(u"xdotool"_s, {u"windowactivate"_s, persons[0]});
-        QVERIFY2(waitUntil([&] { return windows(desk->processId(), kEnterpriseTitle).size() == 1; }, 10000),
-            "the enterprise window did not come back");
-        QTest::qWait(500);
-        const QString geometry = run(u"xdotool"_s, {u"getwindowgeometry"_s, enterprise[0]});
-        const QString size = geometry.section(u"Geometry: "_s, 1).trimmed();
-        const int width = size.section(u'x', 0, 0).toInt();
-        QVERIFY2(width > 0 && width <= 1024, qPrintable(geometry)); // normal, not maximized on a 1280 screen
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windows(desk->processId(), kEnterpriseTitle).size() == 1, "the enterprise window did not come back", 10000);
+        // Normal, not maximized on a 1280 screen.
+        QString geometry;
+        const auto normalWidth = [&] {
+            geometry = run(u"xdotool"_s, {u"getwindowgeometry"_s, enterprise[0]});
+            const int width = geometry.section(u"Geometry: "_s, 1).trimmed().section(u'x', 0, 0).toInt();
+            return width > 0 && width <= 1024;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(normalWidth(), qPrintable(geometry), 5000);
         // In the normal state the window stands on its place, frame included: the normal frame, not the one it
         // had while maximized.
         QTRY_COMPARE_WITH_TIMEOUT(frameGeometry(enterprise[0]), QRect(0, 0, 1024, 740), 5000);

@@ -184,11 +184,142 @@ Q_DECLARE_METATYPE(dirdesk::PersonsSearchFields)
 Q_DECLARE_METATYPE(dirdesk::EnterpriseSearchFields)
 Q_DECLARE_METATYPE(dirdesk::EditionId)
 
+namespace {
+
+struct PersonsCase {
+    QByteArray label;
+    EditionId edition;
+    PersonsSearchFields fields;
+};
+
+QString editionLetter(EditionId edition)
+{
+    return edition == EditionId::A ? u"A"_s : u"B"_s;
+}
+
+// Names of every shape and the other fields of the window over the generated directory.
+std::vector<PersonsCase> personsCases()
+{
+    std::vector<PersonsCase> cases;
+    const QStringList names {u"иванов"_s, u"ИВАН"_s, u"и"_s, u"ив"_s, u"иванова я"_s, u"иванов "_s, u"зар"_s, u".ян"_s,
+        u".я"_s, u".ва"_s, u".петр"_s, u".ов ян"_s, u"ив.ян"_s, u"ив.ова"_s, u".и.а"_s, u"и_а"_s, u".%"_s, u"%"_s,
+        u"_"_s, u"back\\"_s, u".o'н"_s, u"о'н"_s, u"ёлк"_s, u".щукин ян"_s, u"ж"_s, u".жж"_s, u"..ив..ан.."_s,
+        u"ив.."_s, u".ива.ова"_s, u"иванов.иван"_s, u".ан.ан"_s, u".нов.нов"_s, u"ива.ива"_s, u".ова.ова"_s,
+        u".ван иван"_s, u"щук.ян"_s, u".щукин ян.а"_s, u".петр.а"_s, u".ив.ов"_s, u".о_а"_s, u".а.а.а"_s, u".о.а"_s,
+        u".ов_"_s, u"ив_"_s, u".а__"_s, u"иванов_"_s, u".ан.ов_"_s, u".я_"_s, u".ва___"_s, u"__"_s, u"____________"_s,
+        u".құд.а"_s, u".әли.а"_s, u".лиев.а"_s, u".ә.и"_s, u"_ли%"_s, u".иван.а"_s, u".ван.а"_s};
+    for (const QString& name : names) {
+        for (EditionId e : {EditionId::A, EditionId::B}) {
+            PersonsSearchFields f;
+            f.name = name;
+            cases.push_back({u"name %1 %2"_s.arg(name, editionLetter(e)).toUtf8(), e, f});
+        }
+    }
+    const auto add = [&](const char* label, PersonsSearchFields f, EditionId e = EditionId::A) {
+        cases.push_back({label, e, f});
+    };
+    add("street", PersonsSearchFields {.street = u"ленина"_s});
+    add("street 50%", PersonsSearchFields {.street = u"50%"_s});
+    add("street none", PersonsSearchFields {.street = u"тверская"_s});
+    add("settlement", PersonsSearchFields {.settlement = u"ком"_s});
+    add("settlement B", PersonsSearchFields {.settlement = u"ам"_s}, EditionId::B);
+    add("empty B", PersonsSearchFields {}, EditionId::B);
+    add("empty A", PersonsSearchFields {});
+    add("house flat", PersonsSearchFields {.house = u"7"_s, .flat = u"3"_s});
+    add("house flat street", PersonsSearchFields {.house = u"7"_s, .flat = u"3"_s, .street = u"мира"_s});
+    add("flat only", PersonsSearchFields {.flat = u"3"_s});
+    add("body А", PersonsSearchFields {.body = u"А"_s});
+    add("body and name", PersonsSearchFields {.body = u"а"_s, .name = u"иван"_s});
+    add("phone", PersonsSearchFields {.phone = u"100123"_s});
+    add("phone and street", PersonsSearchFields {.phone = u"100123"_s, .street = u"мира"_s});
+    add("name, street, settlement",
+        PersonsSearchFields {.settlement = u"амур"_s, .street = u"мира"_s, .name = u"петров"_s});
+    add("two-letter contains and street", PersonsSearchFields {.street = u"ленина"_s, .name = u".ян"_s});
+    add("prefix and contains with settlement", PersonsSearchFields {.settlement = u"ле"_s, .name = u"ив.на"_s});
+    add("rare street", PersonsSearchFields {.street = u"тих"_s});
+    add("rare house and flat", PersonsSearchFields {.house = u"99"_s, .flat = u"3"_s});
+    add("rare house, flat, name", PersonsSearchFields {.house = u"99"_s, .flat = u"3"_s, .name = u"и"_s});
+    add("no such house", PersonsSearchFields {.house = u"999"_s});
+    return cases;
+}
+
+// Short name prefixes and fragments over crowded spellings, each with the other fields of the window.
+std::vector<PersonsCase> crowdedCases()
+{
+    std::vector<PersonsCase> cases;
+    const QStringList names {u"с"_s, u"С"_s, u"си"_s, u"СИДОРОВ"_s, u"c"_s /* Latin */, u"се"_s, u"сё"_s, u"за"_s,
+        u"ЯКОВЛЕВ"_s, u"Пе"_s, u"ё"_s, u"е"_s, u"ив"_s, u".ов"_s, u".ов.на"_s, u"с.ов"_s, u"сидоров.с"_s, u"_е"_s,
+        u".сид.ов"_s, u".вич.о"_s, u".о_а"_s, u"се.аристарх_"_s, u".ов_"_s, u"с.ов__"_s, u"сидоров.ә"_s,
+        u"се.аристарх.ә"_s};
+    struct Other {
+        const char* label;
+        PersonsSearchFields fields;
+    };
+    const std::vector<Other> others {
+        {"nothing else", {}},
+        {"house", {.house = u"1"_s}},
+        {"house body", {.body = u"0"_s, .house = u"12"_s}},
+        {"flat", {.flat = u"3"_s}},
+        {"house flat", {.house = u"7"_s, .flat = u"3"_s}},
+        {"body", {.body = u"А"_s}},
+        {"street", {.street = u"ленина"_s}},
+        {"street house", {.house = u"5"_s, .street = u".мира"_s}},
+        {"settlement", {.settlement = u"ком"_s}},
+        {"settlement ё", {.settlement = u"сё"_s}},
+        {"phone", {.phone = u"100123"_s}},
+    };
+    for (const QString& name : names) {
+        for (const Other& other : others) {
+            for (EditionId e : {EditionId::A, EditionId::B}) {
+                PersonsSearchFields f = other.fields;
+                f.name = name;
+                cases.push_back(
+                    {u"%1 + %2 %3"_s.arg(name, QString::fromUtf8(other.label), editionLetter(e)).toUtf8(), e, f});
+            }
+        }
+    }
+    return cases;
+}
+
+// Where the typed number stands among the rows of the crowded directory's organisation.
+const char* const kLookedUpPhones[] = {"500003", "500300", "500699", " 500010 ", "999"};
+
+SearchStatements personsSearch(EditionId edition, const PersonsSearchFields& fields)
+{
+    const Edition& e = Edition::byId(edition);
+    ConditionBuilder conditions(e.personsPatterns);
+    return buildPersonsSearch(fields, e, conditions);
+}
+
+EnterpriseSearch phoneLookup(EditionId edition, const QString& phone)
+{
+    const Edition& e = Edition::byId(edition);
+    ConditionBuilder conditions(e.enterprisePatterns);
+    EnterpriseSearchFields f;
+    f.phone = phone;
+    return buildEnterpriseSearch(f, e, conditions);
+}
+
+QString accessPath(Directory& directory, const Statement& rows)
+{
+    return directory.explain(rows).section(u"access kind: "_s, 1).section(u'\n', 0, 0);
+}
+
+void addRows(const std::vector<PersonsCase>& cases)
+{
+    QTest::addColumn<EditionId>("edition");
+    QTest::addColumn<PersonsSearchFields>("fields");
+    for (const PersonsCase& c : cases)
+        QTest::newRow(c.label.constData()) << c.edition << c.fields;
+}
+
+} // namespace
+
 class PlannerEquivalenceTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QStringList m_paths; // the access paths the cases went through
+    std::optional<QStringList> m_paths; // the access paths of the cases, found when first asked for
     std::unique_ptr<Directory> m_plain;
     std::unique_ptr<Directory> m_indexed;
     std::unique_ptr<Directory> m_crowdedPlain;
@@ -200,7 +331,6 @@ class PlannerEquivalenceTest : public QObject {
         const Result expected = run(plain, statements, phone);
         const Result planned = run(indexed, statements, phone);
         const QString explained = indexed.explain(statements.rows);
-        m_paths << explained.section(u"access kind: "_s, 1).section(u'\n', 0, 0);
         QString why;
         QVERIFY2(same(planned, expected, why), qPrintable(why + u"\n"_s + explained));
     }
@@ -250,104 +380,28 @@ private Q_SLOTS:
 
     void persons_data()
     {
-        QTest::addColumn<EditionId>("edition");
-        QTest::addColumn<PersonsSearchFields>("fields");
-        const QStringList names {u"иванов"_s, u"ИВАН"_s, u"и"_s, u"ив"_s, u"иванова я"_s, u"иванов "_s, u"зар"_s,
-            u".ян"_s, u".я"_s, u".ва"_s, u".петр"_s, u".ов ян"_s, u"ив.ян"_s, u"ив.ова"_s, u".и.а"_s, u"и_а"_s, u".%"_s,
-            u"%"_s, u"_"_s, u"back\\"_s, u".o'н"_s, u"о'н"_s, u"ёлк"_s, u".щукин ян"_s, u"ж"_s, u".жж"_s,
-            u"..ив..ан.."_s, u"ив.."_s, u".ива.ова"_s, u"иванов.иван"_s, u".ан.ан"_s, u".нов.нов"_s, u"ива.ива"_s,
-            u".ова.ова"_s, u".ван иван"_s, u"щук.ян"_s, u".щукин ян.а"_s, u".петр.а"_s, u".ив.ов"_s, u".о_а"_s,
-            u".а.а.а"_s, u".о.а"_s, u".ов_"_s, u"ив_"_s, u".а__"_s, u"иванов_"_s, u".ан.ов_"_s, u".я_"_s, u".ва___"_s,
-            u"__"_s, u"____________"_s, u".құд.а"_s, u".әли.а"_s, u".лиев.а"_s, u".ә.и"_s, u"_ли%"_s, u".иван.а"_s,
-            u".ван.а"_s};
-        for (const QString& name : names) {
-            for (EditionId e : {EditionId::A, EditionId::B}) {
-                PersonsSearchFields f;
-                f.name = name;
-                QTest::addRow("name %s %s", qPrintable(name), e == EditionId::A ? "A" : "B") << e << f;
-            }
-        }
-        const auto add = [](const char* label, PersonsSearchFields f, EditionId e = EditionId::A) {
-            QTest::newRow(label) << e << f;
-        };
-        add("street", PersonsSearchFields {.street = u"ленина"_s});
-        add("street 50%", PersonsSearchFields {.street = u"50%"_s});
-        add("street none", PersonsSearchFields {.street = u"тверская"_s});
-        add("settlement", PersonsSearchFields {.settlement = u"ком"_s});
-        add("settlement B", PersonsSearchFields {.settlement = u"ам"_s}, EditionId::B);
-        add("empty B", PersonsSearchFields {}, EditionId::B);
-        add("empty A", PersonsSearchFields {});
-        add("house flat", PersonsSearchFields {.house = u"7"_s, .flat = u"3"_s});
-        add("house flat street", PersonsSearchFields {.house = u"7"_s, .flat = u"3"_s, .street = u"мира"_s});
-        add("flat only", PersonsSearchFields {.flat = u"3"_s});
-        add("body А", PersonsSearchFields {.body = u"А"_s});
-        add("body and name", PersonsSearchFields {.body = u"а"_s, .name = u"иван"_s});
-        add("phone", PersonsSearchFields {.phone = u"100123"_s});
-        add("phone and street", PersonsSearchFields {.phone = u"100123"_s, .street = u"мира"_s});
-        add("name, street, settlement",
-            PersonsSearchFields {.settlement = u"амур"_s, .street = u"мира"_s, .name = u"петров"_s});
-        add("two-letter contains and street", PersonsSearchFields {.street = u"ленина"_s, .name = u".ян"_s});
-        add("prefix and contains with settlement", PersonsSearchFields {.settlement = u"ле"_s, .name = u"ив.на"_s});
-        add("rare street", PersonsSearchFields {.street = u"тих"_s});
-        add("rare house and flat", PersonsSearchFields {.house = u"99"_s, .flat = u"3"_s});
-        add("rare house, flat, name", PersonsSearchFields {.house = u"99"_s, .flat = u"3"_s, .name = u"и"_s});
-        add("no such house", PersonsSearchFields {.house = u"999"_s});
+        addRows(personsCases());
     }
 
     void persons()
     {
         QFETCH(EditionId, edition);
         QFETCH(PersonsSearchFields, fields);
-        const Edition& e = Edition::byId(edition);
-        ConditionBuilder conditions(e.personsPatterns);
-        compare(*m_plain, *m_indexed, buildPersonsSearch(fields, e, conditions));
+        compare(*m_plain, *m_indexed, personsSearch(edition, fields));
     }
 
     // Short name prefixes and fragments over crowded spellings, each with the other fields of the window: the
     // planned rows must come in the plain statement's order, not only as the same set.
     void crowdedCombinations_data()
     {
-        QTest::addColumn<EditionId>("edition");
-        QTest::addColumn<PersonsSearchFields>("fields");
-        const QStringList names {u"с"_s, u"С"_s, u"си"_s, u"СИДОРОВ"_s, u"c"_s /* Latin */, u"се"_s, u"сё"_s, u"за"_s,
-            u"ЯКОВЛЕВ"_s, u"Пе"_s, u"ё"_s, u"е"_s, u"ив"_s, u".ов"_s, u".ов.на"_s, u"с.ов"_s, u"сидоров.с"_s, u"_е"_s,
-            u".сид.ов"_s, u".вич.о"_s, u".о_а"_s, u"се.аристарх_"_s, u".ов_"_s, u"с.ов__"_s, u"сидоров.ә"_s,
-            u"се.аристарх.ә"_s};
-        struct Other {
-            const char* label;
-            PersonsSearchFields fields;
-        };
-        const std::vector<Other> others {
-            {"nothing else", {}},
-            {"house", {.house = u"1"_s}},
-            {"house body", {.body = u"0"_s, .house = u"12"_s}},
-            {"flat", {.flat = u"3"_s}},
-            {"house flat", {.house = u"7"_s, .flat = u"3"_s}},
-            {"body", {.body = u"А"_s}},
-            {"street", {.street = u"ленина"_s}},
-            {"street house", {.house = u"5"_s, .street = u".мира"_s}},
-            {"settlement", {.settlement = u"ком"_s}},
-            {"settlement ё", {.settlement = u"сё"_s}},
-            {"phone", {.phone = u"100123"_s}},
-        };
-        for (const QString& name : names) {
-            for (const Other& other : others) {
-                for (EditionId e : {EditionId::A, EditionId::B}) {
-                    PersonsSearchFields f = other.fields;
-                    f.name = name;
-                    QTest::addRow("%s + %s %s", qPrintable(name), other.label, e == EditionId::A ? "A" : "B") << e << f;
-                }
-            }
-        }
+        addRows(crowdedCases());
     }
 
     void crowdedCombinations()
     {
         QFETCH(EditionId, edition);
         QFETCH(PersonsSearchFields, fields);
-        const Edition& e = Edition::byId(edition);
-        ConditionBuilder conditions(e.personsPatterns);
-        compare(*m_crowdedPlain, *m_crowdedIndexed, buildPersonsSearch(fields, e, conditions));
+        compare(*m_crowdedPlain, *m_crowdedIndexed, personsSearch(edition, fields));
     }
 
     // The phone lookup of an organisation of several hundred rows: rows, count and cursor as the plain statements
@@ -355,7 +409,7 @@ private Q_SLOTS:
     void crowdedPhoneLookup_data()
     {
         QTest::addColumn<QString>("phone");
-        for (const char* phone : {"500003", "500300", "500699", " 500010 ", "999"})
+        for (const char* phone : kLookedUpPhones)
             QTest::newRow(phone) << QString::fromLatin1(phone);
     }
 
@@ -363,17 +417,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, phone);
         for (EditionId edition : {EditionId::A, EditionId::B}) {
-            const Edition& e = Edition::byId(edition);
-            ConditionBuilder conditions(e.enterprisePatterns);
-            EnterpriseSearchFields f;
-            f.phone = phone;
-            const EnterpriseSearch search = buildEnterpriseSearch(f, e, conditions);
+            const EnterpriseSearch search = phoneLookup(edition, phone);
             QVERIFY(search.phonePath);
             compare(*m_crowdedPlain, *m_crowdedIndexed, search.statements, search.typedPhone);
         }
     }
 
-    // The cases above went through every kind of access path the planner has.
+    // The cases above go through every kind of access path the planner has. It plans them itself, so that it holds
+    // when run alone.
     void everyAccessPathWasTried_data()
     {
         QTest::addColumn<QString>("path");
@@ -384,7 +435,21 @@ private Q_SLOTS:
     void everyAccessPathWasTried()
     {
         QFETCH(QString, path);
-        QVERIFY2(m_paths.contains(path), qPrintable(m_paths.join(u'\n')));
+        if (!m_paths) {
+            QStringList paths;
+            for (const PersonsCase& c : personsCases())
+                paths << accessPath(*m_indexed, personsSearch(c.edition, c.fields).rows);
+            for (const PersonsCase& c : crowdedCases())
+                paths << accessPath(*m_crowdedIndexed, personsSearch(c.edition, c.fields).rows);
+            for (const char* phone : kLookedUpPhones) {
+                for (EditionId edition : {EditionId::A, EditionId::B})
+                    paths << accessPath(
+                        *m_crowdedIndexed, phoneLookup(edition, QString::fromLatin1(phone)).statements.rows);
+            }
+            paths.removeDuplicates();
+            m_paths = paths;
+        }
+        QVERIFY2(m_paths->contains(path), qPrintable(m_paths->join(u'\n')));
     }
 
     void enterprises_data()

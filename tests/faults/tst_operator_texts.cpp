@@ -117,12 +117,25 @@ private:
     static SearchStatements search(const QString& text, const Edition& edition, DirectoryWindow window)
     {
         ConditionBuilder conditions(edition.patternsFor(window));
-        if (window == DirectoryWindow::Persons)
-            return buildPersonsSearch(
-                PersonsSearchFields {text, text, text, text, text, text, text}, edition, conditions);
-        return buildEnterpriseSearch(
-            EnterpriseSearchFields {text, text, text, text, text, text, text, text}, edition, conditions)
-            .statements;
+        if (window == DirectoryWindow::Persons) {
+            const PersonsSearchFields fields {.phone = text,
+                .body = text,
+                .house = text,
+                .flat = text,
+                .settlement = text,
+                .street = text,
+                .name = text};
+            return buildPersonsSearch(fields, edition, conditions);
+        }
+        const EnterpriseSearchFields fields {.phone = text,
+            .body = text,
+            .house = text,
+            .flat = text,
+            .settlement = text,
+            .street = text,
+            .department = text,
+            .name = text};
+        return buildEnterpriseSearch(fields, edition, conditions).statements;
     }
 
 private Q_SLOTS:

@@ -62,22 +62,14 @@ struct Cluster {
 
 std::optional<Cluster> readCluster()
 {
-    QFile env(QDir(qEnvironmentVariable("DIRDESK_CLUSTER_STATE")).filePath(u"cluster.env"_s));
-    if (!env.open(QIODevice::ReadOnly))
+    const std::optional<QMap<QString, QString>> env
+        = readFixtureFile(QDir(qEnvironmentVariable("DIRDESK_CLUSTER_STATE")).filePath(u"cluster.env"_s));
+    if (!env)
         return std::nullopt;
-    Cluster cluster;
-    for (const QByteArray& line : env.readAll().split('\n')) {
-        const QString value = QString::fromUtf8(line.mid(line.indexOf('=') + 1));
-        if (line.startsWith("DIR="))
-            cluster.dir = value;
-        else if (line.startsWith("PRIMARY_PORT="))
-            cluster.primary = value;
-        else if (line.startsWith("STANDBY1_PORT="))
-            cluster.standby1 = value;
-        else if (line.startsWith("STANDBY2_PORT="))
-            cluster.standby2 = value;
-    }
-    return cluster;
+    return Cluster {.dir = env->value(u"DIR"_s),
+        .primary = env->value(u"PRIMARY_PORT"_s),
+        .standby1 = env->value(u"STANDBY1_PORT"_s),
+        .standby2 = env->value(u"STANDBY2_PORT"_s)};
 }
 
 bool clusterScript(const QString& action, const QString& member)

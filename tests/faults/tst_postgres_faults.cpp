@@ -156,6 +156,26 @@ private:
         admin.value(u"SELECT pg_terminate_backend(%1)"_s.arg(lockPid));
     }
 
+    // Stops the server once the desk's search waits inside it for the lock; should it never be seen waiting, after
+    // a while all the same, so the test fails rather than hangs.
+    void freezeWhenWaiting()
+    {
+        {
+            AdminSession admin(m_server, u"faults-freeze"_s);
+            QElapsedTimer waited;
+            waited.start();
+            while (admin.isOpen() && waited.elapsed() < 20000) {
+                const std::optional<QString> waiting
+                    = admin.value(u"SELECT count(*) FROM pg_stat_activity "
+                                  "WHERE application_name = 'dirdesk' AND wait_event_type = 'Lock'"_s);
+                if (waiting && waiting->toInt() > 0)
+                    break;
+                QThread::msleep(20);
+            }
+        }
+        server(u"freeze"_s);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -290,8 +310,9 @@ private Q_SLOTS:
             }
             std::thread freezer([this, fault] {
                 if (fault == Fault::FrozenInSearch)
-                    QThread::msleep(1000);
-                server(u"freeze"_s);
+                    freezeWhenWaiting();
+                else
+                    server(u"freeze"_s);
             });
             if (fault == Fault::FrozenBetween)
                 freezer.join();

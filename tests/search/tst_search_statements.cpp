@@ -6,11 +6,32 @@
 
 #include <QTest>
 
+#include <variant>
+
 using namespace Qt::StringLiterals;
 
 using namespace dirdesk;
 
 namespace {
+
+// A search of either window, with the fields it takes.
+using WindowFields = std::variant<PersonsSearchFields, EnterpriseSearchFields>;
+
+// Every field of a window, filled in; the conditions come in the window's fixed order all the same.
+const PersonsSearchFields kEveryPersonsField {.phone = u"123456"_s,
+    .body = u"А"_s,
+    .house = u"12"_s,
+    .flat = u"7"_s,
+    .settlement = u"лес"_s,
+    .street = u"ленина"_s,
+    .name = u"иван"_s};
+const EnterpriseSearchFields kEveryEnterpriseFieldButPhone {.body = u"б"_s,
+    .house = u"1"_s,
+    .flat = u"3"_s,
+    .settlement = u"лес"_s,
+    .street = u"мира"_s,
+    .department = u"бухгалтерия"_s,
+    .name = u".завод"_s};
 
 QStringList describe(const SearchQuery& q)
 {
@@ -28,56 +49,71 @@ SqlRenderer renderer(SqlDialect dialect)
 
 } // namespace
 
+Q_DECLARE_METATYPE(dirdesk::EditionId)
+Q_DECLARE_METATYPE(WindowFields)
+
 class SearchStatementsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void personsConditionOrder()
+    // What a window's fields become, with the window's own pattern rules in each edition: conditions in their
+    // fixed order, AND in front of all but the first, the same conditions for the count, and the where clause
+    // exactly when a condition was built.
+    void conditions_data()
     {
-        ConditionBuilder state(PatternVariant::SingleDot);
-        PersonsSearchFields f;
-        f.name = u"иван"_s;
-        f.street = u"ленина"_s;
-        f.flat = u"7"_s;
-        f.phone = u"123456"_s;
-        f.body = u"А"_s;
-        f.house = u"12"_s;
-        f.settlement = u"лес"_s;
-        const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
-        QCOMPARE(describe(s.rows.query),
-            (QStringList {u"phone:123456"_s, u"AND body:А"_s, u"AND house:12"_s, u"AND flat:7"_s,
-                u"AND settlement:лес%"_s, u"AND street:%ленина%"_s, u"AND name:иван%"_s}));
-        QVERIFY(s.rows.query.hasWhere);
-        QVERIFY(state.HasCondition && state.NeedWhere);
-        QCOMPARE(s.rows.query.orderBy,
-            (QStringList {u"name"_s, u"settlement"_s, u"street"_s, u"house"_s, u"body"_s, u"flat"_s}));
-        QVERIFY(!s.rows.query.distinct);
+        QTest::addColumn<EditionId>("edition");
+        QTest::addColumn<WindowFields>("fields");
+        QTest::addColumn<QStringList>("conditions");
+        QTest::newRow("persons, every field")
+            << EditionId::A << WindowFields(kEveryPersonsField)
+            << QStringList {u"phone:123456"_s, u"AND body:А"_s, u"AND house:12"_s, u"AND flat:7"_s,
+                   u"AND settlement:лес%"_s, u"AND street:%ленина%"_s, u"AND name:иван%"_s};
+        QTest::newRow("persons, name and street")
+            << EditionId::A << WindowFields(PersonsSearchFields {.street = u"мира"_s, .name = u"сидоров"_s})
+            << QStringList {u"street:%мира%"_s, u"AND name:сидоров%"_s};
+        QTest::newRow("persons, no field, A") << EditionId::A << WindowFields(PersonsSearchFields {}) << QStringList {};
+        // Edition B's settlement shortcut stands for any settlement when the field is empty.
+        QTest::newRow("persons, no field, B")
+            << EditionId::B << WindowFields(PersonsSearchFields {}) << QStringList {u"settlement:%%"_s};
+        QTest::newRow("enterprise, every field but the phone")
+            << EditionId::A << WindowFields(kEveryEnterpriseFieldButPhone)
+            << QStringList {u"body:б"_s, u"AND house:1"_s, u"AND flat:3"_s, u"AND settlement:лес%"_s,
+                   u"AND street:%мира%"_s, u"AND comment:%бухгалтерия%"_s, u"AND name:%завод%"_s};
+    }
+
+    void conditions()
+    {
+        QFETCH(EditionId, edition);
+        QFETCH(WindowFields, fields);
+        QFETCH(QStringList, conditions);
+        const Edition& e = Edition::byId(edition);
+        const bool persons = std::holds_alternative<PersonsSearchFields>(fields);
+        ConditionBuilder state(persons ? e.personsPatterns : e.enterprisePatterns);
+        SearchStatements s;
+        if (persons) {
+            s = buildPersonsSearch(std::get<PersonsSearchFields>(fields), e, state);
+        } else {
+            const EnterpriseSearch enterprise
+                = buildEnterpriseSearch(std::get<EnterpriseSearchFields>(fields), e, state);
+            QVERIFY(!enterprise.phonePath);
+            s = enterprise.statements;
+        }
+        QCOMPARE(describe(s.rows.query), conditions);
+        QCOMPARE(s.rows.query.hasWhere, !conditions.isEmpty());
+        QCOMPARE(state.HasCondition, !conditions.isEmpty());
+        QCOMPARE(state.NeedWhere, !conditions.isEmpty());
         QCOMPARE(s.count.kind, StatementKind::Count);
         QCOMPARE(s.count.query.conditions, s.rows.query.conditions);
     }
 
-    void personsNameAndStreet()
+    // Persons come sorted by name and place, each row as it is.
+    void personsOrder()
     {
         ConditionBuilder state(PatternVariant::SingleDot);
-        PersonsSearchFields f;
-        f.name = u"сидоров"_s;
-        f.street = u"мира"_s;
-        const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
-        QCOMPARE(describe(s.rows.query), (QStringList {u"street:%мира%"_s, u"AND name:сидоров%"_s}));
-    }
-
-    void emptyFieldsPerEdition()
-    {
-        ConditionBuilder stateA(Edition::a().personsPatterns);
-        const SearchStatements a = buildPersonsSearch({}, Edition::a(), stateA);
-        QVERIFY(a.rows.query.conditions.empty());
-        QVERIFY(!a.rows.query.hasWhere);
-        QVERIFY(!stateA.NeedWhere);
-
-        ConditionBuilder stateB(Edition::b().personsPatterns);
-        const SearchStatements b = buildPersonsSearch({}, Edition::b(), stateB);
-        QCOMPARE(describe(b.rows.query), QStringList {u"settlement:%%"_s});
-        QVERIFY(b.rows.query.hasWhere);
+        const SearchStatements s = buildPersonsSearch(kEveryPersonsField, Edition::a(), state);
+        QCOMPARE(s.rows.query.orderBy,
+            (QStringList {u"name"_s, u"settlement"_s, u"street"_s, u"house"_s, u"body"_s, u"flat"_s}));
+        QVERIFY(!s.rows.query.distinct);
     }
 
     void searchResetsThePreviousState()
@@ -93,22 +129,11 @@ private Q_SLOTS:
         QVERIFY(!s.rows.query.hasWhere);
     }
 
-    void enterpriseCriteriaOrder()
+    // An organisation's rows come once each, sorted last by the phone.
+    void enterpriseRowsAreDistinctAndEndWithThePhone()
     {
         ConditionBuilder state(PatternVariant::SingleDot);
-        EnterpriseSearchFields f;
-        f.name = u".завод"_s;
-        f.department = u"бухгалтерия"_s;
-        f.street = u"мира"_s;
-        f.settlement = u"лес"_s;
-        f.flat = u"3"_s;
-        f.house = u"1"_s;
-        f.body = u"б"_s;
-        const EnterpriseSearch s = buildEnterpriseSearch(f, Edition::a(), state);
-        QVERIFY(!s.phonePath);
-        QCOMPARE(describe(s.statements.rows.query),
-            (QStringList {u"body:б"_s, u"AND house:1"_s, u"AND flat:3"_s, u"AND settlement:лес%"_s,
-                u"AND street:%мира%"_s, u"AND comment:%бухгалтерия%"_s, u"AND name:%завод%"_s}));
+        const EnterpriseSearch s = buildEnterpriseSearch(kEveryEnterpriseFieldButPhone, Edition::a(), state);
         QVERIFY(s.statements.rows.query.distinct);
         QCOMPARE(s.statements.rows.query.orderBy.last(), u"phone"_s);
     }
@@ -141,7 +166,13 @@ private Q_SLOTS:
         const SqlRenderer r = renderer(SqlDialect(dialect));
         const QString hostile = u"x'); DROP TABLE chast_am;--\\\"%_"_s;
         ConditionBuilder state(PatternVariant::SingleDot);
-        PersonsSearchFields f {hostile, hostile, hostile, hostile, hostile, hostile, hostile};
+        const PersonsSearchFields f {.phone = hostile,
+            .body = hostile,
+            .house = hostile,
+            .flat = hostile,
+            .settlement = hostile,
+            .street = hostile,
+            .name = hostile};
         const SearchStatements s = buildPersonsSearch(f, Edition::a(), state);
         for (const Statement& statement : {s.rows, s.count}) {
             const RenderedStatement out = r.render(statement);

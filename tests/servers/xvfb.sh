@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Starts or stops a throwaway X server for the tests that need a real display (keyboard layouts, windows).
-# usage: xvfb.sh start|stop STATE_DIR
+# Starts or stops a throwaway X server for the tests that need a real display (keyboard layouts, windows): the
+# CTest fixture's, and those a test starts for itself (tests/support/PrivateXServer) in a state directory of its
+# own.
+# usage: xvfb.sh start|stop STATE_DIR [SCREEN]   (SCREEN as Xvfb takes it, 1280x1024x24 by default)
 # On start it writes STATE_DIR/xvfb.env with DISPLAY and XAUTHORITY for the tests. The server listens on a
 # local socket only, admits only holders of its cookie, and runs with -noreset so that a keyboard layout set
 # with setxkbmap survives the last client leaving.
 set -euo pipefail
 action=$1
 state=$2
+screen=${3:-1280x1024x24}
 mkdir -p "$state"
 dir="$state/xvfb"
 
@@ -40,7 +43,7 @@ start)
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
         : >"$auth"
         xauth -q -f "$auth" add ":$n" . "$cookie"
-        setsid Xvfb ":$n" -screen 0 1280x1024x24 -noreset -nolisten tcp -auth "$auth" \
+        setsid Xvfb ":$n" -screen 0 "$screen" -noreset -nolisten tcp -auth "$auth" \
             </dev/null >"$dir/log" 2>&1 &
         pid=$!
         for _ in $(seq 100); do

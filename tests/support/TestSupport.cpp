@@ -10,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk::test {
 
 QString stateDir()
@@ -22,26 +24,29 @@ QString PostgresServer::conninfo(const QString& dbname) const
     return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(host, port, user, dbname);
 }
 
+std::optional<QMap<QString, QString>> readFixtureFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QMap<QString, QString> values;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).trimmed());
+    }
+    return values;
+}
+
 std::optional<PostgresServer> postgresServer(const QString& state)
 {
-    QFile env(QDir(state).filePath(QStringLiteral("postgres.env")));
-    if (state.isEmpty() || !env.open(QIODevice::ReadOnly))
+    if (state.isEmpty())
         return std::nullopt;
-    PostgresServer server;
-    for (const QByteArray& line : env.readAll().split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QByteArray key = line.left(eq);
-        const QString value = QString::fromUtf8(line.mid(eq + 1)).trimmed();
-        if (key == "PGHOST")
-            server.host = value;
-        else if (key == "PGPORT")
-            server.port = value;
-        else if (key == "PGUSER")
-            server.user = value;
-    }
-    return server;
+    const std::optional<QMap<QString, QString>> env = readFixtureFile(QDir(state).filePath(u"postgres.env"_s));
+    if (!env)
+        return std::nullopt;
+    return PostgresServer {
+        .host = env->value(u"PGHOST"_s), .port = env->value(u"PGPORT"_s), .user = env->value(u"PGUSER"_s)};
 }
 
 void createPostgresDatabase(const PostgresServer& server, const QString& dbname)

@@ -5,6 +5,7 @@
 #include "data/AliasConfig.h"
 #include "data/RowSource.h"
 
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -15,6 +16,11 @@ namespace dirdesk::test {
 
 // Where the server fixtures write their state (ports); empty outside CTest.
 QString stateDir();
+
+// The KEY=VALUE lines a server fixture leaves for the tests (postgres.env, ftp.env, xvfb.env, cluster.env), the
+// values without the blanks around them; nothing when the file is not there, that is when the fixture did not
+// run.
+std::optional<QMap<QString, QString>> readFixtureFile(const QString& path);
 
 struct PostgresServer {
     QString host;

@@ -1,7 +1,8 @@
 #include "tests/support/XkbFixture.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 
 #include <X11/XKBlib.h>
@@ -21,14 +22,10 @@ Display* display()
 
 void useFixtureDisplay()
 {
-    QFile env(QDir(qEnvironmentVariable("DIRDESK_TEST_STATE")).filePath(QStringLiteral("xvfb.env")));
-    if (env.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : env.readAll().split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            if (eq > 0)
-                qputenv(line.left(eq).constData(), line.mid(eq + 1).trimmed());
-        }
-    }
+    const std::optional<QMap<QString, QString>> env
+        = readFixtureFile(QDir(stateDir()).filePath(QStringLiteral("xvfb.env")));
+    for (const auto& [name, value] : env.value_or(QMap<QString, QString>()).asKeyValueRange())
+        qputenv(name.toUtf8().constData(), value.toUtf8());
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
 }
 

@@ -1,10 +1,10 @@
 // The real program of edition B on a private X server: it starts on a small directory and its private
 // persons window appears, with the enterprise window still hidden, also when no locale is set.
 
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiFixture.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -18,15 +18,14 @@ class SmokeTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QProcess m_xvfb;
+    PrivateXServer m_x;
     QProcess m_program;
-    QString m_display;
 
     QString tool(const QString& name)
     {
         const QString path = QStandardPaths::findExecutable(name);
         if (path.isEmpty())
-            qWarning("%s not found (packages xvfb, xdotool)", qPrintable(name));
+            qWarning("%s not found (package xdotool)", qPrintable(name));
         return path;
     }
 
@@ -46,9 +45,7 @@ class SmokeTest : public QObject {
     QStringList windows(const QString& title)
     {
         QProcess search;
-        QProcessEnvironment env = withoutLocale();
-        env.insert(u"DISPLAY"_s, m_display);
-        search.setProcessEnvironment(env);
+        search.setProcessEnvironment(m_x.clientEnvironment(withoutLocale()));
         search.start(tool(u"xdotool"_s), {u"search"_s, u"--onlyvisible"_s, u"--name"_s, QString(u'^' + title + u'$')});
         search.waitForFinished(10000);
         return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -58,19 +55,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        const QString xvfb = tool(u"Xvfb"_s);
-        QVERIFY(!xvfb.isEmpty());
         QVERIFY(!tool(u"xdotool"_s).isEmpty());
-        // On a Unix socket only, with a display number of its own choosing, written to standard output.
-        m_xvfb.start(xvfb,
-            {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s});
-        QVERIFY(m_xvfb.waitForStarted());
-        QDeadlineTimer deadline(15000);
-        while (!m_xvfb.canReadLine() && !deadline.hasExpired())
-            m_xvfb.waitForReadyRead(500);
-        const QString number = QString::fromLatin1(m_xvfb.readLine()).trimmed();
-        QVERIFY2(!number.isEmpty(), "Xvfb gave no display number");
-        m_display = u':' + number;
+        QVERIFY2(m_x.start(u"1024x768x24"_s), qPrintable(m_x.error()));
     }
 
     void windowAppears()
@@ -81,11 +67,9 @@ private Q_SLOTS:
 
         const QString program = qEnvironmentVariable("DIRDESK_PROGRAM");
         QVERIFY2(!program.isEmpty(), "DIRDESK_PROGRAM names the program under test");
-        QProcessEnvironment env = withoutLocale();
-        env.insert(u"DISPLAY"_s, m_display);
+        QProcessEnvironment env = m_x.clientEnvironment(withoutLocale());
         env.insert(u"DIRDESK_CONFIG"_s, config);
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        env.remove(u"WAYLAND_DISPLAY"_s);
         // A guard of its own: another test may run the desk at the same time.
         env.insert(u"XDG_RUNTIME_DIR"_s, m_dir.path());
         m_program.setProcessEnvironment(env);
@@ -94,11 +78,9 @@ private Q_SLOTS:
         QVERIFY(m_program.waitForStarted());
 
         QStringList found;
-        QDeadlineTimer deadline(20000);
-        while (found.isEmpty() && !deadline.hasExpired() && m_program.state() == QProcess::Running) {
-            QTest::qWait(200);
-            found = windows(u"Справочная служба - частные лица"_s);
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(!(found = windows(u"Справочная служба - частные лица"_s)).isEmpty()
+                || m_program.state() != QProcess::Running,
+            20000);
         QCOMPARE(found.size(), 1);
         QVERIFY(windows(u"Справочная служба - предприятия"_s).isEmpty());
         QCOMPARE(m_program.state(), QProcess::Running);
@@ -106,14 +88,12 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        for (QProcess* p : {&m_program, &m_xvfb}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
+        if (m_program.state() == QProcess::NotRunning)
+            return;
+        m_program.terminate();
+        if (!m_program.waitForFinished(5000)) {
+            m_program.kill();
+            m_program.waitForFinished(5000);
         }
     }
 };

@@ -26,26 +26,17 @@ struct FtpServer {
 
 std::optional<FtpServer> ftpServer()
 {
-    QFile env(QDir(test::stateDir()).filePath(QStringLiteral("ftp.env")));
-    if (test::stateDir().isEmpty() || !env.open(QIODevice::ReadOnly))
+    if (test::stateDir().isEmpty())
         return std::nullopt;
-    FtpServer server;
-    for (const QByteArray& line : env.readAll().split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        const QByteArray key = line.left(eq);
-        const QString value = QString::fromUtf8(line.mid(eq + 1)).trimmed();
-        if (key == "FTP_HOST")
-            server.host = value;
-        else if (key == "FTP_PORT")
-            server.port = value;
-        else if (key == "FTP_USER")
-            server.user = value;
-        else if (key == "FTP_PASSWORD")
-            server.password = value;
-        else if (key == "FTP_HOME")
-            server.home = value;
-    }
-    return server;
+    const std::optional<QMap<QString, QString>> env
+        = test::readFixtureFile(QDir(test::stateDir()).filePath(QStringLiteral("ftp.env")));
+    if (!env)
+        return std::nullopt;
+    return FtpServer {.host = env->value(QStringLiteral("FTP_HOST")),
+        .port = env->value(QStringLiteral("FTP_PORT")),
+        .user = env->value(QStringLiteral("FTP_USER")),
+        .password = env->value(QStringLiteral("FTP_PASSWORD")),
+        .home = env->value(QStringLiteral("FTP_HOME"))};
 }
 
 bool writeFile(const QString& path, const QByteArray& content)

@@ -207,10 +207,21 @@ int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
         return usage(err, u"the persons window has no department field"_s);
 
     auto field = [&](const QString& name) { return parser.value(name); };
-    options.persons = PersonsSearchFields {field(u"phone"_s), field(u"body"_s), field(u"house"_s), field(u"flat"_s),
-        field(u"settlement"_s), field(u"street"_s), field(u"name"_s)};
-    options.enterprise = EnterpriseSearchFields {field(u"phone"_s), field(u"body"_s), field(u"house"_s),
-        field(u"flat"_s), field(u"settlement"_s), field(u"street"_s), field(u"department"_s), field(u"name"_s)};
+    options.persons = PersonsSearchFields {.phone = field(u"phone"_s),
+        .body = field(u"body"_s),
+        .house = field(u"house"_s),
+        .flat = field(u"flat"_s),
+        .settlement = field(u"settlement"_s),
+        .street = field(u"street"_s),
+        .name = field(u"name"_s)};
+    options.enterprise = EnterpriseSearchFields {.phone = field(u"phone"_s),
+        .body = field(u"body"_s),
+        .house = field(u"house"_s),
+        .flat = field(u"flat"_s),
+        .settlement = field(u"settlement"_s),
+        .street = field(u"street"_s),
+        .department = field(u"department"_s),
+        .name = field(u"name"_s)};
     try {
         return run(options, out, err);
     } catch (const Error& error) {

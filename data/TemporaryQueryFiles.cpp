@@ -1,4 +1,4 @@
-#include "app/TemporaryQueryFiles.h"
+#include "data/TemporaryQueryFiles.h"
 
 #include <QFile>
 #include <QList>
