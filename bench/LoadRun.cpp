@@ -1,10 +1,9 @@
 #include "bench/LoadRun.h"
 
+#include "bench/OperatorSide.h"
 #include "bench/Timing.h"
 #include "data/Directory.h"
 #include "data/Error.h"
-#include "data/PhoneCursor.h"
-#include "data/RowQuery.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -38,35 +37,16 @@ int runDesk(const AliasSettings& alias, const std::vector<MixEntry>& mix, int se
     QRandomGenerator random(seed);
     const qint64 until = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
     Directory directory(alias);
+    // The desk's own windows (offscreen): a search is timed as the operator waits for it, from Enter to the filled
+    // detail panel.
+    OperatorSide desk(directory);
     while (QDateTime::currentMSecsSinceEpoch() < until) {
         if (thinkMs > 0)
             QThread::msleep(random.bounded(quint32(2 * thinkMs)));
         const quint32 index = random.bounded(quint32(mix.size()));
-        const MixEntry& entry = mix[index];
-        const Edition& edition = Edition::byId(entry.edition);
-        ConditionBuilder conditions(edition.patternsFor(entry.window));
-        SearchStatements statements;
-        std::optional<QString> phone;
-        if (entry.window == DirectoryWindow::Persons) {
-            statements = buildPersonsSearch(entry.persons, edition, conditions);
-        } else {
-            const EnterpriseSearch search = buildEnterpriseSearch(entry.enterprise, edition, conditions);
-            statements = search.statements;
-            if (search.phonePath)
-                phone = search.typedPhone;
-        }
-        QElapsedTimer timer;
-        timer.start();
         try {
-            RowQuery rows(directory);
-            RowQuery count(directory);
-            rows.setStatement(statements.rows);
-            rows.open();
-            count.setStatement(statements.count);
-            count.open();
-            if (phone)
-                moveToTypedPhone(rows, *phone);
-            std::printf("ok\t%u\t%.3f\n", index, double(timer.nsecsElapsed()) / 1e6);
+            const double ms = desk.once(mix[index]);
+            std::printf("ok\t%u\t%.3f\n", index, ms);
         } catch (const Error& error) {
             std::printf("error\t%s\n", qPrintable(error.text().simplified()));
         }

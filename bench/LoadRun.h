@@ -1,7 +1,7 @@
 #pragma once
 // The load run of the benchmark on PostgreSQL: several desks, each a process of its own with its own connection
-// through the desk's data layer, search the mix for a while, as the desks of a service do; latencies (per search
-// kind and over all) and errors are counted.
+// and its own (offscreen) windows, search the mix for a while, as the desks of a service do; the latencies from
+// Enter to the filled detail panel (per search kind and over all) and errors are counted.
 
 #include "bench/SearchMix.h"
 #include "data/AliasConfig.h"
@@ -35,8 +35,8 @@ struct LoadResult {
 LoadResult runLoad(const QString& self, const QString& conninfo, const std::vector<MixEntry>& mix, int desks,
     int seconds, int thinkMs);
 
-// One desk of a load run, in its own process: searches the mix until the time is up and writes one line per
-// search to stdout, "ok<TAB>INDEX<TAB>MS" or "error<TAB>TEXT" (INDEX: the search's place in the mix).
+// One desk of a load run, in its own process: searches the mix in its windows until the time is up and writes one
+// line per search to stdout, "ok<TAB>INDEX<TAB>MS" or "error<TAB>TEXT" (INDEX: the search's place in the mix).
 int runDesk(const AliasSettings& alias, const std::vector<MixEntry>& mix, int seconds, int thinkMs, quint32 seed);
 
 } // namespace dirdesk::bench

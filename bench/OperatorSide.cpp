@@ -101,6 +101,21 @@ DirectoryForm& OperatorSide::window(const MixEntry& entry)
     return *w;
 }
 
+double OperatorSide::once(const MixEntry& entry)
+{
+    DirectoryForm& w = window(entry);
+    if (auto* persons = qobject_cast<TForm1*>(&w))
+        fill(*persons, entry.persons);
+    else if (auto* enterprise = qobject_cast<TForm2*>(&w))
+        fill(*enterprise, entry.enterprise);
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    w.Button2Click();
+    QCoreApplication::processEvents();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 double OperatorSide::median(const MixEntry& entry, int repeat)
 {
     DirectoryForm& w = window(entry);

@@ -24,6 +24,8 @@ public:
 
     // The median time of Button2Click of the entry's window, with the events it leaves handled.
     double median(const MixEntry& entry, int repeat);
+    // One search as Enter runs it, from the fields filled to the detail panel: its time in ms. Throws Error.
+    double once(const MixEntry& entry);
 
 private:
     DirectoryForm& window(const MixEntry& entry);

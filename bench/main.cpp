@@ -27,6 +27,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -309,8 +310,19 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
     }
 }
 
-void postgresPart(
-    const QString& conninfo, int repeat, int desks, int seconds, int thinkMs, const QString& self, const QString& only)
+// The load run's line over all searches.
+void printLoad(const LoadResult& load, const QString& pace)
+{
+    std::printf("load, %d desks (processes) for %d s, %s: %lld searches (%.1f per second), p50 %s ms, p95 %s ms, "
+                "p99 %s ms, %lld errors%s\n\n",
+        load.desks, load.seconds, qPrintable(pace), static_cast<long long>(load.all.searches), load.throughput(),
+        qPrintable(ms(load.all.p50)), qPrintable(ms(load.all.p95)), qPrintable(ms(load.all.p99)),
+        static_cast<long long>(load.errors),
+        load.firstError.isEmpty() ? "" : qPrintable(u" (first: "_s + load.firstError + u')'));
+}
+
+void postgresPart(const QString& conninfo, int repeat, int desks, int seconds, int thinkMs, const QString& self,
+    const QString& only, const QString& refresh)
 {
     {
         const AliasSettings alias = postgresAlias(conninfo);
@@ -339,12 +351,7 @@ void postgresPart(
             const LoadResult load = runLoad(self, conninfo, everydaySearches(mix), desks, seconds, think);
             const QString pace = think > 0 ? u"a pause of %1 ms on average between a desk's searches"_s.arg(think)
                                            : u"searches back to back"_s;
-            std::printf("load, %d desks (processes) for %d s, %s: %lld searches (%.1f per second), p50 %s ms, "
-                        "p95 %s ms, p99 %s ms, %lld errors%s\n\n",
-                load.desks, load.seconds, qPrintable(pace), static_cast<long long>(load.all.searches),
-                load.throughput(), qPrintable(ms(load.all.p50)), qPrintable(ms(load.all.p95)),
-                qPrintable(ms(load.all.p99)), static_cast<long long>(load.errors),
-                load.firstError.isEmpty() ? "" : qPrintable(u" (first: "_s + load.firstError + u')'));
+            printLoad(load, pace);
             std::printf("| search | searches | p50 ms | p95 ms | p99 ms |\n|---|--:|--:|--:|--:|\n");
             for (const auto& [label, p] : load.perKind) {
                 std::printf("| %s | %lld | %s | %s | %s |\n", qPrintable(label), static_cast<long long>(p.searches),
@@ -353,6 +360,22 @@ void postgresPart(
             std::printf("\n");
             std::fflush(stdout);
         }
+        if (refresh.isEmpty())
+            return;
+        // The paced run once more, while the directory is refreshed under the desks.
+        QProcess loader;
+        loader.setProcessChannelMode(QProcess::MergedChannels);
+        QElapsedTimer loading;
+        loading.start();
+        loader.start(u"/bin/sh"_s, {u"-c"_s, refresh});
+        const LoadResult load = runLoad(self, conninfo, everydaySearches(mix), desks, seconds, thinkMs);
+        loader.waitForFinished(-1);
+        printLoad(load,
+            u"a pause of %1 ms on average, during a refresh (`%2`: exit status %3 after %4 s)"_s.arg(thinkMs)
+                .arg(refresh)
+                .arg(loader.exitCode())
+                .arg(double(loading.elapsed()) / 1000, 0, 'f', 1));
+        std::fflush(stdout);
     }
 }
 
@@ -392,10 +415,13 @@ int main(int argc, char** argv)
         u"SQLite: only the data side, the in-memory limit and the memory of a result read to its end"_s);
     const QCommandLineOption thinkOption(
         u"think"_s, u"mean pause between a desk's searches in the paced load run (ms)"_s, u"MS"_s, u"1000"_s);
+    const QCommandLineOption refreshOption(u"refresh"_s,
+        u"a command that refreshes the directory (an import into the primary), run beside a third, paced load run"_s,
+        u"COMMAND"_s);
     const QCommandLineOption onlyOption(
         u"only"_s, u"only the searches whose label holds TEXT, without the start-up and memory figures"_s, u"TEXT"_s);
     parser.addOptions({personsOption, dirOption, repeatOption, pgOption, desksOption, secondsOption, pgOnlyOption,
-        thinkOption, onlyOption, dataSideOption});
+        thinkOption, onlyOption, dataSideOption, refreshOption});
     parser.process(app);
     const int repeat = std::max(1, parser.value(repeatOption).toInt());
 
@@ -406,7 +432,7 @@ int main(int argc, char** argv)
         if (parser.isSet(pgOption))
             postgresPart(parser.value(pgOption), repeat, parser.value(desksOption).toInt(),
                 parser.value(secondsOption).toInt(), parser.value(thinkOption).toInt(),
-                QCoreApplication::applicationFilePath(), parser.value(onlyOption));
+                QCoreApplication::applicationFilePath(), parser.value(onlyOption), parser.value(refreshOption));
     } catch (const Error& error) {
         std::fprintf(stderr, "dirdesk-bench: %s\n", error.what());
         return 1;
