@@ -242,12 +242,13 @@ private:
 
     // The rank statement of a plan, whole (SQLite streams it) and as pages (PostgreSQL reads it page by page,
     // each page starting after the last rank read).
-    static void setRanks(SearchPlan& plan, const QString& selectFrom, const QString& where, const QVariantList& values)
+    static void setRanks(SearchPlan& plan, const QString& selectFrom, const QString& where, const QVariantList& values,
+        const QString& order = u"s.rank"_s)
     {
         const QString condition = where.isEmpty() ? QString() : u" WHERE "_s + where;
-        plan.ranks = {selectFrom + condition + u" ORDER BY s.rank"_s, values};
+        plan.ranks = {selectFrom + condition + u" ORDER BY "_s + order, values};
         plan.ranksPage = {selectFrom + (where.isEmpty() ? u" WHERE "_s : condition + u" AND "_s)
-                + u"s.rank > %AFTER% ORDER BY s.rank LIMIT %LIMIT%"_s,
+                + u"s.rank > %AFTER% ORDER BY "_s + order + u" LIMIT %LIMIT%"_s,
             values};
     }
 
@@ -427,7 +428,7 @@ private:
             const QString from = u" FROM "_s + m_search + u" AS s"_s + hint(driver.index);
             const QString where = driver.where + andRest;
             QVariantList values = driver.values + restValues;
-            setRanks(plan, u"SELECT s.rank"_s + from, where, values);
+            setRanks(plan, u"SELECT s.rank"_s + from, where, values, m_dialect.sortedRanks());
             plan.count = {kSumPhones + from + u" WHERE "_s + where, values};
             break;
         }
@@ -872,9 +873,11 @@ private:
         a.where = u"s.lname >= ? AND s.lname < ?"_s;
         a.values = {prefix, prefixEnd(prefix)};
         const QString range = u" FROM "_s + m_search + hint(a.index) + u" WHERE lname >= ? AND lname < ?"_s;
-        auto [rows, phones] = probe(range, a.values);
+        const auto known = m_spellings.find(std::make_pair(int(m_table), prefix));
+        auto [rows, phones] = known != m_spellings.end() ? std::make_pair(known->second.rows, known->second.phones)
+                                                         : probe(range, a.values);
         // The exact count is needed only when the prefix alone decides the search.
-        if (rows >= kProbeLimit && prefixOnly)
+        if (rows >= kProbeLimit && prefixOnly && known == m_spellings.end())
             std::tie(rows, phones) = probe(range, a.values, 0);
         a.estimate = rows;
         a.exact = prefixOnly;
@@ -890,7 +893,9 @@ private:
         a.text = u"name prefix on %1 (%2 rows)"_s.arg(a.index).arg(rows);
         // Few rows sort at no cost; many are better read from where their spellings stand in the result order.
         if (rows > 2000) {
-            if (std::optional<std::vector<RankRange>> ranges = cachedSpellingRanges(prefix, rows)) {
+            // The count is exact below the probe's limit, and when the prefix alone decides the search.
+            const bool counted = rows < kProbeLimit || prefixOnly;
+            if (std::optional<std::vector<RankRange>> ranges = cachedSpellingRanges(prefix, rows, phones, counted)) {
                 a.kind = Access::Kind::NameRanges;
                 a.ranges = std::move(*ranges);
                 a.path = AccessPath::NamePrefixRanges;
@@ -949,17 +954,19 @@ private:
         return a;
     }
 
-    std::optional<std::vector<RankRange>> cachedSpellingRanges(const QString& prefix, qint64 matches)
+    // matches and phones: of the prefix, remembered with its ranges when counted exactly.
+    std::optional<std::vector<RankRange>> cachedSpellingRanges(
+        const QString& prefix, qint64 matches, qint64 phones, bool counted)
     {
         constexpr size_t kMostRemembered = 1024;
         const auto key = std::make_pair(int(m_table), prefix);
         if (const auto found = m_spellings.find(key); found != m_spellings.end())
-            return found->second;
+            return found->second.ranges;
         std::optional<std::vector<RankRange>> ranges = spellingRanges(prefix, matches);
-        if (ranges) {
+        if (ranges && counted) {
             if (m_spellings.size() >= kMostRemembered)
                 m_spellings.clear();
-            m_spellings.emplace(key, *ranges);
+            m_spellings.emplace(key, Spellings {*ranges, matches, phones});
         }
         return ranges;
     }

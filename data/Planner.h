@@ -27,9 +27,15 @@ struct StructureInfo {
     QString reason; // why the structures are not used
 };
 
-// Where the spellings of name prefixes stand in the result order, per table: found once, they hold as long as
-// the table does, and the same prefixes come again and again at a desk.
-using SpellingCache = std::map<std::pair<int, QString>, std::vector<RankRange>>;
+// Where the spellings of a name prefix stand in the result order, and the rows and phones they hold.
+struct Spellings {
+    std::vector<RankRange> ranges;
+    qint64 rows = 0;
+    qint64 phones = 0;
+};
+// The spellings of name prefixes, per table: found once, they hold as long as the table does, and the same
+// prefixes come again and again at a desk (which then needs no count of the name's index either).
+using SpellingCache = std::map<std::pair<int, QString>, Spellings>;
 
 // The access path a plan takes, named for the explain output and for the tests that every path is taken.
 enum class AccessPath {

@@ -44,6 +44,10 @@ public:
         return QString();
     }
     QString noIndex() const { return isSqlite() ? QStringLiteral(" NOT INDEXED") : QString(); }
+    // The order of the few rows an index yields, sorted: PostgreSQL would otherwise take a page's ORDER BY and
+    // LIMIT from the rank's own index and filter along it, reading most of the table for a sparse match; an
+    // expression that index does not give keeps it on the statement's own index.
+    QString sortedRanks() const { return isSqlite() ? QStringLiteral("s.rank") : QStringLiteral("s.rank + 0"); }
     // A number known in advance, selected as a bound value of the right type.
     QString boundNumber() const { return isSqlite() ? QStringLiteral("?") : QStringLiteral("CAST(? AS bigint)"); }
     // The column that keeps the order in which a directory table's rows were loaded.
