@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -300,21 +301,37 @@ private:
         const std::vector<Filter>& all, qint64 sqlRows)
     {
         std::optional<NameTextPattern> name;
+        std::shared_ptr<const RankSet> nameRanks;
         for (size_t i = 0; i < all.size(); ++i) {
             if (all[i].column == u"lname") {
                 if (conditions[i].comparison != Comparison::LowerLike)
                     return std::nullopt;
-                name = NameTextPattern::compile(parseNamePattern(all[i].value.toString()));
-                if (!name)
-                    return std::nullopt;
+                nameRanks = accesses[i].nameRanks;
+                // A name prefix alone is the ranks of its spellings' ranges.
+                if (!nameRanks && accesses[i].kind == Access::Kind::NameRanges && accesses[i].exact
+                    && !accesses[i].inRanges) {
+                    auto inRanges = std::make_shared<RankSet>(m_info.rows, false);
+                    for (const RankRange& r : accesses[i].ranges) {
+                        for (qint64 rank = r.begin; rank < r.end; ++rank)
+                            inRanges->add(rank);
+                    }
+                    nameRanks = std::move(inRanges);
+                }
+                if (!nameRanks) {
+                    name = NameTextPattern::compile(parseNamePattern(all[i].value.toString()));
+                    if (!name)
+                        return std::nullopt;
+                }
             } else if (!accesses[i].valueIds) {
                 return std::nullopt;
             }
         }
+        // The pass looks at the name's ranks only, when the name index found them.
+        const qint64 looked = nameRanks ? nameRanks->count() : m_info.rows;
         if (sqlRows == 0
-            || !passOverColumns(sqlRows, m_info.rows, name.has_value(), m_dialect.engine() == SqlDialect::Postgres))
+            || !passOverColumns(sqlRows, looked, name.has_value(), m_dialect.engine() == SqlDialect::Postgres))
             return std::nullopt;
-        RankSet ranks(m_info.rows);
+        RankSet ranks = nameRanks ? *nameRanks : RankSet(m_info.rows);
         for (size_t i = 0; i < all.size(); ++i) {
             if (!accesses[i].valueIds)
                 continue;
@@ -329,19 +346,13 @@ private:
         }
         const size_t keep = size_t(m_info.rows / 4);
         NameMatch match;
-        const auto nameAt = std::find_if(all.begin(), all.end(), [](const Filter& f) { return f.column == u"lname"; });
-        const std::shared_ptr<const RankSet> nameRanks
-            = nameAt == all.end() ? nullptr : accesses[size_t(nameAt - all.begin())].nameRanks;
-        if (name && !nameRanks) {
+        if (name) {
             std::optional<NameMatch> passed = passOverNames(
                 *name, NameTextPass {.keepRanks = keep, .ranges = {}, .only = &ranks, .rankSetOf = m_info.rows});
             if (!passed)
                 return std::nullopt;
             match = std::move(*passed);
         } else {
-            // The name index already found the name's ranks: they meet the columns' here.
-            if (nameRanks)
-                ranks.keepOnly(*nameRanks);
             RankColumn phones = rankColumn(phonesColumn());
             ranks.forEach([&](qint64 rank) {
                 ++match.rows;
@@ -355,9 +366,11 @@ private:
                 match.ranks = {};
         }
         SearchPlan plan;
-        plan.description
-            = u"one pass over the rank columns%1: %2 rows"_s.arg(name ? u" and the names' text"_s : QString())
-                  .arg(match.rows);
+        plan.description = u"one pass over the rank columns%1: %2 rows"_s
+                               .arg(name           ? u" and the names' text"_s
+                                       : nameRanks ? u" of the name's ranks"_s
+                                                   : QString())
+                               .arg(match.rows);
         if (match.rows == 0)
             return emptyPlan(plan.description);
         plan.count = {knownCount(), {match.phones}};
@@ -380,13 +393,7 @@ private:
     {
         std::optional<ListStream> stream;
         if (m_dialect.engine() == SqlDialect::Postgres) {
-            if (std::optional<QByteArray> bytes = fetchPostgresList(
-                    m_db, (u"SELECT postings FROM "_s + m_columns + u" WHERE gram = $1"_s).toUtf8(), field)) {
-                stream
-                    = ListStream {bytes->size(), [bytes = std::move(*bytes)](qsizetype offset, char* to, qsizetype n) {
-                                      std::copy_n(bytes.constData() + offset, n, to);
-                                  }};
-            }
+            stream = openPostgresStream(m_db, m_columns, field, std::make_shared<std::mutex>());
         } else {
             stream = SqliteListSource(m_db, m_info.schema, rankColumns(m_table)).openBytes(field);
         }
@@ -799,22 +806,28 @@ private:
     std::optional<NameMatch> passOverNames(const NameTextPattern& pattern, const NameTextPass& pass)
     {
         if (m_dialect.engine() == SqlDialect::Postgres) {
-            const auto fetch = [&](const char* column) {
-                return fetchPostgresList(m_db,
-                    (u"SELECT "_s + QLatin1String(column) + u" FROM "_s + m_pieces + u" WHERE gram = $1"_s).toUtf8(),
-                    nameTextPiece());
+            const std::optional<QByteArray> restarts = fetchPostgresList(
+                m_db, (u"SELECT restarts FROM "_s + m_pieces + u" WHERE gram = $1"_s).toUtf8(), nameTextPiece());
+            const auto lock = std::make_shared<std::mutex>();
+            const auto open = [&]() -> std::optional<StoredNameText> {
+                std::optional<ListStream> stream = openPostgresStream(m_db, m_pieces, nameTextPiece(), lock);
+                if (!stream)
+                    return std::nullopt;
+                StoredNameText text {std::move(*stream), {}};
+                text.restarts = decodeRestarts(restarts.value_or(QByteArray()), text.stream.size);
+                return text;
             };
-            std::optional<QByteArray> text = fetch("postings");
-            if (!text)
+            std::optional<StoredNameText> first = open();
+            if (!first)
                 return std::nullopt;
-            StoredNameText stored;
-            stored.restarts = decodeRestarts(fetch("restarts").value_or(QByteArray()), text->size());
-            stored.stream.size = text->size();
-            stored.stream.read = [bytes = std::move(*text)](qsizetype offset, char* to, qsizetype n) {
-                std::copy_n(bytes.constData() + offset, n, to);
-            };
             return scanNameText(
-                pattern, [&] { return std::optional<StoredNameText>(stored); }, pass);
+                pattern,
+                [&]() -> std::optional<StoredNameText> {
+                    if (first)
+                        return std::exchange(first, std::nullopt);
+                    return open();
+                },
+                pass);
         }
         SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
         std::optional<StoredNameText> first = pieces.openText(nameTextPiece());
@@ -901,11 +914,9 @@ private:
                 a.path = AccessPath::NamePrefixRanges;
                 a.text = u"name prefix: %1 rows in %2 result-order ranges of its spellings"_s.arg(rows).arg(
                     a.ranges.size());
-                // The rest of the pattern is settled by a pass over the names of the ranges alone, where the text is
-                // read in parts: a server would hand over the whole text for them.
-                const bool textInParts = m_dialect.engine() != SqlDialect::Postgres;
+                // The rest of the pattern is settled by a pass over the names of the ranges alone.
                 if (std::optional<NameTextPattern> text
-                    = prefixOnly || !textInParts ? std::nullopt : NameTextPattern::compile(parsed)) {
+                    = prefixOnly ? std::nullopt : NameTextPattern::compile(parsed)) {
                     if (std::optional<NameMatch> match = passOverNames(*text,
                             NameTextPass {.keepRanks = std::numeric_limits<size_t>::max(),
                                 .ranges = a.ranges,

@@ -77,6 +77,14 @@ void RankSet::keepWhere(RankColumn& column, const std::vector<unsigned char>& wa
     }
 }
 
+qint64 RankSet::count() const
+{
+    qint64 n = 0;
+    for (quint64 word : m_bits)
+        n += __builtin_popcountll(word);
+    return n;
+}
+
 void RankSet::keepOnly(const RankSet& other)
 {
     for (size_t w = 0; w < m_bits.size(); ++w)

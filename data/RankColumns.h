@@ -70,6 +70,7 @@ public:
     // unwanted). Throws Error.
     void keepWhere(RankColumn& column, const std::vector<unsigned char>& wanted);
     void keepOnly(const RankSet& other);
+    qint64 count() const;
     void addAll(const RankSet& other);
     // Each rank of the set, ascending.
     template <typename Visit> void forEach(Visit visit) const

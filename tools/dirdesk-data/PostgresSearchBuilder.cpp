@@ -155,19 +155,21 @@ void buildPostgresSearchStructures(
     session.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (id)").arg(base, sideIndex(u"_pkey"_s)));
     session.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (rank)")
                      .arg(search, sideIndex(u"_search_pkey"_s)));
-    session.exec(
-        QStringLiteral("CREATE INDEX %1 ON %2 (lname) INCLUDE (phones)").arg(sideIndex(u"_search_name"_s), search));
-    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (phone%3)")
+    // Each index holds the rank as well (SQLite's hold it as the row id), so that the ranks of its few rows come from
+    // the index alone, without a visit of the table per row.
+    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (lname) INCLUDE (phones, rank)")
+                     .arg(sideIndex(u"_search_name"_s), search));
+    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (phone%3) INCLUDE (rank)")
                      .arg(sideIndex(u"_search_phone"_s), search, persons ? QString() : QStringLiteral(", name")));
     if (!persons)
         session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (name)").arg(sideIndex(u"_search_owner"_s), search));
     for (const char* field : {"lstreet", "lsettlement", "lcomment"}) {
         if (persons && qstrcmp(field, "lcomment") == 0)
             continue;
-        session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3) INCLUDE (phones)")
+        session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3) INCLUDE (phones, rank)")
                          .arg(sideIndex(u"_search_"_s + QLatin1String(field)), search, QLatin1String(field)));
     }
-    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3) INCLUDE (phones)")
+    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3) INCLUDE (phones, rank)")
                      .arg(sideIndex(u"_search_house"_s), search, structures::houseIndexColumns().join(u", ")));
 
     step("values");
