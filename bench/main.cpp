@@ -408,7 +408,8 @@ int main(int argc, char** argv)
     const QCommandLineOption pgOption(
         u"pg"_s, u"also on PostgreSQL (a directory loaded with dirdesk-data)"_s, u"CONNINFO"_s);
     const QCommandLineOption desksOption(u"desks"_s, u"concurrent desks of the PostgreSQL load run"_s, u"K"_s, u"20"_s);
-    const QCommandLineOption secondsOption(u"seconds"_s, u"length of the PostgreSQL load run (0: none)"_s, u"T"_s, u"60"_s);
+    const QCommandLineOption secondsOption(
+        u"seconds"_s, u"length of the PostgreSQL load run (0: none)"_s, u"T"_s, u"60"_s);
     const QCommandLineOption pgOnlyOption(u"pg-only"_s, u"only the PostgreSQL part"_s);
     const QCommandLineOption dataSideOption(u"data-side"_s,
         u"SQLite: only the data side, the in-memory limit and the memory of a result read to its end"_s);
