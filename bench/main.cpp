@@ -346,7 +346,9 @@ void postgresPart(const QString& conninfo, int repeat, int desks, int seconds, i
         std::printf("| **geometric mean** | | **%s** |\n\n", qPrintable(ms(std::exp(logPg / std::max(1, timed)))));
         if (seconds <= 0)
             return;
-        for (int think : {thinkMs, 0}) {
+        // Beside a refresh, the paced run alone is compared with itself during the refresh.
+        const std::vector<int> paces = refresh.isEmpty() ? std::vector<int> {thinkMs, 0} : std::vector<int> {thinkMs};
+        for (int think : paces) {
             const LoadResult load = runLoad(self, conninfo, everydaySearches(mix), desks, seconds, think);
             const QString pace = think > 0 ? u"a pause of %1 ms on average between a desk's searches"_s.arg(think)
                                            : u"searches back to back"_s;

@@ -54,7 +54,9 @@ qint64 integerAt(const PGresult* result, int column)
     return PQgetlength(result, 0, column) == 4 ? qint64(qint32(quint32(v))) : qint64(v);
 }
 
-constexpr qsizetype kStreamPiece = 1024 * 1024;
+// A server reads a bytea stored out of line in chunks of 2 KB, through the chunks' index: a piece costs by its
+// length, so a piece is what the reader asks for, and 64 KB at least.
+constexpr qsizetype kStreamPiece = 64 * 1024;
 
 // What a stream of a bytea holds between reads: the piece read last.
 struct StreamedBytea {
@@ -103,7 +105,7 @@ std::optional<ListStream> openPostgresStream(
         const std::lock_guard<std::mutex> hold(*lock);
         while (n > 0) {
             if (offset < state->pieceStart || offset >= state->pieceStart + state->piece.size()) {
-                const qsizetype length = std::min(kStreamPiece, state->size - offset);
+                const qsizetype length = std::min(std::max(kStreamPiece, n), state->size - offset);
                 if (offset < 0 || length <= 0)
                     throw Error(QStringLiteral("Поисковые структуры повреждены: чтение за концом списка строк"));
                 const Result piece = run(state->connection, state->statement,

@@ -21,7 +21,7 @@ std::optional<QByteArray> fetchPostgresList(const QSqlDatabase& db, const QByteA
 
 // The bytea of one row of a list table (gram, postings) read a piece at a time with substring, as an SQLite blob is
 // read: a pass over the names of a few ranks reads their part of the names' text alone, and a pass over the whole
-// text never holds all of it. Pieces of a megabyte. Every piece comes from the table the stream was opened on: once a
+// text never holds all of it. Every piece comes from the table the stream was opened on: once a
 // refresh has replaced the table, a read throws DirectoryChanged. lock: held by every read, for streams that share
 // the connection across threads. Nothing when the table has no such row. Throws Error.
 std::optional<ListStream> openPostgresStream(
