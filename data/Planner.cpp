@@ -82,7 +82,8 @@ struct Access {
     std::vector<RankRange> ranges; // NameRanges
     std::shared_ptr<std::vector<qint64>> inRanges; // NameRanges: the rows of the ranges the rest of the pattern leaves
     std::shared_ptr<std::vector<qint64>> candidates;
-    // A field searched by value: the numbers of the values the condition matches, as the rank column holds them.
+    // A field searched by value: the values the condition matches, and their numbers as the rank column holds them.
+    QVariantList matchedValues;
     std::optional<std::vector<quint32>> valueIds;
     // A name: every rank it matches, when the name index found them for a search of several conditions.
     std::shared_ptr<const RankSet> nameRanks;
@@ -93,7 +94,7 @@ struct Access {
 struct Filter {
     QString column; // of the search table
     QString sql;
-    QVariant value;
+    QVariantList values;
 };
 
 class Planning {
@@ -128,10 +129,17 @@ public:
             const QString column = searchColumn(c.column);
             const QString value = c.comparison == Comparison::Equal ? c.value : lowered(c.value);
             const QString op = c.comparison == Comparison::LowerLike ? like() : u" = ?"_s;
-            filters.push_back(Filter {column, u"s."_s + column + op, value});
             accesses.push_back(accessFor(column, c.comparison, value));
             if (accesses.back().kind == Access::Kind::Empty)
                 return emptyPlan(accesses.back().text);
+            // A field searched by value is filtered by the few values the condition matches: the same rows, and an
+            // index that holds the column finds them as ranges instead of testing each entry.
+            const QVariantList& matched = accesses.back().matchedValues;
+            if (accesses.back().valueIds && !matched.isEmpty() && matched.size() <= kMostValues)
+                filters.push_back(
+                    Filter {column, u"s."_s + column + u" IN ("_s + marks(matched.size()) + u')', matched});
+            else
+                filters.push_back(Filter {column, u"s."_s + column + op, {value}});
         }
         // House and flat are asked for together on one index.
         std::optional<size_t> coveredToo;
@@ -258,7 +266,7 @@ private:
         QStringList parts;
         for (const Filter& f : filters) {
             parts << f.sql;
-            values << f.value;
+            values << f.values;
         }
         return parts.join(u" AND "_s);
     }
@@ -318,7 +326,7 @@ private:
                     nameRanks = std::move(inRanges);
                 }
                 if (!nameRanks) {
-                    name = NameTextPattern::compile(parseNamePattern(all[i].value.toString()));
+                    name = NameTextPattern::compile(parseNamePattern(all[i].values.value(0).toString()));
                     if (!name)
                         return std::nullopt;
                 }
@@ -582,6 +590,7 @@ private:
         }
         Access a;
         a.valueIds = std::move(ids);
+        a.matchedValues = matched;
         a.estimate = rows;
         a.knownPhones = phones;
         a.exact = true;

@@ -116,11 +116,12 @@ inline QString index(DirectoryTable table, const char* field)
     return searchTable(table) + QLatin1Char('_') + QLatin1String(field);
 }
 
-// The columns of the house index, in order: house and flat are asked for together, and the lowered street is
-// held too, so that the everyday address search (a street contains, a house) reads the index alone.
+// The columns of the house index, in order: the everyday address search (a street contains, a house, perhaps a
+// flat) reads the index alone, the few streets a pattern matches within a house as ranges of it; a house with a flat
+// and no street reads the house's entries.
 inline QStringList houseIndexColumns()
 {
-    return {QStringLiteral("house"), QStringLiteral("flat"), QStringLiteral("lstreet")};
+    return {QStringLiteral("house"), QStringLiteral("lstreet"), QStringLiteral("flat")};
 }
 
 // The lowered copy of a directory column in the search table (lname for name ...), or the column itself for
