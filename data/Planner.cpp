@@ -189,7 +189,7 @@ public:
         }
         const bool single = conditions.size() == 1;
         if (std::optional<SearchPlan> passed
-            = passPlan(conditions, accesses, filters, rowsFiltered(driver, rest, single)))
+            = passPlan(conditions, accesses, filters, rowsFiltered(driver, othersThan(accesses, best), rest, single)))
             return std::move(*passed);
         return drivenPlan(driver, rest, filters, single);
     }
@@ -271,10 +271,21 @@ private:
         return parts.join(u" AND "_s);
     }
 
+    static std::vector<Access> othersThan(const std::vector<Access>& accesses, size_t driver)
+    {
+        std::vector<Access> others;
+        for (size_t i = 0; i < accesses.size(); ++i) {
+            if (i != driver)
+                others.push_back(accesses[i]);
+        }
+        return others;
+    }
+
     // The rows of the search table the statements of a planned path filter in SQL, in rows read in order: for the
     // count over the whole table, the rows an index yields, or the candidates they confirm (each fetched row costing
     // as much as kCheckCost rows read in order).
-    qint64 rowsFiltered(const Access& driver, const std::vector<Filter>& rest, bool single) const
+    qint64 rowsFiltered(
+        const Access& driver, const std::vector<Access>& others, const std::vector<Filter>& rest, bool single) const
     {
         switch (driver.kind) {
         case Access::Kind::Empty:
@@ -286,10 +297,15 @@ private:
             if (rest.empty() && driver.knownPhones)
                 return 0;
             // Rows fetched one by one to be filtered cost as much as checked candidates; an index that holds the
-            // other conditions' columns filters its own entries, read in order.
+            // other conditions' columns reads the entries their values leave (taken as independent), in order.
             const bool covering = std::all_of(
                 rest.begin(), rest.end(), [&](const Filter& f) { return driver.holds.contains(f.column); });
-            return driver.estimate * (covering ? 1 : kCheckCost);
+            if (!covering)
+                return driver.estimate * kCheckCost;
+            double entries = double(driver.estimate);
+            for (const Access& other : others)
+                entries *= std::min(1.0, double(other.estimate) / double(std::max<qint64>(1, m_info.rows)));
+            return qint64(entries);
         }
         case Access::Kind::NameRanges:
             if (driver.inRanges)
