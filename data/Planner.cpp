@@ -604,9 +604,14 @@ private:
             phones += q.value(2).toLongLong();
             ids.push_back(q.value(3).toUInt());
         }
+        // SQLite reads the non-characters U+FFFE and U+FFFF back as U+FFFD: such a value, handed back to the server,
+        // would not be the one stored. The condition itself then filters, and the field is walked.
+        const bool readBackAsStored = std::none_of(matched.cbegin(), matched.cend(),
+            [](const QVariant& v) { return v.toString().contains(QChar::ReplacementCharacter); });
         Access a;
         a.valueIds = std::move(ids);
-        a.matchedValues = matched;
+        if (readBackAsStored)
+            a.matchedValues = matched;
         a.estimate = rows;
         a.knownPhones = phones;
         a.exact = true;
@@ -618,7 +623,7 @@ private:
         const bool indexed
             = column == u"lstreet" || column == u"lsettlement" || column == u"lcomment" || column == u"house";
         a.spread = true;
-        if (!indexed || matched.size() > kMostValues) {
+        if (!indexed || matched.size() > kMostValues || !readBackAsStored) {
             a.kind = Access::Kind::Walk;
             a.exact = false;
             a.path = AccessPath::Walk;
