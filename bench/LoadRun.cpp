@@ -19,6 +19,9 @@ namespace dirdesk::bench {
 
 namespace {
 
+// What a desk writes when its windows are open and it is connected; it then waits for a line on its input.
+constexpr const char* kReady = "ready";
+
 Percentiles percentilesOf(std::vector<double> latencies)
 {
     std::sort(latencies.begin(), latencies.end());
@@ -35,11 +38,21 @@ Percentiles percentilesOf(std::vector<double> latencies)
 int runDesk(const AliasSettings& alias, const std::vector<MixEntry>& mix, int seconds, int thinkMs, quint32 seed)
 {
     QRandomGenerator random(seed);
-    const qint64 until = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
     Directory directory(alias);
     // The desk's own windows (offscreen): a search is timed as the operator waits for it, from Enter to the filled
     // detail panel.
     OperatorSide desk(directory);
+    // A desk of a service was started, and connected, long before the caller: the run's time starts when every
+    // desk is ready, not while twenty programs start at once. The first search of each kind still finds the
+    // caches of the desk and of its server connection cold.
+    desk.openWindows(mix);
+    directory.explain(Statement {StatementKind::Count, SearchQuery {}});
+    std::printf("%s\n", kReady);
+    std::fflush(stdout);
+    char go[16];
+    if (!std::fgets(go, sizeof go, stdin))
+        return 1;
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
     while (QDateTime::currentMSecsSinceEpoch() < until) {
         if (thinkMs > 0)
             QThread::msleep(random.bounded(quint32(2 * thinkMs)));
@@ -70,6 +83,18 @@ LoadResult runLoad(
             {QStringLiteral("--load-desk"), conninfo, QString::number(seconds), QString::number(thinkMs),
                 QString::number(1000 + i)});
         processes.push_back(std::move(desk));
+    }
+    QElapsedTimer starting;
+    starting.start();
+    for (auto& desk : processes) {
+        while (!desk->canReadLine() && desk->state() != QProcess::NotRunning && starting.elapsed() < 120000)
+            desk->waitForReadyRead(1000);
+        if (desk->readLine().trimmed() != kReady && result.errors++ == 0)
+            result.firstError = QStringLiteral("a desk process did not start");
+    }
+    for (auto& desk : processes) {
+        desk->write("go\n");
+        desk->waitForBytesWritten(1000);
     }
     std::vector<double> all;
     std::vector<std::vector<double>> perKind(mix.size());

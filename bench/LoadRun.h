@@ -35,8 +35,9 @@ struct LoadResult {
 LoadResult runLoad(const QString& self, const QString& conninfo, const std::vector<MixEntry>& mix, int desks,
     int seconds, int thinkMs);
 
-// One desk of a load run, in its own process: searches the mix in its windows until the time is up and writes one
-// line per search to stdout, "ok<TAB>INDEX<TAB>MS" or "error<TAB>TEXT" (INDEX: the search's place in the mix).
+// One desk of a load run, in its own process: opens its windows and its connection, writes "ready" and waits for a
+// line on stdin; then searches the mix in its windows until the time is up and writes one line per search to
+// stdout, "ok<TAB>INDEX<TAB>MS" or "error<TAB>TEXT" (INDEX: the search's place in the mix).
 int runDesk(const AliasSettings& alias, const std::vector<MixEntry>& mix, int seconds, int thinkMs, quint32 seed);
 
 } // namespace dirdesk::bench

@@ -101,6 +101,12 @@ DirectoryForm& OperatorSide::window(const MixEntry& entry)
     return *w;
 }
 
+void OperatorSide::openWindows(const std::vector<MixEntry>& entries)
+{
+    for (const MixEntry& entry : entries)
+        window(entry);
+}
+
 double OperatorSide::once(const MixEntry& entry)
 {
     DirectoryForm& w = window(entry);

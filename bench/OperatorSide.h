@@ -26,6 +26,8 @@ public:
     double median(const MixEntry& entry, int repeat);
     // One search as Enter runs it, from the fields filled to the detail panel: its time in ms. Throws Error.
     double once(const MixEntry& entry);
+    // Opens, and shows, every window the entries search in: what a desk has done long before its first call.
+    void openWindows(const std::vector<MixEntry>& entries);
 
 private:
     DirectoryForm& window(const MixEntry& entry);

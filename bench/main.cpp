@@ -2,8 +2,8 @@
 // on the operator side, against the plain statements and the in-memory limit;
 // optionally on PostgreSQL, with many desks at once.
 //
-//   dirdesk-bench [--persons N] [--dir DIR] [--repeat K] [--pg CONNINFO
-//   [--desks K] [--seconds T]]
+//   dirdesk-bench [--persons N] [--dir DIR] [--repeat K] [--data-side] [--only TEXT]
+//                 [--pg CONNINFO [--pg-only] [--desks K] [--seconds T] [--think MS] [--refresh COMMAND]]
 //
 // A benchmark, not a test: it reports figures and asserts nothing.
 
