@@ -107,7 +107,7 @@ void OperatorSide::openWindows(const std::vector<MixEntry>& entries)
         window(entry);
 }
 
-double OperatorSide::once(const MixEntry& entry)
+DirectoryForm& OperatorSide::filled(const MixEntry& entry)
 {
     DirectoryForm& w = window(entry);
     if (auto* persons = qobject_cast<TForm1*>(&w))
@@ -115,6 +115,12 @@ double OperatorSide::once(const MixEntry& entry)
     else if (auto* enterprise = qobject_cast<TForm2*>(&w))
         fill(*enterprise, entry.enterprise);
     QCoreApplication::processEvents();
+    return w;
+}
+
+double OperatorSide::once(const MixEntry& entry)
+{
+    DirectoryForm& w = filled(entry);
     QElapsedTimer timer;
     timer.start();
     w.Button2Click();
@@ -124,12 +130,7 @@ double OperatorSide::once(const MixEntry& entry)
 
 double OperatorSide::median(const MixEntry& entry, int repeat)
 {
-    DirectoryForm& w = window(entry);
-    if (auto* persons = qobject_cast<TForm1*>(&w))
-        fill(*persons, entry.persons);
-    else if (auto* enterprise = qobject_cast<TForm2*>(&w))
-        fill(*enterprise, entry.enterprise);
-    QCoreApplication::processEvents();
+    DirectoryForm& w = filled(entry);
     std::vector<double> times;
     for (int i = 0; i <= repeat; ++i) {
         QElapsedTimer timer;

@@ -31,6 +31,8 @@ public:
 
 private:
     DirectoryForm& window(const MixEntry& entry);
+    // The entry's window with its search fields filled as the operator typed them.
+    DirectoryForm& filled(const MixEntry& entry);
 
     Directory& m_directory;
     std::map<std::pair<int, int>, std::unique_ptr<DirectoryForm>> m_windows;
