@@ -93,6 +93,9 @@ std::vector<MixEntry> searchMix(const MixPhones& phones)
         persons("street contains and house: .ленина 12", p({}, u".ленина"_s, u"12"_s)),
         persons("edition B: settlement ам, name петров", p(u"петров"_s, {}, {}, {}, {}, u"ам"_s), EditionId::B),
         persons("edition B: no condition", p({}), EditionId::B),
+        // The wildcard alone: every present name, and in edition B every present settlement beside it.
+        worst(persons("name of the wildcard alone: %", p(u"%"_s))),
+        worst(persons("edition B: name of the wildcard alone: %", p(u"%"_s), EditionId::B)),
         enterprise("enterprise: phone lookup", EnterpriseSearchFields {.phone = phones.enterprise}),
         enterprise("enterprise: department бухгалтерия", EnterpriseSearchFields {.department = u"бухгалтерия"_s}),
         enterprise("enterprise: name contains .школа", EnterpriseSearchFields {.name = u".школа"_s}),

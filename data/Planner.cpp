@@ -655,6 +655,8 @@ private:
         if (!match) {
             if (std::optional<Access> byLength = lettersOnlyAccess(parsed))
                 return std::move(*byLength);
+            if (std::optional<Access> present = presentNameAccess(parsed))
+                return std::move(*present);
             a.text = u"a name pattern of wildcards only"_s;
             a.estimate = m_info.rows;
             return a;
@@ -699,6 +701,45 @@ private:
         a.path = AccessPath::NameIndexCounted;
         a.text
             = u"a name at least %1 long: %2 rows by the lengths of the names"_s.arg(parsed.skipAfter).arg(a.estimate);
+        return a;
+    }
+
+    // A name of % alone: every row whose name is present, which the few absent ones tell from the name index without
+    // reading the table. Nothing when the absent names are too many to add up.
+    std::optional<Access> presentNameAccess(const NamePattern& parsed)
+    {
+        constexpr qsizetype kAbsentAtMost = 20'000;
+        if (!parsed.runs.empty() || !parsed.anyAfter || parsed.skipAfter != 0)
+            return std::nullopt;
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        prepare(q,
+            u"SELECT rank, phones FROM "_s + m_search + hint(index(m_table, "name")) + u" WHERE lname IS NULL LIMIT "_s
+                + QString::number(kAbsentAtMost + 1));
+        if (!q.exec())
+            throw databaseError(q);
+        std::vector<qint64> absent;
+        qint64 absentPhones = 0;
+        while (q.next()) {
+            absent.push_back(q.value(0).toLongLong());
+            absentPhones += q.value(1).toLongLong();
+        }
+        if (qsizetype(absent.size()) > kAbsentAtMost)
+            return std::nullopt;
+        Access a;
+        a.kind = Access::Kind::Walk;
+        a.spread = true;
+        a.estimate = m_info.rows - qint64(absent.size());
+        a.knownPhones = m_info.phones - absentPhones;
+        a.path = AccessPath::NameIndexCounted;
+        a.text = u"every present name: %1 rows, %2 absent"_s.arg(a.estimate).arg(absent.size());
+        // Beside other conditions, the ranks are met with theirs in one pass over their columns.
+        if (m_rankSetOf > 0) {
+            auto present = std::make_shared<RankSet>(m_rankSetOf);
+            for (qint64 rank : absent)
+                present->remove(rank);
+            a.nameRanks = std::move(present);
+        }
         return a;
     }
 

@@ -66,6 +66,13 @@ public:
             outside();
         m_bits[size_t(rank >> 6)] |= quint64(1) << (rank & 63);
     }
+    // Throws Error for a rank beyond the table.
+    void remove(qint64 rank)
+    {
+        if (rank < 1 || rank > m_rows)
+            outside();
+        m_bits[size_t(rank >> 6)] &= ~(quint64(1) << (rank & 63));
+    }
     // Keeps the ranks whose number in column is one of those wanted (wanted[number] != 0; numbers beyond it are
     // unwanted). Throws Error.
     void keepWhere(RankColumn& column, const std::vector<unsigned char>& wanted);
