@@ -701,7 +701,20 @@ private:
         a.path = AccessPath::NameIndexCounted;
         a.text
             = u"a name at least %1 long: %2 rows by the lengths of the names"_s.arg(parsed.skipAfter).arg(a.estimate);
+        a.nameRanks = everyRankBut(shorter);
         return a;
+    }
+
+    // Beside other conditions, the ranks of a name that matches all but a few rows, to be met with theirs in one
+    // pass over their columns; nothing for a name alone.
+    std::shared_ptr<const RankSet> everyRankBut(const std::vector<qint64>& excluded) const
+    {
+        if (m_rankSetOf == 0)
+            return nullptr;
+        auto ranks = std::make_shared<RankSet>(m_rankSetOf);
+        for (qint64 rank : excluded)
+            ranks->remove(rank);
+        return ranks;
     }
 
     // A name of % alone: every row whose name is present, which the few absent ones tell from the name index without
@@ -733,13 +746,7 @@ private:
         a.knownPhones = m_info.phones - absentPhones;
         a.path = AccessPath::NameIndexCounted;
         a.text = u"every present name: %1 rows, %2 absent"_s.arg(a.estimate).arg(absent.size());
-        // Beside other conditions, the ranks are met with theirs in one pass over their columns.
-        if (m_rankSetOf > 0) {
-            auto present = std::make_shared<RankSet>(m_rankSetOf);
-            for (qint64 rank : absent)
-                present->remove(rank);
-            a.nameRanks = std::move(present);
-        }
+        a.nameRanks = everyRankBut(absent);
         return a;
     }
 
