@@ -3,6 +3,7 @@
 #include "bench/Timing.h"
 #include "input/HelpViewer.h"
 #include "input/KeyboardLayout.h"
+#include "search/SearchFields.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
 
@@ -22,32 +23,12 @@ namespace dirdesk::bench {
 
 namespace {
 
-void set(QLineEdit* edit, const QString& text)
+// The window's search fields as the operator typed them.
+template <typename Fields, size_t N>
+void fill(DirectoryForm& w, const std::array<SearchField<Fields>, N>& fields, const Fields& typed)
 {
-    edit->setText(text);
-}
-
-void fill(TForm1& w, const PersonsSearchFields& f)
-{
-    set(w.Edit2, f.name);
-    set(w.Edit3, f.street);
-    set(w.Edit1, f.house);
-    set(w.Edit4, f.body);
-    set(w.Edit5, f.flat);
-    set(w.Edit9, f.phone);
-    set(w.Edit7, f.settlement);
-}
-
-void fill(TForm2& w, const EnterpriseSearchFields& f)
-{
-    set(w.Edit9, f.name);
-    set(w.Edit3, f.street);
-    set(w.Edit1, f.house);
-    set(w.Edit4, f.body);
-    set(w.Edit5, f.flat);
-    set(w.Edit6, f.phone);
-    set(w.Edit8, f.department);
-    set(w.Edit2, f.settlement);
+    for (const auto& field : fields)
+        w.findChild<QLineEdit*>(field.control.toString())->setText(typed.*field.member);
 }
 
 qint64 statusValue(const char* key)
@@ -110,10 +91,10 @@ void OperatorSide::openWindows(const std::vector<MixEntry>& entries)
 DirectoryForm& OperatorSide::filled(const MixEntry& entry)
 {
     DirectoryForm& w = window(entry);
-    if (auto* persons = qobject_cast<TForm1*>(&w))
-        fill(*persons, entry.persons);
-    else if (auto* enterprise = qobject_cast<TForm2*>(&w))
-        fill(*enterprise, entry.enterprise);
+    if (entry.window == DirectoryWindow::Persons)
+        fill(w, personsSearchFields(), entry.persons);
+    else
+        fill(w, enterpriseSearchFields(), entry.enterprise);
     QCoreApplication::processEvents();
     return w;
 }

@@ -7,6 +7,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "search/DirectorySearch.h"
 #include "search/PatternRules.h"
+#include "search/SearchFields.h"
 #include "tools/dirdesk-data/TextEncoding.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -94,6 +95,17 @@ void checkStatements(
     }
 }
 
+// The fields in their order from the texts, and the reference with each text's class in its place.
+template <typename Fields, size_t N>
+void fillFields(const std::array<SearchField<Fields>, N>& order, const std::array<QString, 8>& texts, Fields& fields,
+    Fields& reference)
+{
+    for (size_t i = 0; i < N; ++i) {
+        fields.*order[i].member = texts[i];
+        reference.*order[i].member = sameClass(texts[i]);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
@@ -124,42 +136,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     ConditionBuilder conditions(edition.patternsFor(window));
     ConditionBuilder referenceConditions(edition.patternsFor(window));
     if (window == DirectoryWindow::Persons) {
-        const PersonsSearchFields fields {.phone = texts[0],
-            .body = texts[1],
-            .house = texts[2],
-            .flat = texts[3],
-            .settlement = texts[4],
-            .street = texts[5],
-            .name = texts[6]};
+        PersonsSearchFields fields;
         PersonsSearchFields reference;
-        reference.phone = sameClass(fields.phone);
-        reference.body = sameClass(fields.body);
-        reference.house = sameClass(fields.house);
-        reference.flat = sameClass(fields.flat);
-        reference.settlement = sameClass(fields.settlement);
-        reference.street = sameClass(fields.street);
-        reference.name = sameClass(fields.name);
+        fillFields(personsSearchFields(), texts, fields, reference);
         const SearchStatements built = buildPersonsSearch(fields, edition, conditions);
         checkStatements(built, buildPersonsSearch(reference, edition, referenceConditions), renderers);
         check(conditions.NeedWhere == built.rows.query.hasWhere, "the where clause follows the condition state");
     } else {
-        const EnterpriseSearchFields fields {.phone = texts[0],
-            .body = texts[1],
-            .house = texts[2],
-            .flat = texts[3],
-            .settlement = texts[4],
-            .street = texts[5],
-            .department = texts[6],
-            .name = texts[7]};
+        EnterpriseSearchFields fields;
         EnterpriseSearchFields reference;
-        reference.phone = sameClass(fields.phone);
-        reference.body = sameClass(fields.body);
-        reference.house = sameClass(fields.house);
-        reference.flat = sameClass(fields.flat);
-        reference.settlement = sameClass(fields.settlement);
-        reference.street = sameClass(fields.street);
-        reference.department = sameClass(fields.department);
-        reference.name = sameClass(fields.name);
+        fillFields(enterpriseSearchFields(), texts, fields, reference);
         const EnterpriseSearch built = buildEnterpriseSearch(fields, edition, conditions);
         checkStatements(
             built.statements, buildEnterpriseSearch(reference, edition, referenceConditions).statements, renderers);

@@ -4,6 +4,7 @@
 #include "data/update/StartupTableCheck.h"
 #include "present/NoticeRule.h"
 #include "search/DirectorySearch.h"
+#include "search/SearchFields.h"
 #include "ui/HandlerGuard.h"
 #include "ui/TForm2.h"
 
@@ -79,15 +80,9 @@ void TForm1::FormCreate()
 void TForm1::Button2Click()
 {
     NoticeTicks = 0;
-    const PersonsSearchFields fields {
-        .phone = Edit9->text(),
-        .body = Edit4->text(),
-        .house = Edit1->text(),
-        .flat = Edit5->text(),
-        .settlement = Edit7->text(),
-        .street = Edit3->text(),
-        .name = Edit2->text(),
-    };
+    PersonsSearchFields fields;
+    for (const auto& field : personsSearchFields())
+        fields.*field.member = control<QLineEdit>(field.control)->text();
     const SearchStatements statements = buildPersonsSearch(fields, m_edition, m_conditions);
     // Opening the rows stands on the first row, which refreshes the details (Query2AfterScroll) while the count
     // box still shows the previous count.

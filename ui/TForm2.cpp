@@ -3,6 +3,7 @@
 #include "data/PhoneCursor.h"
 #include "present/NoticeRule.h"
 #include "search/DirectorySearch.h"
+#include "search/SearchFields.h"
 #include "ui/HandlerGuard.h"
 #include "ui/TForm1.h"
 
@@ -96,16 +97,9 @@ void TForm2::changeEvent(QEvent* event)
 void TForm2::Button2Click()
 {
     NoticeTicks = 0;
-    const EnterpriseSearchFields fields {
-        .phone = Edit6->text(),
-        .body = Edit4->text(),
-        .house = Edit1->text(),
-        .flat = Edit5->text(),
-        .settlement = Edit2->text(),
-        .street = Edit3->text(),
-        .department = Edit8->text(),
-        .name = Edit9->text(),
-    };
+    EnterpriseSearchFields fields;
+    for (const auto& field : enterpriseSearchFields())
+        fields.*field.member = control<QLineEdit>(field.control)->text();
     const EnterpriseSearch search = buildEnterpriseSearch(fields, m_edition, m_conditions);
     m_cursorPhone = search.phonePath ? std::optional<QString>(search.typedPhone) : std::nullopt;
     DataSource2->setDataSet(Query2);

@@ -5,6 +5,7 @@
 #include "data/PhoneCursor.h"
 #include "data/RowQuery.h"
 #include "search/DirectorySearch.h"
+#include "search/SearchFields.h"
 #include "tools/dirdesk-data/CopyText.h"
 
 #include <QCommandLineParser>
@@ -170,15 +171,14 @@ int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
     const QCommandLineOption edition(u"edition"_s, u"a or b"_s, u"EDITION"_s);
     const QCommandLineOption explainOption(u"explain"_s, u"print the statements to stderr"_s);
     const QCommandLineOption limitOption(u"limit"_s, u"print only the first N rows"_s, u"N"_s);
-    const QStringList fieldNames {
-        u"name"_s, u"street"_s, u"house"_s, u"body"_s, u"flat"_s, u"phone"_s, u"settlement"_s, u"department"_s};
     parser.addOption(config);
     parser.addOption(window);
     parser.addOption(edition);
     parser.addOption(explainOption);
     parser.addOption(limitOption);
-    for (const QString& field : fieldNames)
-        parser.addOption(QCommandLineOption(field, field, u"TEXT"_s));
+    // The enterprise window has every field the persons window has, and the department.
+    for (const auto& field : enterpriseSearchFields())
+        parser.addOption(QCommandLineOption(field.role.toString(), field.role.toString(), u"TEXT"_s));
     if (!parser.parse(QStringList {u"dirdesk-data search"_s} + args))
         return usage(err, parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -206,22 +206,10 @@ int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
     if (options.window == DirectoryWindow::Persons && parser.isSet(u"department"_s))
         return usage(err, u"the persons window has no department field"_s);
 
-    auto field = [&](const QString& name) { return parser.value(name); };
-    options.persons = PersonsSearchFields {.phone = field(u"phone"_s),
-        .body = field(u"body"_s),
-        .house = field(u"house"_s),
-        .flat = field(u"flat"_s),
-        .settlement = field(u"settlement"_s),
-        .street = field(u"street"_s),
-        .name = field(u"name"_s)};
-    options.enterprise = EnterpriseSearchFields {.phone = field(u"phone"_s),
-        .body = field(u"body"_s),
-        .house = field(u"house"_s),
-        .flat = field(u"flat"_s),
-        .settlement = field(u"settlement"_s),
-        .street = field(u"street"_s),
-        .department = field(u"department"_s),
-        .name = field(u"name"_s)};
+    for (const auto& field : personsSearchFields())
+        options.persons.*field.member = parser.value(field.role.toString());
+    for (const auto& field : enterpriseSearchFields())
+        options.enterprise.*field.member = parser.value(field.role.toString());
     try {
         return run(options, out, err);
     } catch (const Error& error) {
