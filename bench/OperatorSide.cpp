@@ -1,5 +1,6 @@
 #include "bench/OperatorSide.h"
 
+#include "bench/ProcessMemory.h"
 #include "bench/Timing.h"
 #include "input/HelpViewer.h"
 #include "input/KeyboardLayout.h"
@@ -29,18 +30,6 @@ void fill(DirectoryForm& w, const std::array<SearchField<Fields>, N>& fields, co
 {
     for (const auto& field : fields)
         w.findChild<QLineEdit*>(field.control.toString())->setText(typed.*field.member);
-}
-
-qint64 statusValue(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
 }
 
 // The windows' services, without a keyboard layout to switch; the help viewer lives to the end of the process.
@@ -213,7 +202,7 @@ int probeMemory(const QString& dir)
     window.Button2Click(); // every field empty: every row of the directory
     QCoreApplication::processEvents();
     std::printf("result of %s rows in the private persons window: %lld MB resident (peak %lld MB)",
-        qPrintable(window.DBEdit3->text()), statusValue("VmRSS:") / 1024, statusValue("VmHWM:") / 1024);
+        qPrintable(window.DBEdit3->text()), processStatusKb("VmRSS:") / 1024, processStatusKb("VmHWM:") / 1024);
     // Then to the last row, as Ctrl+End does.
     RowQuery& rows = *window.Query2;
     QElapsedTimer timer;
@@ -221,8 +210,8 @@ int probeMemory(const QString& dir)
     while (rows.canFetchMore())
         rows.fetchMore(4096);
     std::printf("; read to the last of %lld rows in %.1f s: %lld MB resident (peak %lld MB)\n",
-        static_cast<long long>(rows.fetchedRowCount()), double(timer.elapsed()) / 1000.0, statusValue("VmRSS:") / 1024,
-        statusValue("VmHWM:") / 1024);
+        static_cast<long long>(rows.fetchedRowCount()), double(timer.elapsed()) / 1000.0,
+        processStatusKb("VmRSS:") / 1024, processStatusKb("VmHWM:") / 1024);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 // A soak run, not a test: it reports figures; its exit status is 1 when a box appeared.
 
 #include "app/DeskApplication.h"
+#include "bench/ProcessMemory.h"
 #include "data/Directory.h"
 #include "input/HelpViewer.h"
 #include "input/KeyboardLayout.h"
@@ -31,18 +32,6 @@ using namespace Qt::StringLiterals;
 using namespace dirdesk;
 
 namespace {
-
-qint64 residentKb(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
 
 // A key pressed and released on a window, as the platform delivers it: to the window first.
 void key(QWidget& window, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
@@ -148,21 +137,21 @@ int main(int argc, char** argv)
             form2.Timer1Timer();
         }
         QCoreApplication::processEvents();
-        const qint64 resident = residentKb("VmRSS:");
+        const qint64 resident = bench::processStatusKb("VmRSS:");
         if (n == 100)
             afterHundred = resident;
         if (n > 100)
             maxAfterHundred = std::max(maxAfterHundred, resident);
         if (n == 100 || n % 1000 == 0 || n == searches) {
-            std::printf("%d | %lld | %lld | %.0f\n", n, resident / 1024, residentKb("VmHWM:") / 1024,
+            std::printf("%d | %lld | %lld | %.0f\n", n, resident / 1024, bench::processStatusKb("VmHWM:") / 1024,
                 double(clock.elapsed()) / 1000.0);
             std::fflush(stdout);
         }
     }
     std::printf("\nafter 100 searches %lld MB; highest after that %lld MB; final %lld MB; peak %lld MB; "
                 "message boxes: %lld\n",
-        afterHundred / 1024, maxAfterHundred / 1024, residentKb("VmRSS:") / 1024, residentKb("VmHWM:") / 1024,
-        static_cast<long long>(shown.size()));
+        afterHundred / 1024, maxAfterHundred / 1024, bench::processStatusKb("VmRSS:") / 1024,
+        bench::processStatusKb("VmHWM:") / 1024, static_cast<long long>(shown.size()));
     for (const QString& text : shown)
         std::printf("box: %s\n", qPrintable(text));
     return shown.isEmpty() ? 0 : 1;
