@@ -887,28 +887,24 @@ private:
             const std::optional<QByteArray> restarts = fetchPostgresList(
                 m_db, (u"SELECT restarts FROM "_s + m_pieces + u" WHERE gram = $1"_s).toUtf8(), nameTextPiece());
             const auto lock = std::make_shared<std::mutex>();
-            const auto open = [&]() -> std::optional<StoredNameText> {
+            return passOverOpenedNames(pattern, pass, [&]() -> std::optional<StoredNameText> {
                 std::optional<ListStream> stream = openPostgresStream(m_db, m_pieces, nameTextPiece(), lock);
                 if (!stream)
                     return std::nullopt;
                 StoredNameText text {std::move(*stream), {}};
                 text.restarts = decodeRestarts(restarts.value_or(QByteArray()), text.stream.size);
                 return text;
-            };
-            std::optional<StoredNameText> first = open();
-            if (!first)
-                return std::nullopt;
-            return scanNameText(
-                pattern,
-                [&]() -> std::optional<StoredNameText> {
-                    if (first)
-                        return std::exchange(first, std::nullopt);
-                    return open();
-                },
-                pass);
+            });
         }
         SqliteListSource pieces(m_db, m_info.schema, namePieces(m_table));
-        std::optional<StoredNameText> first = pieces.openText(nameTextPiece());
+        return passOverOpenedNames(pattern, pass, [&] { return pieces.openText(nameTextPiece()); });
+    }
+
+    // The pass over the text that open opens, once for each thread: nothing when the first opening finds no text.
+    template <typename Open>
+    std::optional<NameMatch> passOverOpenedNames(const NameTextPattern& pattern, const NameTextPass& pass, Open open)
+    {
+        std::optional<StoredNameText> first = open();
         if (!first)
             return std::nullopt;
         return scanNameText(
@@ -916,7 +912,7 @@ private:
             [&]() -> std::optional<StoredNameText> {
                 if (first)
                     return std::exchange(first, std::nullopt);
-                return pieces.openText(nameTextPiece());
+                return open();
             },
             pass);
     }
