@@ -67,6 +67,13 @@ QString requireConfigFile()
     return location.path;
 }
 
+QString directoryNamedBy(const QString& configFile, const QString& path)
+{
+    if (path.startsWith(u'/'))
+        return QDir::cleanPath(path);
+    return QDir::cleanPath(QFileInfo(configFile).absolutePath() + u'/' + path);
+}
+
 AliasSettings aliasFromIni(const IniFile& ini, const QString& alias, const QString& configFile)
 {
     if (!ini.hasSection(alias)) {
@@ -85,7 +92,7 @@ AliasSettings aliasFromIni(const IniFile& ini, const QString& alias, const QStri
                             .arg(alias, configFile));
         }
         // A relative data directory is taken relative to the file that names it.
-        settings.path = QDir::cleanPath(QFileInfo(configFile).absoluteDir().absoluteFilePath(path));
+        settings.path = directoryNamedBy(configFile, path);
     } else if (driver == QLatin1String("postgres") || driver == QLatin1String("postgresql")) {
         settings.driver = AliasSettings::Driver::Postgres;
         settings.host = ini.value(alias, QStringLiteral("host"));

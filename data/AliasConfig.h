@@ -43,6 +43,10 @@ struct AliasSettings {
 // Reads the alias section of an INI file; throws Error when it is missing or incomplete.
 AliasSettings aliasFromIni(const IniFile& ini, const QString& alias, const QString& configFile);
 
+// A directory as a settings file names it: relative to the file's own directory unless it starts at the root. A
+// leading ':' is a name like any other, not one of Qt's resources.
+QString directoryNamedBy(const QString& configFile, const QString& path);
+
 // Finds the INI file and reads the alias from it; throws Error with a clear text on any failure.
 AliasSettings resolveAlias(const QString& alias);
 

@@ -38,7 +38,7 @@ UpdateSettings updateSettingsFromIni(const IniFile& ini, const QString& configFi
     const QString dataDir = ini.value(kSection, QStringLiteral("datadir"));
     if (!dataDir.isEmpty()) {
         // Relative to the file that names it, as the alias's own path is.
-        settings.dataDir = QDir::cleanPath(QFileInfo(configFile).absoluteDir().absoluteFilePath(dataDir));
+        settings.dataDir = directoryNamedBy(configFile, dataDir);
     } else {
         const AliasSettings alias = aliasFromIni(ini, defaultAlias(), configFile);
         if (alias.driver != AliasSettings::Driver::Sqlite) {

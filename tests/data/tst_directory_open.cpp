@@ -70,6 +70,10 @@ private Q_SLOTS:
         QCOMPARE(findConfigFile().path, home.filePath(u"sys/dirdesk/dirdesk.conf"_s));
         // A relative data directory is relative to the file that names it.
         QCOMPARE(resolveAlias(u"firms1"_s).path, home.filePath(u"sys/dirdesk/data"_s));
+        // A name that starts with ':' is a directory too, not one of Qt's resources.
+        writeFile(home.filePath(u"sys/dirdesk/dirdesk.conf"_s), "[firms1]\ndriver=sqlite\npath=:d\n");
+        QCOMPARE(resolveAlias(u"firms1"_s).path, home.filePath(u"sys/dirdesk/:d"_s));
+        writeFile(home.filePath(u"sys/dirdesk/dirdesk.conf"_s), "[firms1]\ndriver=sqlite\npath=data\n");
 
         QDir().mkpath(home.filePath(u"cfg/dirdesk"_s));
         writeFile(home.filePath(u"cfg/dirdesk/dirdesk.conf"_s), "[firms1]\ndriver=sqlite\npath=/srv/x\n");
