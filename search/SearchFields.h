@@ -2,7 +2,7 @@
 // Each field of a window's search once: the role it plays (the support tool's option for it), the object name of
 // the control the operator types it into, and the member of the window's fields it fills; in the order of the
 // members, which is the order the conditions stand in. The windows read their fields through it, and what fills a
-// window or a search (the benchmark, the support tool, the fuzz targets, the tests) writes them through it.
+// window or a search (the benchmark, the support tool, the fuzz target) writes them through it.
 
 #include "search/DirectorySearch.h"
 
