@@ -35,8 +35,6 @@ const QString kSumPhones = QStringLiteral("SELECT coalesce(sum(s.phones), 0)") +
 
 // Dictionary look-ups that match more values than this are used as filters, not as an IN list.
 constexpr int kMostValues = 400;
-// Index ranges are counted up to this many entries while planning.
-constexpr qint64 kProbeLimit = 300000;
 // A name prefix is answered by the result-order ranges of its spellings (Иванов, ИВАНОВ ...) up to this many.
 constexpr int kMostSpellings = 8;
 // Candidate ranks are confirmed by the statement in batches of this size.
@@ -553,13 +551,11 @@ private:
         return valuesAccess(column, comparison, value);
     }
 
-    std::pair<qint64, qint64> probe(const QString& from, const QVariantList& values, qint64 limit = kProbeLimit)
+    std::pair<qint64, qint64> probe(const QString& from, const QVariantList& values)
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        prepare(q,
-            u"SELECT count(*), coalesce(sum(phones), 0) FROM (SELECT phones"_s + from
-                + (limit > 0 ? u" LIMIT "_s + QString::number(limit) : QString()) + u") AS probe"_s);
+        prepare(q, u"SELECT count(*), coalesce(sum(phones), 0)"_s + from);
         for (const QVariant& v : values)
             q.addBindValue(v);
         if (!q.exec() || !q.next())
@@ -575,7 +571,7 @@ private:
         a.index = index(m_table, "phone");
         a.where = u"s.phone = ?"_s;
         a.values = {phone};
-        const auto [rows, phones] = probe(u" FROM "_s + m_search + hint(a.index) + u" WHERE phone = ?"_s, a.values, 0);
+        const auto [rows, phones] = probe(u" FROM "_s + m_search + hint(a.index) + u" WHERE phone = ?"_s, a.values);
         a.estimate = rows;
         a.knownPhones = phones;
         a.text = u"phone on %1 (%2 rows)"_s.arg(a.index).arg(rows);
@@ -959,13 +955,10 @@ private:
         a.index = index(m_table, "name");
         a.where = u"s.lname >= ? AND s.lname < ?"_s;
         a.values = {prefix, prefixEnd(prefix)};
-        const QString range = u" FROM "_s + m_search + hint(a.index) + u" WHERE lname >= ? AND lname < ?"_s;
         const auto known = m_spellings.find(std::make_pair(int(m_table), prefix));
-        auto [rows, phones] = known != m_spellings.end() ? std::make_pair(known->second.rows, known->second.phones)
-                                                         : probe(range, a.values);
-        // The exact count is needed only when the prefix alone decides the search.
-        if (rows >= kProbeLimit && prefixOnly && known == m_spellings.end())
-            std::tie(rows, phones) = probe(range, a.values, 0);
+        const auto [rows, phones] = known != m_spellings.end()
+            ? std::make_pair(known->second.rows, known->second.phones)
+            : namesBetween(prefix, a.values[1].toString());
         a.estimate = rows;
         a.exact = prefixOnly;
         if (a.exact)
@@ -980,9 +973,7 @@ private:
         a.text = u"name prefix on %1 (%2 rows)"_s.arg(a.index).arg(rows);
         // Few rows sort at no cost; many are better read from where their spellings stand in the result order.
         if (rows > 2000) {
-            // The count is exact below the probe's limit, and when the prefix alone decides the search.
-            const bool counted = rows < kProbeLimit || prefixOnly;
-            if (std::optional<std::vector<RankRange>> ranges = cachedSpellingRanges(prefix, rows, phones, counted)) {
+            if (std::optional<std::vector<RankRange>> ranges = cachedSpellingRanges(prefix, rows, phones)) {
                 a.kind = Access::Kind::NameRanges;
                 a.ranges = std::move(*ranges);
                 a.path = AccessPath::NamePrefixRanges;
@@ -1039,16 +1030,41 @@ private:
         return a;
     }
 
-    // matches and phones: of the prefix, remembered with its ranges when counted exactly.
-    std::optional<std::vector<RankRange>> cachedSpellingRanges(
-        const QString& prefix, qint64 matches, qint64 phones, bool counted)
+    // The rows and phones of the present names from `from` (included) to `to` (excluded), from the places in name
+    // order of the first row at or past each end (the end of the present names when there is none).
+    std::pair<qint64, qint64> namesBetween(const QString& from, const QString& to)
+    {
+        const QString first = u"SELECT lpos, lphones FROM "_s + m_search + hint(index(m_table, "name"))
+            + u" WHERE lname >= ? ORDER BY lname, lpos LIMIT 1"_s;
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        prepare(q,
+            u"SELECT 0, lpos, lphones FROM ("_s + first + u") AS f UNION ALL SELECT 1, lpos, lphones FROM ("_s + first
+                + u") AS t UNION ALL SELECT 2, lpos + 1, lphones + phones FROM (SELECT lpos, lphones, phones FROM "_s
+                + m_search + hint(index(m_table, "name"))
+                + u" WHERE lname IS NOT NULL ORDER BY lname DESC, lpos DESC LIMIT 1) AS e"_s);
+        q.addBindValue(from);
+        q.addBindValue(to);
+        if (!q.exec())
+            throw databaseError(q);
+        std::optional<std::pair<qint64, qint64>> places[3];
+        while (q.next())
+            places[std::clamp(q.value(0).toInt(), 0, 2)] = {q.value(1).toLongLong(), q.value(2).toLongLong()};
+        if (!places[0])
+            return {0, 0};
+        const auto past = places[1] ? *places[1] : places[2].value_or(*places[0]);
+        return {past.first - places[0]->first, past.second - places[0]->second};
+    }
+
+    // matches and phones: of the prefix, remembered with its ranges.
+    std::optional<std::vector<RankRange>> cachedSpellingRanges(const QString& prefix, qint64 matches, qint64 phones)
     {
         constexpr size_t kMostRemembered = 1024;
         const auto key = std::make_pair(int(m_table), prefix);
         if (const auto found = m_spellings.find(key); found != m_spellings.end())
             return found->second.ranges;
         std::optional<std::vector<RankRange>> ranges = spellingRanges(prefix, matches);
-        if (ranges && counted) {
+        if (ranges) {
             if (m_spellings.size() >= kMostRemembered)
                 m_spellings.clear();
             m_spellings.emplace(key, Spellings {*ranges, matches, phones});
@@ -1088,34 +1104,59 @@ private:
             return names;
         };
         auto rawName = [&](qint64 rank) { return rawNames({rank}).front(); };
-        // The first rank whose name is not less than key (absent names sort first). A search over many points at
-        // once: each look-up narrows the span sixty-fold, so a few round trips to the server suffice.
-        auto lowerBound = [&](const QByteArray& key) {
-            qint64 lo = 1; // every rank below lo has a name less than key
-            qint64 hi = m_info.rows + 1; // the rank hi has a name not less than key (or is past the end)
-            while (lo < hi) {
-                const qint64 span = hi - lo;
-                const qint64 step = std::max<qint64>(1, span / kProbePoints);
+        // Where the names first reach each key: the first rank whose name is not less than it (absent names sort
+        // first). Each key's answer is known to lie in a span, and the spans narrow together, one round trip for
+        // all: first at doubling distances from the side of the span the answer is expected near, then at even
+        // steps, each look-up narrowing a span sixty-fold.
+        struct Bound {
+            QByteArray key;
+            qint64 lo; // every rank below lo holds a name less than the key
+            qint64 hi; // the rank hi holds a name not less than the key, or is past the end
+            bool nearHi;
+        };
+        auto narrow = [&](std::vector<Bound> bounds) {
+            for (bool first = true;; first = false) {
                 QList<qint64> points;
-                for (qint64 r = lo; r < hi && points.size() < kProbePoints; r += step)
-                    points << r;
-                const std::vector<std::optional<QByteArray>> names = rawNames(points);
-                qsizetype first = points.size(); // the first point whose name is not less than key
-                for (qsizetype i = 0; i < points.size(); ++i) {
-                    if (names[size_t(i)] && !(*names[size_t(i)] < key)) {
-                        first = i;
-                        break;
+                std::vector<std::pair<qsizetype, qsizetype>> spans; // each bound's points, ascending
+                for (const Bound& b : bounds) {
+                    const qsizetype from = points.size();
+                    const qint64 span = b.hi - b.lo;
+                    if (span > 0 && first) {
+                        QList<qint64> near;
+                        for (qint64 d = 1; d <= span && near.size() < kProbePoints; d *= 2)
+                            near << (b.nearHi ? b.hi - d : b.lo + d - 1);
+                        std::sort(near.begin(), near.end());
+                        points << near;
+                    } else if (span > 0) {
+                        const qint64 step = std::max<qint64>(1, span / kProbePoints);
+                        for (qint64 r = b.lo; r < b.hi && points.size() - from < kProbePoints; r += step)
+                            points << r;
                     }
+                    spans.emplace_back(from, points.size());
                 }
-                if (first == 0) {
-                    hi = points[0];
-                    break; // points[0] == lo
+                if (points.isEmpty())
+                    break;
+                const std::vector<std::optional<QByteArray>> names = rawNames(points);
+                for (size_t i = 0; i < bounds.size(); ++i) {
+                    Bound& b = bounds[i];
+                    const auto [from, to] = spans[i];
+                    qsizetype reached = to; // the first of its points whose name is not less than the key
+                    for (qsizetype p = from; p < to; ++p) {
+                        if (names[size_t(p)] && !(*names[size_t(p)] < b.key)) {
+                            reached = p;
+                            break;
+                        }
+                    }
+                    if (reached > from)
+                        b.lo = points[reached - 1] + 1;
+                    if (reached < to)
+                        b.hi = points[reached];
                 }
-                lo = points[first - 1] + 1;
-                if (first < points.size())
-                    hi = points[first];
             }
-            return hi;
+            std::vector<qint64> found;
+            for (const Bound& b : bounds)
+                found.push_back(b.hi);
+            return found;
         };
         const qsizetype letters = prefix.toUcs4().size();
         std::vector<RankRange> ranges;
@@ -1147,7 +1188,10 @@ private:
             const QByteArray spelling
                 = QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs4.constData()), std::min(letters, ucs4.size()))
                       .toUtf8();
-            const RankRange range {lowerBound(spelling), lowerBound(spelling + QByteArray("\xF4\x8F\xBF\xBF"))};
+            // The index gives the row first in name order, which often stands first of its spelling in result order.
+            const std::vector<qint64> bounds = narrow({Bound {spelling, 1, rank, true},
+                Bound {spelling + QByteArray("\xF4\x8F\xBF\xBF"), rank + 1, m_info.rows + 1, false}});
+            const RankRange range {bounds[0], bounds[1]};
             if (!(range.begin <= rank && rank < range.end))
                 return std::nullopt;
             ranges.push_back(range);

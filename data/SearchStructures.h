@@ -12,7 +12,7 @@
 namespace dirdesk::structures {
 
 // Raised whenever the layout below changes; the planner ignores structures of another format.
-constexpr int kFormat = 8;
+constexpr int kFormat = 9;
 
 // The catalogue: one row per table (tbl, format, rows, phones, maxrowid, fresh, stamp). The stamp says which
 // content the structures were built from: on SQLite the file's change counter as it stands once the stamp is
@@ -109,6 +109,17 @@ inline QString postgresStampQuery(const QString& tables, const QString& schema)
                           "FROM unnest(string_to_array(%1, ',')) WITH ORDINALITY AS t(name, ord) "
                           "LEFT JOIN pg_class c ON c.oid = to_regclass(quote_ident(%2) || '.' || quote_ident(t.name))")
         .arg(tables, schema);
+}
+
+// The search table's lpos and lphones: a row's place among the rows in name order (lname, then rank; absent
+// names last) counted from 1, and the phones of the rows before it in that order. The name index holds both
+// after lname, so that the rows and phones of a name prefix come from the places of its first row and of the
+// first row past it, two look-ups whatever the prefix's size.
+inline QString namePlaceColumns()
+{
+    return QStringLiteral("row_number() OVER (ORDER BY lname NULLS LAST, rank) AS lpos, "
+                          "coalesce(sum(phones) OVER (ORDER BY lname NULLS LAST, rank ROWS BETWEEN UNBOUNDED "
+                          "PRECEDING AND 1 PRECEDING), 0) AS lphones");
 }
 
 inline QString index(DirectoryTable table, const char* field)

@@ -250,7 +250,7 @@ std::vector<PersonsCase> crowdedCases()
     const QStringList names {u"с"_s, u"С"_s, u"си"_s, u"СИДОРОВ"_s, u"c"_s /* Latin */, u"се"_s, u"сё"_s, u"за"_s,
         u"ЯКОВЛЕВ"_s, u"Пе"_s, u"ё"_s, u"е"_s, u"ив"_s, u".ов"_s, u".ов.на"_s, u"с.ов"_s, u"сидоров.с"_s, u"_е"_s,
         u".сид.ов"_s, u".вич.о"_s, u".о_а"_s, u"се.аристарх_"_s, u".ов_"_s, u"с.ов__"_s, u"сидоров.ә"_s,
-        u"се.аристарх.ә"_s, u"%"_s};
+        u"се.аристарх.ә"_s, u"%"_s, u"ёлкин"_s /* the last names */, u"ѣ"_s /* past every name */};
     struct Other {
         const char* label;
         PersonsSearchFields fields;

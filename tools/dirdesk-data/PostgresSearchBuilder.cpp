@@ -128,26 +128,31 @@ void buildPostgresSearchStructures(
     };
 
     step("search table");
+    // The search table's rows in result order, with their places among the present names (see namePlaceColumns).
+    auto withPlaces = [&](const QString& rows) -> QString {
+        return u"CREATE TABLE "_s + search + u" AS SELECT *, "_s + structures::namePlaceColumns() + u" FROM ("_s + rows
+            + u") AS o ORDER BY rank"_s;
+    };
     if (persons) {
-        session.exec(QStringLiteral(
-            "CREATE TABLE %1 AS SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, id) AS bigint) "
+        session.exec(withPlaces(QStringLiteral(
+            "SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, id) AS bigint) "
             "AS rank, id AS src, lower(name) COLLATE \"C\" AS lname, lower(street) COLLATE \"C\" AS lstreet, "
             "lower(settlement) COLLATE \"C\" AS lsettlement, lower(body) COLLATE \"C\" AS lbody, "
             "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
-            "CAST(phone IS NOT NULL AS integer) AS phones FROM %2 ORDER BY 1")
-                         .arg(search, base, key(u"name"_s), key(u"settlement"_s), key(u"street"_s), key(u"house"_s),
-                             key(u"body"_s), key(u"flat"_s)));
+            "CAST(phone IS NOT NULL AS integer) AS phones FROM %2")
+                                    .arg(base, key(u"name"_s), key(u"settlement"_s), key(u"street"_s), key(u"house"_s),
+                                        key(u"body"_s), key(u"flat"_s))));
     } else {
-        session.exec(QStringLiteral(
-            "CREATE TABLE %1 AS SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, min(id)) AS "
+        session.exec(withPlaces(QStringLiteral(
+            "SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, min(id)) AS "
             "bigint) AS rank, min(id) AS src, name COLLATE \"C\" AS name, lower(name) COLLATE \"C\" AS lname, "
             "lower(street) COLLATE \"C\" AS lstreet, lower(settlement) COLLATE \"C\" AS lsettlement, "
             "lower(comment) COLLATE \"C\" AS lcomment, lower(body) COLLATE \"C\" AS lbody, "
             "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
             "CAST(CASE WHEN phone IS NULL THEN 0 ELSE count(*) END AS integer) AS phones FROM %2 "
-            "GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment ORDER BY 1")
-                         .arg(search, base, key(u"name"_s), key(u"settlement"_s), key(u"street"_s), key(u"house"_s),
-                             key(u"body"_s), key(u"phone"_s)));
+            "GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment")
+                                    .arg(base, key(u"name"_s), key(u"settlement"_s), key(u"street"_s), key(u"house"_s),
+                                        key(u"body"_s), key(u"phone"_s))));
     }
 
     step("indexes");
@@ -157,7 +162,7 @@ void buildPostgresSearchStructures(
                      .arg(search, sideIndex(u"_search_pkey"_s)));
     // Each index holds the rank as well (SQLite's hold it as the row id), so that the ranks of its few rows come from
     // the index alone, without a visit of the table per row.
-    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (lname) INCLUDE (phones, rank)")
+    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (lname, lpos) INCLUDE (lphones, phones, rank)")
                      .arg(sideIndex(u"_search_name"_s), search));
     session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (phone%3) INCLUDE (rank)")
                      .arg(sideIndex(u"_search_phone"_s), search, persons ? QString() : QStringLiteral(", name")));

@@ -171,7 +171,9 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
         exec(db,
             QStringLiteral(
                 "CREATE TABLE %1 (rank INTEGER PRIMARY KEY, src INTEGER NOT NULL, lname TEXT, lstreet TEXT, "
-                "lsettlement TEXT, lbody TEXT, house TEXT, flat TEXT, phone TEXT, phones INTEGER NOT NULL);"
+                "lsettlement TEXT, lbody TEXT, house TEXT, flat TEXT, phone TEXT, phones INTEGER NOT NULL, lpos "
+                "INTEGER, "
+                "lphones INTEGER);"
                 "INSERT INTO %1 (src, lname, lstreet, lsettlement, lbody, house, flat, phone, phones) "
                 "SELECT rowid, lower(name), lower(street), lower(settlement), lower(body), house, flat, phone, "
                 "phone IS NOT NULL FROM %2 ORDER BY %3, rowid")
@@ -181,7 +183,7 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
             QStringLiteral(
                 "CREATE TABLE %1 (rank INTEGER PRIMARY KEY, src INTEGER NOT NULL, name TEXT, lname TEXT, "
                 "lstreet TEXT, lsettlement TEXT, lcomment TEXT, lbody TEXT, house TEXT, flat TEXT, phone TEXT, "
-                "phones INTEGER NOT NULL);"
+                "phones INTEGER NOT NULL, lpos INTEGER, lphones INTEGER);"
                 "INSERT INTO %1 (src, name, lname, lstreet, lsettlement, lcomment, lbody, house, flat, phone, "
                 "phones) SELECT min(rowid), name, lower(name), lower(street), lower(settlement), lower(comment), "
                 "lower(body), house, flat, phone, CASE WHEN phone IS NULL THEN 0 ELSE count(*) END FROM %2 "
@@ -190,8 +192,13 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
                 .arg(search, base, resultOrder(table).join(QStringLiteral(", "))));
     }
 
+    exec(db,
+        QStringLiteral("UPDATE %1 SET lpos = p.lpos, lphones = p.lphones FROM (SELECT rank, %2 FROM %1) AS p "
+                       "WHERE %1.rank = p.rank")
+            .arg(search, namePlaceColumns()));
+
     step("indexes");
-    exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (lname, phones)").arg(index(table, "name"), search));
+    exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (lname, lpos, lphones, phones)").arg(index(table, "name"), search));
     exec(db,
         QStringLiteral("CREATE INDEX %1 ON %2 (phone%3)")
             .arg(index(table, "phone"), search, persons ? QString() : QStringLiteral(", name")));
