@@ -8,6 +8,7 @@
 #include "data/RowQuery.h"
 #include "data/SqliteEngine.h"
 #include "search/DirectorySearch.h"
+#include "search/SearchFields.h"
 #include "tests/data/SearchFixture.h"
 #include "tools/dirdesk-data/IndexCommand.h"
 
@@ -22,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -81,58 +83,29 @@ std::vector<Row> allRows(RowQuery& query)
     return rows;
 }
 
-PersonsSearchFields persons(std::initializer_list<std::pair<const char*, const char16_t*>> fields)
+// A window's fields from (role, text) pairs, the roles those of the window's field table.
+template <typename Fields, typename Table>
+Fields fieldsOf(const Table& table, std::initializer_list<std::pair<const char*, const char16_t*>> values)
 {
-    PersonsSearchFields f;
-    for (const auto& [key, value] : fields) {
-        const QString v = QString::fromUtf16(value);
-        const QByteArray k(key);
-        if (k == "phone")
-            f.phone = v;
-        else if (k == "body")
-            f.body = v;
-        else if (k == "house")
-            f.house = v;
-        else if (k == "flat")
-            f.flat = v;
-        else if (k == "settlement")
-            f.settlement = v;
-        else if (k == "street")
-            f.street = v;
-        else if (k == "name")
-            f.name = v;
-        else
-            qFatal("unknown field %s", key);
+    Fields f;
+    for (const auto& [role, value] : values) {
+        const auto field = std::find_if(
+            table.begin(), table.end(), [&](const auto& candidate) { return candidate.role == QLatin1String(role); });
+        if (field == table.end())
+            qFatal("unknown field %s", role);
+        f.*(field->member) = QString::fromUtf16(value);
     }
     return f;
 }
 
+PersonsSearchFields persons(std::initializer_list<std::pair<const char*, const char16_t*>> fields)
+{
+    return fieldsOf<PersonsSearchFields>(personsSearchFields(), fields);
+}
+
 EnterpriseSearchFields enterprises(std::initializer_list<std::pair<const char*, const char16_t*>> fields)
 {
-    EnterpriseSearchFields f;
-    for (const auto& [key, value] : fields) {
-        const QString v = QString::fromUtf16(value);
-        const QByteArray k(key);
-        if (k == "phone")
-            f.phone = v;
-        else if (k == "body")
-            f.body = v;
-        else if (k == "house")
-            f.house = v;
-        else if (k == "flat")
-            f.flat = v;
-        else if (k == "settlement")
-            f.settlement = v;
-        else if (k == "street")
-            f.street = v;
-        else if (k == "department")
-            f.department = v;
-        else if (k == "name")
-            f.name = v;
-        else
-            qFatal("unknown field %s", key);
-    }
-    return f;
+    return fieldsOf<EnterpriseSearchFields>(enterpriseSearchFields(), fields);
 }
 
 // The messages of the desk's own categories while it lives; the previous handler is back afterwards.

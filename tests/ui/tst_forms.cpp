@@ -7,6 +7,7 @@
 #include "input/HelpViewer.h"
 #include "input/KeyboardLayout.h"
 #include "present/DisplayScale.h"
+#include "tests/ui/Controls.h"
 #include "tests/ui/Typing.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/FittingEdit.h"
@@ -26,14 +27,6 @@ using namespace dirdesk;
 using namespace dirdesk::test;
 
 namespace {
-
-template <class T = QWidget> T* child(const QWidget* form, const QString& name)
-{
-    T* w = form->findChild<T*>(name);
-    if (!w)
-        qFatal("no control %s in %s", qPrintable(name), qPrintable(form->objectName()));
-    return w;
-}
 
 const Edition& editionNamed(const QString& name)
 {
@@ -373,7 +366,7 @@ private Q_SLOTS:
         QFETCH(QString, phoneAfterClick);
 
         auto form = shown(window, edition);
-        const QString nameField = window == 1 ? u"Edit2"_s : u"Edit9"_s;
+        const QString nameField = searchField(form.get(), window, u"name")->objectName();
         const QString permissionBox = window == 1 ? u"DBEdit2"_s : u"DBEdit8"_s;
         const QString phoneBox = window == 1 ? u"Edit6"_s : u"Edit7"_s;
         runSearch(*form, nameField, text, window == 1 ? Qt::Key_Return : Qt::Key_Enter);
@@ -613,7 +606,7 @@ private Q_SLOTS:
         auto form = makeForm(window, Edition::a(), *m_directory, scale);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        runSearch(*form, window == 1 ? u"Edit2"_s : u"Edit9"_s, name);
+        runSearch(*form, searchField(form.get(), window, u"name")->objectName(), name);
         DBGrid* grid = form->DBGrid2;
         const int column = grid->phoneColumn();
         QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), u"Телефон"_s);
@@ -714,7 +707,7 @@ private Q_SLOTS:
         QFETCH(int, window);
         QFETCH(QString, withheld);
         auto form = shown(window);
-        const QString nameField = window == 1 ? u"Edit2"_s : u"Edit9"_s;
+        const QString nameField = searchField(form.get(), window, u"name")->objectName();
         auto* permission = child<QLineEdit>(form.get(), window == 1 ? u"DBEdit2"_s : u"DBEdit8"_s);
         auto* phone = child<QLineEdit>(form.get(), window == 1 ? u"Edit6"_s : u"Edit7"_s);
         runSearch(*form, nameField, withheld);

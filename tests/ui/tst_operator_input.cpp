@@ -2,6 +2,7 @@
 // boxes, the key map with its modifiers as the window sees key releases, ClearFields and its button, the grid's
 // Tab, and the help viewer on Ctrl+F1 and on the buttons.
 
+#include "tests/ui/Controls.h"
 #include "tests/ui/DeskFixture.h"
 #include "tests/ui/Typing.h"
 #include "tests/ui/UiFixture.h"
@@ -20,14 +21,6 @@ using namespace dirdesk;
 using namespace dirdesk::test;
 
 namespace {
-
-template <class T = QWidget> T* child(const QWidget* form, const QString& name)
-{
-    T* w = form->findChild<T*>(name);
-    if (!w)
-        qFatal("no control %s in %s", qPrintable(name), qPrintable(form->objectName()));
-    return w;
-}
 
 // Runs the operator's steps on a field: "type:TEXT", "paste:TEXT", "backspace", "caret:N", "clear".
 void operate(QLineEdit* field, const QStringList& steps)
@@ -270,7 +263,7 @@ private Q_SLOTS:
         QFETCH(QString, phone);
         auto desk = started();
         DirectoryForm* form = activeWindow(*desk, window);
-        auto* name = child<QLineEdit>(form, window == 1 ? u"Edit2"_s : u"Edit9"_s);
+        auto* name = searchField(form, window, u"name");
         name->setText(window == 1 ? u"Белова"_s : u"Библиотека"_s);
         form->Button2Click();
         auto* box = child<QLineEdit>(form, phoneBox);
@@ -314,7 +307,7 @@ private Q_SLOTS:
         auto desk = started();
         DirectoryForm* form = activeWindow(*desk, window);
         // A search that finds a marked row: red verdict, phone shown, grid and count filled.
-        auto* name = child<QLineEdit>(form, window == 1 ? u"Edit2"_s : u"Edit9"_s);
+        auto* name = searchField(form, window, u"name");
         name->setText(window == 1 ? u"Абрамов"_s : u"Библиотека"_s);
         form->Button2Click();
         auto* permissionBox = child<QLineEdit>(form, permission);
@@ -436,7 +429,7 @@ private Q_SLOTS:
         QFETCH(bool, inHelp);
         auto desk = started();
         DirectoryForm* form = activeWindow(*desk, window);
-        auto* name = child<QLineEdit>(form, window == 1 ? u"Edit2"_s : u"Edit9"_s);
+        auto* name = searchField(form, window, u"name");
         auto* nameBox = child<QLineEdit>(form, window == 1 ? u"DBEdit5"_s : u"DBEdit1"_s);
         name->setText(window == 1 ? u"Белова"_s : u"Библиотека"_s);
         form->Button2Click();

@@ -112,6 +112,27 @@ public:
     {
     }
 
+    // Marks about half the listings as not to be given out and writes the row, now and then twice, as merged
+    // sources leave a listing; the rows written so far, after it.
+    static qint64 writeListing(
+        RowBuffer& row, Random& r, DirectoryWriter& writer, int width, qint64 written, qint64 count, Progress& progress)
+    {
+        // One character as a char, not a literal: GCC 12 at -O3 reports a false -Wrestrict on assigning a
+        // one-letter literal to a string it has just cleared.
+        if (r.chance(50))
+            row.set(Hidden) = '!';
+        else
+            row.setNull(Hidden);
+        writer.addFields(row.fields(width));
+        ++written;
+        if (written < count && r.chance(3)) {
+            writer.addFields(row.fields(width));
+            ++written;
+        }
+        progress.update(written);
+        return written;
+    }
+
     void writePersons(qint64 count, DirectoryWriter& writer, Progress& progress)
     {
         writer.beginTable(DirectoryTable::Persons);
@@ -132,20 +153,7 @@ public:
                 ++households;
             }
             writePersonName(row, r, surname);
-            // One character as a char, not a literal: GCC 12 at -O3 reports a false -Wrestrict on assigning a
-            // one-letter literal to a string it has just cleared.
-            if (r.chance(50))
-                row.set(Hidden) = '!';
-            else
-                row.setNull(Hidden);
-            writer.addFields(row.fields(width));
-            ++written;
-            // The same listing twice, as merged sources leave it.
-            if (written < count && r.chance(3)) {
-                writer.addFields(row.fields(width));
-                ++written;
-            }
-            progress.update(written);
+            written = writeListing(row, r, writer, width, written, count, progress);
         }
         progress.end();
         writer.endTable();
@@ -220,17 +228,7 @@ public:
                 }
                 if (!row.isNull(Phone) && !row.isNull(Name) && firstPhone.empty())
                     firstPhone = row.text(Phone);
-                if (r.chance(50))
-                    row.set(Hidden) = '!';
-                else
-                    row.setNull(Hidden);
-                writer.addFields(row.fields(width));
-                ++written;
-                if (written < count && r.chance(3)) {
-                    writer.addFields(row.fields(width));
-                    ++written;
-                }
-                progress.update(written);
+                written = writeListing(row, r, writer, width, written, count, progress);
             }
             if (!firstPhone.empty() && !organisation.isNull(Name)) {
                 lastName = name;
