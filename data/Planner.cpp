@@ -39,8 +39,6 @@ constexpr int kMostValues = 400;
 constexpr int kMostSpellings = 8;
 // Candidate ranks are confirmed by the statement in batches of this size.
 constexpr qsizetype kBatch = 500;
-// Points read at once by the search for where a spelling starts in the result order.
-constexpr qsizetype kProbePoints = 64;
 
 Error databaseError(const QSqlQuery& q)
 {
@@ -236,14 +234,14 @@ private:
 
     SearchPlan ownerPlan(const QString& phone)
     {
-        const QString from = u" FROM "_s + m_search + u" AS s"_s + hint(index(m_table, "owner"));
+        const QString from = u" FROM "_s + m_search + u" AS s"_s + hint(index(m_table, "written"));
         const QString owner = u"s.name = (SELECT "_s + singleName() + u" FROM "_s + m_search + u" AS b"_s
             + hint(index(m_table, "phone")) + u" WHERE b.phone = ?)"_s;
         SearchPlan plan;
         setRanks(plan, u"SELECT s.rank"_s + from, owner, {phone});
         plan.count = {kSumPhones + from + u" WHERE "_s + owner, {phone}};
         plan.path = AccessPath::PhoneOwner;
-        plan.description = u"the rows of the name that holds the phone, by "_s + index(m_table, "owner");
+        plan.description = u"the rows of the name that holds the phone, by "_s + index(m_table, "written");
         return plan;
     }
 
@@ -1073,90 +1071,39 @@ private:
     }
 
     // The result is ordered by the name as written, so the rows whose name starts with one spelling of the
-    // prefix (Иванов, ИВАНОВ) stand together. Finds those ranges by binary search; nothing when the spellings
+    // prefix (Иванов, ИВАНОВ) stand together. Finds those ranges, each from one of its rows: the index of the names
+    // as written gives where the spelling starts and where the names have passed it. Nothing when the spellings
     // are too many or do not account for every match.
     std::optional<std::vector<RankRange>> spellingRanges(const QString& prefix, qint64 matches)
     {
-        // The names as written at some ranks (absent names as nothing).
-        auto rawNames = [&](const QList<qint64>& ranks) {
+        const QString written = index(m_table, "written");
+        auto rawName = [&](qint64 rank) -> std::optional<QByteArray> {
             QSqlQuery q(m_db);
             q.setForwardOnly(true);
-            if (m_table == DirectoryTable::Persons) {
-                prepare(q,
-                    u"SELECT s.rank, c.name FROM "_s + m_search + u" AS s"_s + m_dialect.joinInOrder() + m_base
-                        + u" AS c ON c."_s + m_dialect.rowId() + u" = s.src WHERE s.rank IN ("_s + marks(ranks.size())
-                        + u')');
-            } else {
-                prepare(
-                    q, u"SELECT rank, name FROM "_s + m_search + u" WHERE rank IN ("_s + marks(ranks.size()) + u')');
-            }
-            for (qint64 rank : ranks)
-                q.addBindValue(rank);
+            prepare(q, u"SELECT name FROM "_s + m_search + u" WHERE rank = ?"_s);
+            q.addBindValue(rank);
             if (!q.exec())
                 throw databaseError(q);
-            QHash<qint64, std::optional<QByteArray>> byRank;
+            if (!q.next() || q.value(0).isNull())
+                return std::nullopt;
+            return q.value(0).toString().toUtf8();
+        };
+        // The first rank whose name is not less than each of two keys (past the end when none is).
+        auto bounds = [&](const QByteArray& from, const QByteArray& to) {
+            const QString first
+                = u"SELECT rank FROM "_s + m_search + hint(written) + u" WHERE name >= ? ORDER BY name, rank LIMIT 1"_s;
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            prepare(q,
+                u"SELECT 0, rank FROM ("_s + first + u") AS f UNION ALL SELECT 1, rank FROM ("_s + first + u") AS t"_s);
+            q.addBindValue(QString::fromUtf8(from));
+            q.addBindValue(QString::fromUtf8(to));
+            if (!q.exec())
+                throw databaseError(q);
+            RankRange range {m_info.rows + 1, m_info.rows + 1};
             while (q.next())
-                byRank.insert(q.value(0).toLongLong(),
-                    q.value(1).isNull() ? std::nullopt : std::optional<QByteArray>(q.value(1).toString().toUtf8()));
-            std::vector<std::optional<QByteArray>> names;
-            for (qint64 rank : ranks)
-                names.push_back(byRank.value(rank));
-            return names;
-        };
-        auto rawName = [&](qint64 rank) { return rawNames({rank}).front(); };
-        // Where the names first reach each key: the first rank whose name is not less than it (absent names sort
-        // first). Each key's answer is known to lie in a span, and the spans narrow together, one round trip for
-        // all: first at doubling distances from the side of the span the answer is expected near, then at even
-        // steps, each look-up narrowing a span sixty-fold.
-        struct Bound {
-            QByteArray key;
-            qint64 lo; // every rank below lo holds a name less than the key
-            qint64 hi; // the rank hi holds a name not less than the key, or is past the end
-            bool nearHi;
-        };
-        auto narrow = [&](std::vector<Bound> bounds) {
-            for (bool first = true;; first = false) {
-                QList<qint64> points;
-                std::vector<std::pair<qsizetype, qsizetype>> spans; // each bound's points, ascending
-                for (const Bound& b : bounds) {
-                    const qsizetype from = points.size();
-                    const qint64 span = b.hi - b.lo;
-                    if (span > 0 && first) {
-                        QList<qint64> near;
-                        for (qint64 d = 1; d <= span && near.size() < kProbePoints; d *= 2)
-                            near << (b.nearHi ? b.hi - d : b.lo + d - 1);
-                        std::sort(near.begin(), near.end());
-                        points << near;
-                    } else if (span > 0) {
-                        const qint64 step = std::max<qint64>(1, span / kProbePoints);
-                        for (qint64 r = b.lo; r < b.hi && points.size() - from < kProbePoints; r += step)
-                            points << r;
-                    }
-                    spans.emplace_back(from, points.size());
-                }
-                if (points.isEmpty())
-                    break;
-                const std::vector<std::optional<QByteArray>> names = rawNames(points);
-                for (size_t i = 0; i < bounds.size(); ++i) {
-                    Bound& b = bounds[i];
-                    const auto [from, to] = spans[i];
-                    qsizetype reached = to; // the first of its points whose name is not less than the key
-                    for (qsizetype p = from; p < to; ++p) {
-                        if (names[size_t(p)] && !(*names[size_t(p)] < b.key)) {
-                            reached = p;
-                            break;
-                        }
-                    }
-                    if (reached > from)
-                        b.lo = points[reached - 1] + 1;
-                    if (reached < to)
-                        b.hi = points[reached];
-                }
-            }
-            std::vector<qint64> found;
-            for (const Bound& b : bounds)
-                found.push_back(b.hi);
-            return found;
+                (q.value(0).toInt() == 0 ? range.begin : range.end) = q.value(1).toLongLong();
+            return range;
         };
         const qsizetype letters = prefix.toUcs4().size();
         std::vector<RankRange> ranges;
@@ -1188,10 +1135,7 @@ private:
             const QByteArray spelling
                 = QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs4.constData()), std::min(letters, ucs4.size()))
                       .toUtf8();
-            // The index gives the row first in name order, which often stands first of its spelling in result order.
-            const std::vector<qint64> bounds = narrow({Bound {spelling, 1, rank, true},
-                Bound {spelling + QByteArray("\xF4\x8F\xBF\xBF"), rank + 1, m_info.rows + 1, false}});
-            const RankRange range {bounds[0], bounds[1]};
+            const RankRange range = bounds(spelling, spelling + QByteArray("\xF4\x8F\xBF\xBF"));
             if (!(range.begin <= rank && rank < range.end))
                 return std::nullopt;
             ranges.push_back(range);

@@ -1,7 +1,8 @@
 #pragma once
 // The search structures the support tool builds beside a directory table, and that the desk's planner reads:
-// a search table holding each row's lowered fields in the order of the search result (its rank), covering
-// indexes on it, a table of distinct values per field with their row counts, and posting lists of the pieces
+// a search table holding each row's lowered fields and its name as written in the order of the search result (its
+// rank), covering indexes on it (among them one of the names as written, where the rows of one spelling of a name
+// start and end), a table of distinct values per field with their row counts, and posting lists of the pieces
 // of the names. The names are shared by the builder and the planner so that they cannot drift apart.
 
 #include "search/SearchQuery.h"

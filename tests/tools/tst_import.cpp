@@ -407,8 +407,8 @@ private Q_SLOTS:
                      u"SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes "
                      "WHERE tablename = 'firsttable_am_search'"_s),
             u"firsttable_am_search_house,firsttable_am_search_lcomment,firsttable_am_search_lsettlement,"
-            "firsttable_am_search_lstreet,firsttable_am_search_name,firsttable_am_search_owner,"
-            "firsttable_am_search_phone,firsttable_am_search_pkey"_s);
+            "firsttable_am_search_lstreet,firsttable_am_search_name,firsttable_am_search_phone,"
+            "firsttable_am_search_pkey,firsttable_am_search_written"_s);
     }
 
     void passwordIsNeverShown()

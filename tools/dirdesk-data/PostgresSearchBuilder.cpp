@@ -134,14 +134,15 @@ void buildPostgresSearchStructures(
             + u") AS o ORDER BY rank"_s;
     };
     if (persons) {
-        session.exec(withPlaces(QStringLiteral(
-            "SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, id) AS bigint) "
-            "AS rank, id AS src, lower(name) COLLATE \"C\" AS lname, lower(street) COLLATE \"C\" AS lstreet, "
-            "lower(settlement) COLLATE \"C\" AS lsettlement, lower(body) COLLATE \"C\" AS lbody, "
-            "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
-            "CAST(phone IS NOT NULL AS integer) AS phones FROM %2")
-                                    .arg(base, key(u"name"_s), key(u"settlement"_s), key(u"street"_s), key(u"house"_s),
-                                        key(u"body"_s), key(u"flat"_s))));
+        session.exec(withPlaces(
+            QStringLiteral("SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, id) AS bigint) "
+                           "AS rank, id AS src, name COLLATE \"C\" AS name, lower(name) COLLATE \"C\" AS lname, "
+                           "lower(street) COLLATE \"C\" AS lstreet, "
+                           "lower(settlement) COLLATE \"C\" AS lsettlement, lower(body) COLLATE \"C\" AS lbody, "
+                           "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
+                           "CAST(phone IS NOT NULL AS integer) AS phones FROM %2")
+                .arg(base, key(u"name"_s), key(u"settlement"_s), key(u"street"_s), key(u"house"_s), key(u"body"_s),
+                    key(u"flat"_s))));
     } else {
         session.exec(withPlaces(QStringLiteral(
             "SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, min(id)) AS "
@@ -166,8 +167,7 @@ void buildPostgresSearchStructures(
                      .arg(sideIndex(u"_search_name"_s), search));
     session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (phone%3) INCLUDE (rank)")
                      .arg(sideIndex(u"_search_phone"_s), search, persons ? QString() : QStringLiteral(", name")));
-    if (!persons)
-        session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (name)").arg(sideIndex(u"_search_owner"_s), search));
+    session.exec(QStringLiteral("CREATE INDEX %1 ON %2 (name, rank)").arg(sideIndex(u"_search_written"_s), search));
     for (const char* field : {"lstreet", "lsettlement", "lcomment"}) {
         if (persons && qstrcmp(field, "lcomment") == 0)
             continue;

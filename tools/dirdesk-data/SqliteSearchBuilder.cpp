@@ -170,12 +170,12 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
     if (persons) {
         exec(db,
             QStringLiteral(
-                "CREATE TABLE %1 (rank INTEGER PRIMARY KEY, src INTEGER NOT NULL, lname TEXT, lstreet TEXT, "
+                "CREATE TABLE %1 (rank INTEGER PRIMARY KEY, src INTEGER NOT NULL, name TEXT, lname TEXT, lstreet TEXT, "
                 "lsettlement TEXT, lbody TEXT, house TEXT, flat TEXT, phone TEXT, phones INTEGER NOT NULL, lpos "
                 "INTEGER, "
                 "lphones INTEGER);"
-                "INSERT INTO %1 (src, lname, lstreet, lsettlement, lbody, house, flat, phone, phones) "
-                "SELECT rowid, lower(name), lower(street), lower(settlement), lower(body), house, flat, phone, "
+                "INSERT INTO %1 (src, name, lname, lstreet, lsettlement, lbody, house, flat, phone, phones) "
+                "SELECT rowid, name, lower(name), lower(street), lower(settlement), lower(body), house, flat, phone, "
                 "phone IS NOT NULL FROM %2 ORDER BY %3, rowid")
                 .arg(search, base, resultOrder(table).join(QStringLiteral(", "))));
     } else {
@@ -202,8 +202,7 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
     exec(db,
         QStringLiteral("CREATE INDEX %1 ON %2 (phone%3)")
             .arg(index(table, "phone"), search, persons ? QString() : QStringLiteral(", name")));
-    if (!persons)
-        exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (name)").arg(index(table, "owner"), search));
+    exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (name)").arg(index(table, "written"), search));
     // Streets, settlements and departments drive many searches; house and flat are asked for together.
     // Body and flat alone are never selective enough to drive a search, so they get no index of their own.
     for (const char* field : {"lstreet", "lsettlement", "lcomment"}) {
