@@ -712,10 +712,11 @@ private:
     }
 
     // A name of % alone: every row whose name is present, which the few absent ones tell from the name index without
-    // reading the table. Nothing when the absent names are too many to add up.
+    // reading the table. Nothing when the absent names are too many to add up: more than a hundredth of the rows (a
+    // directory's share of unnamed listings grows with it) and more than 20,000.
     std::optional<Access> presentNameAccess(const NamePattern& parsed)
     {
-        constexpr qsizetype kAbsentAtMost = 20'000;
+        const qint64 kAbsentAtMost = std::max<qint64>(20'000, m_info.rows / 100);
         if (!parsed.runs.empty() || !parsed.anyAfter || parsed.skipAfter != 0)
             return std::nullopt;
         QSqlQuery q(m_db);
@@ -731,7 +732,7 @@ private:
             absent.push_back(q.value(0).toLongLong());
             absentPhones += q.value(1).toLongLong();
         }
-        if (qsizetype(absent.size()) > kAbsentAtMost)
+        if (qint64(absent.size()) > kAbsentAtMost)
             return std::nullopt;
         Access a;
         a.kind = Access::Kind::Walk;
