@@ -19,6 +19,8 @@
 
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk::tooling {
 
 namespace {
@@ -167,35 +169,32 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
     // rows of any search are its first ranks. Enterprise rows are listed once; phones counts the duplicates
     // that have a phone, so that a count over it equals the count over the table.
     step("search table");
+    // The rows numbered in result order, then their places among the names (see namePlaceColumns), written in one
+    // go: filled in afterwards, the rows would outgrow their pages.
+    auto withPlaces = [&](const QString& columns, const QString& rows) -> QString {
+        return u"CREATE TABLE "_s + search + u" (rank INTEGER PRIMARY KEY, "_s + columns
+            + u", lpos INTEGER, lphones INTEGER); INSERT INTO "_s + search + u" SELECT *, "_s + namePlaceColumns()
+            + u" FROM ("_s + rows + u") ORDER BY rank"_s;
+    };
+    const QString order = resultOrder(table).join(QStringLiteral(", "));
     if (persons) {
         exec(db,
-            QStringLiteral(
-                "CREATE TABLE %1 (rank INTEGER PRIMARY KEY, src INTEGER NOT NULL, name TEXT, lname TEXT, lstreet TEXT, "
-                "lsettlement TEXT, lbody TEXT, house TEXT, flat TEXT, phone TEXT, phones INTEGER NOT NULL, lpos "
-                "INTEGER, "
-                "lphones INTEGER);"
-                "INSERT INTO %1 (src, name, lname, lstreet, lsettlement, lbody, house, flat, phone, phones) "
-                "SELECT rowid, name, lower(name), lower(street), lower(settlement), lower(body), house, flat, phone, "
-                "phone IS NOT NULL FROM %2 ORDER BY %3, rowid")
-                .arg(search, base, resultOrder(table).join(QStringLiteral(", "))));
+            withPlaces(u"src INTEGER NOT NULL, name TEXT, lname TEXT, lstreet TEXT, lsettlement TEXT, lbody TEXT, "
+                       "house TEXT, flat TEXT, phone TEXT, phones INTEGER NOT NULL"_s,
+                QStringLiteral("SELECT row_number() OVER (ORDER BY %1, rowid) AS rank, rowid, name, lower(name) AS "
+                               "lname, lower(street), lower(settlement), lower(body), house, flat, phone, "
+                               "phone IS NOT NULL AS phones FROM %2")
+                    .arg(order, base)));
     } else {
         exec(db,
-            QStringLiteral(
-                "CREATE TABLE %1 (rank INTEGER PRIMARY KEY, src INTEGER NOT NULL, name TEXT, lname TEXT, "
-                "lstreet TEXT, lsettlement TEXT, lcomment TEXT, lbody TEXT, house TEXT, flat TEXT, phone TEXT, "
-                "phones INTEGER NOT NULL, lpos INTEGER, lphones INTEGER);"
-                "INSERT INTO %1 (src, name, lname, lstreet, lsettlement, lcomment, lbody, house, flat, phone, "
-                "phones) SELECT min(rowid), name, lower(name), lower(street), lower(settlement), lower(comment), "
-                "lower(body), house, flat, phone, CASE WHEN phone IS NULL THEN 0 ELSE count(*) END FROM %2 "
-                "GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment "
-                "ORDER BY %3, min(rowid)")
-                .arg(search, base, resultOrder(table).join(QStringLiteral(", "))));
+            withPlaces(u"src INTEGER NOT NULL, name TEXT, lname TEXT, lstreet TEXT, lsettlement TEXT, lcomment TEXT, "
+                       "lbody TEXT, house TEXT, flat TEXT, phone TEXT, phones INTEGER NOT NULL"_s,
+                QStringLiteral("SELECT row_number() OVER (ORDER BY %1, min(rowid)) AS rank, min(rowid), name, "
+                               "lower(name) AS lname, lower(street), lower(settlement), lower(comment), lower(body), "
+                               "house, flat, phone, CASE WHEN phone IS NULL THEN 0 ELSE count(*) END AS phones "
+                               "FROM %2 GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment")
+                    .arg(order, base)));
     }
-
-    exec(db,
-        QStringLiteral("UPDATE %1 SET lpos = p.lpos, lphones = p.lphones FROM (SELECT rank, %2 FROM %1) AS p "
-                       "WHERE %1.rank = p.rank")
-            .arg(search, namePlaceColumns()));
 
     step("indexes");
     exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (lname, lpos, lphones, phones)").arg(index(table, "name"), search));
