@@ -1,0 +1,34 @@
+#pragma once
+// Names near the one an operator typed. Callers spell a name the way they hear it and clerks wrote it the way they
+// typed it: a letter apart, two letters swapped, or a spelling that sounds the same. Lowered words in, lowered words
+// out; what the words are and how many rows each has is the caller's.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+namespace dirdesk {
+
+// The key under which spellings that sound alike fall together: ё as е, о as а (the stress is unknown, and an
+// unstressed о sounds as а), е, и and я as и, й as и, тс and дс as ц, a doubled consonant once, and a voiced
+// consonant at the end of the word as its voiceless pair (д/т, б/п, в/ф, г/к, з/с, ж/ш).
+QString soundKey(QStringView word);
+
+// The edit distance of a and b counting an adjacent swap as one edit; limit + 1 as soon as it is more than limit.
+int editDistance(QStringView a, QStringView b, int limit);
+
+// How far a name may be from the typed one and still be near: one edit under five letters, two from five on.
+int nearLimit(QStringView typed);
+
+struct NearWord {
+    QString word;
+    int distance = 0; // 0 when the two sound alike
+};
+
+// The words near typed, nearest first and otherwise in the order given (the caller gives them most rows first),
+// at most `most`; typed itself is not among them.
+std::vector<NearWord> nearWords(QStringView typed, const QStringList& words, qsizetype most);
+
+} // namespace dirdesk
