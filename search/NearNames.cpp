@@ -111,4 +111,42 @@ std::vector<NearWord> nearWords(QStringView typed, const QStringList& words, qsi
     return near;
 }
 
+QString typedWord(QStringView typed)
+{
+    qsizetype end = 0;
+    while (end < typed.size() && !QStringView(u" ._%").contains(typed[end]))
+        ++end;
+    return typed.left(end).toString().toLower();
+}
+
+std::vector<NameSuggestion> nameSuggestions(const QString& typed, const QStringList& words,
+    const std::function<qint64(const QString&)>& countFor, qsizetype most)
+{
+    const QString word = typedWord(typed);
+    if (word.size() < 2)
+        return {};
+    const QString rest = typed.mid(word.size());
+    struct Counted {
+        NameSuggestion suggestion;
+        int distance;
+    };
+    std::vector<Counted> counted;
+    // A few more than asked for: some of them count nothing beside the other fields.
+    for (const NearWord& near : nearWords(word, words, most * 3)) {
+        const QString text = near.word + rest;
+        if (const qint64 count = countFor(text); count > 0)
+            counted.push_back({{text, count}, near.distance});
+    }
+    std::stable_sort(counted.begin(), counted.end(), [](const Counted& x, const Counted& y) {
+        return x.distance != y.distance ? x.distance < y.distance : x.suggestion.count > y.suggestion.count;
+    });
+    std::vector<NameSuggestion> offered;
+    for (const Counted& c : counted) {
+        if (qsizetype(offered.size()) == most)
+            break;
+        offered.push_back(c.suggestion);
+    }
+    return offered;
+}
+
 } // namespace dirdesk

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <vector>
 
 namespace dirdesk {
@@ -30,5 +31,20 @@ struct NearWord {
 // The words near typed, nearest first and otherwise in the order given (the caller gives them most rows first),
 // at most `most`; typed itself is not among them.
 std::vector<NearWord> nearWords(QStringView typed, const QStringList& words, qsizetype most);
+
+// The first word of a typed name, lowered, as far as it is plain letters (up to a space or a wildcard); empty when
+// the name starts with a wildcard.
+QString typedWord(QStringView typed);
+
+struct NameSuggestion {
+    QString text; // what goes into the name field
+    qint64 count = 0; // what the search gives with it
+};
+
+// What to offer for a typed name whose search found nothing: its first word replaced by a near word of the
+// directory (words, most rows first), each with the count the search gives with it (countFor, every other field
+// as it was); nearest first, then most counted; none that counts nothing; at most `most`.
+std::vector<NameSuggestion> nameSuggestions(const QString& typed, const QStringList& words,
+    const std::function<qint64(const QString&)>& countFor, qsizetype most = 9);
 
 } // namespace dirdesk

@@ -92,6 +92,25 @@ private Q_SLOTS:
         QCOMPARE(got, offered);
     }
 
+    // The typed name's first word replaced, the rest kept; each offered with its count, none that counts nothing.
+    void suggestions()
+    {
+        const QStringList words {u"иванов"_s, u"ивонов"_s, u"иванова"_s, u"петров"_s};
+        QStringList asked;
+        const auto countFor = [&](const QString& text) -> qint64 {
+            asked << text;
+            return text.startsWith(u"ивонов") ? 0 : text.startsWith(u"иванова") ? 7 : 3;
+        };
+        const std::vector<NameSuggestion> offered = nameSuggestions(u"Иваноф.с"_s, words, countFor);
+        QCOMPARE(asked, (QStringList {u"иванов.с"_s, u"ивонов.с"_s, u"иванова.с"_s}));
+        QCOMPARE(offered.size(), size_t(2));
+        QCOMPARE(offered[0].text, u"иванов.с"_s);
+        QCOMPARE(offered[0].count, 3);
+        QCOMPARE(offered[1].text, u"иванова.с"_s);
+        QCOMPARE(offered[1].count, 7);
+        QVERIFY(nameSuggestions(u".ов"_s, words, countFor).empty());
+    }
+
     void atMostAsMany()
     {
         QStringList words;
