@@ -41,6 +41,11 @@ QString Directory::explain(const Statement& statement)
     return engine().explain(statement);
 }
 
+QStringList Directory::nameWords(DirectoryTable table)
+{
+    return engine().nameWords(table);
+}
+
 void Directory::close()
 {
     m_engine.reset();

@@ -23,6 +23,8 @@ public:
 
     std::unique_ptr<RowSource> run(const Statement& statement);
     QString explain(const Statement& statement);
+    // See DirectoryEngine::nameWords.
+    QStringList nameWords(DirectoryTable table);
     // Drops the connection; the next run opens it again.
     void close();
 

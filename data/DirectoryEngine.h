@@ -6,6 +6,7 @@
 #include "search/SearchQuery.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -22,6 +23,9 @@ public:
     // opens a new engine (results already open go on reading through this one). An engine that follows new
     // generations of the directory by itself is always current.
     virtual bool isCurrent() const { return true; }
+    // The distinct first words of a table's names, most rows first, for the suggestions after a name that found
+    // nothing; none when the directory keeps no such list.
+    virtual QStringList nameWords(DirectoryTable /*table*/) { return {}; }
 };
 
 } // namespace dirdesk

@@ -1195,6 +1195,40 @@ const StructureInfo& Planner::info(DirectoryTable table)
     return *known;
 }
 
+const QStringList& Planner::nameWords(DirectoryTable table)
+{
+    std::optional<QStringList>& known = table == DirectoryTable::Persons ? m_personsWords : m_enterpriseWords;
+    if (known)
+        return *known;
+    QStringList words;
+    if (info(table).usable) {
+        const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        const bool sqlite = StatementDialect(m_dialect).isSqlite();
+        const QString schema = table == DirectoryTable::Persons ? m_personsSchema : m_enterprisesSchema;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        prepare(q,
+            sqlite ? u"SELECT count(*) FROM "_s + (schema.isEmpty() ? QString() : schema + u'.')
+                    + u"sqlite_master WHERE name = ?"_s
+                   : u"SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() AND "
+                     "table_name = ?"_s);
+        q.addBindValue(structures::nameWords(table));
+        if (!q.exec() || !q.next())
+            throw databaseError(q);
+        if (q.value(0).toInt() == 1) {
+            prepare(q,
+                u"SELECT word FROM "_s + qualified(table, structures::nameWords(table))
+                    + u" ORDER BY rows DESC, word"_s);
+            if (!q.exec())
+                throw databaseError(q);
+            while (q.next())
+                words << q.value(0).toString();
+        }
+    }
+    known = std::move(words);
+    return *known;
+}
+
 QString Planner::qualified(DirectoryTable table, const QString& name) const
 {
     const QString& schema = table == DirectoryTable::Persons ? m_personsSchema : m_enterprisesSchema;

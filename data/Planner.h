@@ -130,6 +130,10 @@ public:
     // What is known of a table's structures; inspected when first asked. Throws Error as inspect does.
     const StructureInfo& info(DirectoryTable table);
 
+    // The distinct first words of a table's names, most rows first; none when its structures are not usable or
+    // hold no words. Read once per planner (a new generation of the directory gets a new one). Throws Error.
+    const QStringList& nameWords(DirectoryTable table);
+
     // For --explain: the plain statement and the access path chosen for it, with the statements that run.
     QString explain(const Statement& statement, const SqlRenderer& renderer);
     // A table of the directory table's file or schema, qualified as statements name it.
@@ -146,6 +150,8 @@ private:
     StructureInspector m_inspector;
     std::optional<StructureInfo> m_persons;
     std::optional<StructureInfo> m_enterprises;
+    std::optional<QStringList> m_personsWords;
+    std::optional<QStringList> m_enterpriseWords;
     // The rows and the count of one search share one plan.
     SpellingCache m_spellings;
     SearchQuery m_lastQuery;

@@ -471,6 +471,14 @@ std::unique_ptr<RowSource> PostgresEngine::runOnce(const Statement& statement)
             self, std::move(source), generation, [self] { return self->readGeneration(); }));
 }
 
+QStringList PostgresEngine::nameWords(DirectoryTable table)
+{
+    return bounded([&] {
+        followGeneration(firstGeneration());
+        return m_planner->nameWords(table);
+    });
+}
+
 QString PostgresEngine::explain(const Statement& statement)
 {
     return bounded([&]() -> QString {

@@ -24,6 +24,7 @@ public:
 
     std::unique_ptr<RowSource> run(const Statement& statement) override;
     QString explain(const Statement& statement) override;
+    QStringList nameWords(DirectoryTable table) override;
 
     QSqlDatabase database() const { return QSqlDatabase::database(m_connectionName, false); }
 

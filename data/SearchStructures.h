@@ -59,6 +59,14 @@ inline QString phonesColumn()
     return QStringLiteral("phones");
 }
 
+// The distinct first words of the lowered names (surnames, as a rule) with their rows and phones: (word, rows,
+// phones). Only the suggestions for a name that found nothing read it, and each suggestion is counted by a search of
+// its own, so it is not part of the stamp: a directory without it shows no suggestions.
+inline QString nameWords(DirectoryTable table)
+{
+    return tableName(table) + QStringLiteral("_words");
+}
+
 // Posting lists of the runs of three letters of the lowered names, with their positions (see NameGrams.h).
 inline QString nameTrigrams(DirectoryTable table)
 {

@@ -233,6 +233,11 @@ std::unique_ptr<RowSource> SqliteEngine::run(const Statement& statement)
         self, std::move(source), openedGeneration(), [self] { return self->currentGeneration(); });
 }
 
+QStringList SqliteEngine::nameWords(DirectoryTable table)
+{
+    return m_planner ? m_planner->nameWords(table) : QStringList();
+}
+
 QString SqliteEngine::explain(const Statement& statement)
 {
     return QStringLiteral("engine: sqlite (%1)\n").arg(m_dataDir) + m_planner->explain(statement, *m_renderer);

@@ -25,6 +25,7 @@ public:
 
     std::unique_ptr<RowSource> run(const Statement& statement) override;
     QString explain(const Statement& statement) override;
+    QStringList nameWords(DirectoryTable table) override;
     // False once a table file was replaced or written since the engine opened it.
     bool isCurrent() const override;
 

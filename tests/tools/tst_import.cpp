@@ -356,6 +356,81 @@ private Q_SLOTS:
         }
     }
 
+    // A name that finds nothing is followed by the directory's names near it, each counted with the other fields
+    // as typed, nearest first, on both engines alike; a name that finds rows, or starts with a wildcard, by none.
+    void suggestionsForMisspelledNames_data()
+    {
+        QTest::addColumn<QStringList>("search");
+        QTest::addColumn<QStringList>("suggested");
+        QTest::newRow("a letter other") << QStringList {u"--name"_s, u"Шварс"_s} << QStringList {u"шварц\t2"_s};
+        QTest::newRow("by ear, more rows first")
+            << QStringList {u"--name"_s, u"кузнецоф"_s} << QStringList {u"кузнецов\t3"_s, u"кузницов\t1"_s};
+        QTest::newRow("by ear, the rest kept")
+            << QStringList {u"--name"_s, u"ивонов.п"_s} << QStringList {u"иванов.п\t2"_s, u"иваноф.п\t1"_s};
+        QTest::newRow("a letter other, long")
+            << QStringList {u"--name"_s, u"Тканенко"_s} << QStringList {u"ткаченко\t2"_s};
+        QTest::newRow("other fields kept")
+            << QStringList {u"--name"_s, u"кузнецоф"_s, u"--settlement"_s, u"ам"_s} << QStringList {u"кузницов\t1"_s};
+        QTest::newRow("found: none") << QStringList {u"--name"_s, u"шварц"_s} << QStringList {};
+        QTest::newRow("a wildcard first: none") << QStringList {u"--name"_s, u".шварс"_s} << QStringList {};
+    }
+
+    void suggestionsForMisspelledNames()
+    {
+        QFETCH(QStringList, search);
+        QFETCH(QStringList, suggested);
+        const QByteArray csv = "hidden,name,street,house,body,flat,phone,settlement\n"
+                               ",Кузнецов Иван,Мира,1,0,1,100001,Хабаровск\n"
+                               ",КУЗНЕЦОВ ПЁТР,Мира,2,0,1,100002,Хабаровск\n"
+                               ",Кузнецов,Мира,3,0,1,100003,Комсомольск\n"
+                               ",Кузницов Олег,Мира,4,0,1,100004,Амурск\n"
+                               ",Иванов Пётр,Ленина,1,0,1,100005,Амурск\n"
+                               ",Иваноф Павел,Ленина,2,0,1,100006,Амурск\n"
+                               ",Иванов-Петров Иван,Ленина,3,0,1,100007,Амурск\n"
+                               ",Семёнов Ян,Ленина,4,0,1,100008,Амурск\n"
+                               ",Семенов Ян,Ленина,5,0,1,100009,Амурск\n"
+                               ",Шварц,Лесная,1,0,1,100010,Амурск\n"
+                               ",ШВАРЦ ЯНА,Лесная,1,0,2,100011,Амурск\n"
+                               ",Ткаченко,Лесная,2,0,1,100012,Амурск\n"
+                               ",Ткаченко Анна,Лесная,2,0,2,100013,Амурск\n";
+        QStringList configs;
+        if (m_suggestConfigs.isEmpty()) {
+            writeFile(path(u"near.csv"_s), csv);
+            const QString sqliteDir = path(u"near-sqlite"_s);
+            const ToolRun run = runTool({u"import"_s, sqliteDir, u"--persons"_s, path(u"near.csv"_s),
+                u"--enterprises"_s, path(u"enterprises.csv"_s)});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            m_suggestConfigs << writeConfig(sqliteDir, sqliteAlias(sqliteDir));
+            if (const std::optional<PostgresServer> server = postgresServer()) {
+                const QString dbname = u"tst_import_near"_s;
+                createPostgresDatabase(*server, dbname);
+                const ToolRun pg = runTool({u"import"_s, u"--pg"_s, server->conninfo(dbname), u"--persons"_s,
+                    path(u"near.csv"_s), u"--enterprises"_s, path(u"enterprises.csv"_s)});
+                QVERIFY2(pg.exitCode == 0, qPrintable(pg.err));
+                const QString pgDir = path(u"near-pg"_s);
+                QVERIFY(QDir().mkpath(pgDir));
+                m_suggestConfigs << writeConfig(pgDir, postgresAlias(*server, dbname));
+            }
+        }
+        for (const QString& config : std::as_const(m_suggestConfigs)) {
+            const ToolRun run = runTool(QStringList {u"search"_s, u"--config"_s, config, u"--window"_s, u"persons"_s,
+                                            u"--edition"_s, u"a"_s, u"--suggest"_s}
+                + search);
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+            QStringList got;
+            for (const QString& line : lines) {
+                if (line.startsWith(u"suggest\t"))
+                    got << line.mid(8);
+            }
+            QCOMPARE(got, suggested);
+            // The suggestions follow the count line.
+            if (!suggested.isEmpty())
+                QVERIFY2(lines.at(lines.size() - suggested.size() - 1).startsWith(u"COUNT OF phone\t0"_s),
+                    qPrintable(run.out));
+        }
+    }
+
     void postgresFailedImportChangesNothing()
     {
         const std::optional<PostgresServer> server = postgresServer();
@@ -388,8 +463,8 @@ private Q_SLOTS:
                      u"SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables "
                      "WHERE schemaname = current_schema()"_s),
             u"chast_am,chast_am_columns,chast_am_name_pieces,chast_am_name_trigrams,chast_am_search,chast_am_values,"
-            "dirdesk_search_meta,firsttable_am,firsttable_am_columns,firsttable_am_name_pieces,"
-            "firsttable_am_name_trigrams,firsttable_am_search,firsttable_am_values"_s);
+            "chast_am_words,dirdesk_search_meta,firsttable_am,firsttable_am_columns,firsttable_am_name_pieces,"
+            "firsttable_am_name_trigrams,firsttable_am_search,firsttable_am_values,firsttable_am_words"_s);
 
         // A load that succeeds replaces the rows, keeps the grants and the index names.
         run = runTool({u"import"_s, u"--pg"_s, conninfo, u"--enterprises"_s, path(u"enterprises.csv"_s)});
@@ -434,6 +509,7 @@ private Q_SLOTS:
 
 private:
     QString path(const QString& name) const { return m_tmp.filePath(name); }
+    QStringList m_suggestConfigs; // the directories of the suggestions, imported once
 
     // Runs statements; returns the first value of the last one's first row, or its error.
     static QString sql(const QString& conninfo, const QString& statements)

@@ -109,7 +109,7 @@ void writeLists(PostgresSession& session, const QString& listTable,
 QStringList postgresSideTableSuffixes()
 {
     return {QStringLiteral("_search"), QStringLiteral("_values"), QStringLiteral("_name_pieces"),
-        QStringLiteral("_name_trigrams"), QStringLiteral("_columns")};
+        QStringLiteral("_name_trigrams"), QStringLiteral("_columns"), QStringLiteral("_words")};
 }
 
 void buildPostgresSearchStructures(
@@ -191,6 +191,10 @@ void buildPostgresSearchStructures(
                                     "row_number() OVER (ORDER BY %2) FROM %3 WHERE %2 IS NOT NULL GROUP BY %2")
                          .arg(values, field, search));
     }
+
+    session.exec(QStringLiteral("CREATE TABLE %1 AS SELECT split_part(lname, ' ', 1) AS word, count(*) AS rows, "
+                                "sum(phones) AS phones FROM %2 WHERE lname IS NOT NULL GROUP BY 1")
+                     .arg(side(u"_words"_s), search));
 
     RankColumnsBuilder columns(fields);
     std::vector<std::optional<std::string_view>> row(size_t(fields.size()));

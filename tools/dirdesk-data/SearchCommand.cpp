@@ -5,6 +5,7 @@
 #include "data/PhoneCursor.h"
 #include "data/RowQuery.h"
 #include "search/DirectorySearch.h"
+#include "search/NearNames.h"
 #include "search/SearchFields.h"
 #include "tools/dirdesk-data/CopyText.h"
 
@@ -51,6 +52,7 @@ struct Options {
     const Edition* edition = nullptr;
     QString configFile;
     bool explain = false;
+    bool suggest = false; // after a name that found nothing, the names near it
     qint64 limit = std::numeric_limits<qint64>::max(); // rows printed; the count and cursor lines stay exact
     PersonsSearchFields persons;
     EnterpriseSearchFields enterprise;
@@ -62,7 +64,7 @@ int usage(FILE* err, const QString& problem)
     std::fprintf(err,
         "usage: dirdesk-data search --config FILE --window persons|enterprise --edition a|b\n"
         "       [--name T] [--street T] [--house T] [--body T] [--flat T] [--phone T]\n"
-        "       [--settlement T] [--department T] [--limit N] [--explain]\n");
+        "       [--settlement T] [--department T] [--limit N] [--explain] [--suggest]\n");
     return 2;
 }
 
@@ -79,29 +81,52 @@ void explain(Directory& directory, const SearchStatements& statements, FILE* err
         directory.explain(statements.count).toUtf8().constData());
 }
 
+// The statements of the window's search with these fields.
+SearchStatements statementsFor(const Options& options, const PersonsSearchFields& persons,
+    const EnterpriseSearchFields& enterprise, std::optional<QString>* typedPhone = nullptr)
+{
+    ConditionBuilder conditions(options.edition->patternsFor(options.window));
+    if (options.window == DirectoryWindow::Persons)
+        return buildPersonsSearch(persons, *options.edition, conditions);
+    const EnterpriseSearch search = buildEnterpriseSearch(enterprise, *options.edition, conditions);
+    if (search.phonePath && typedPhone)
+        *typedPhone = search.typedPhone;
+    return search.statements;
+}
+
+// Prints what a window offers for a name that found nothing: suggest, the text for the name field and the count
+// the search gives with it, a line each, best first.
+void printSuggestions(Directory& directory, DirectoryTable table, const Options& options, FILE* out)
+{
+    const bool persons = options.window == DirectoryWindow::Persons;
+    const QString typed = persons ? options.persons.name : options.enterprise.name;
+    const auto countFor = [&](const QString& text) -> qint64 {
+        PersonsSearchFields p = options.persons;
+        EnterpriseSearchFields e = options.enterprise;
+        (persons ? p.name : e.name) = text;
+        std::unique_ptr<RowSource> count = directory.run(statementsFor(options, p, e).count);
+        std::vector<Row> rows;
+        count->fetch(1, rows);
+        return rows.empty() || rows.front().isEmpty() ? 0 : rows.front().front().toLongLong();
+    };
+    for (const NameSuggestion& s : nameSuggestions(typed, directory.nameWords(table), countFor))
+        printLine(out, (u"suggest\t"_s + s.text + u'\t' + QString::number(s.count)).toUtf8());
+}
+
 int run(const Options& options, FILE* out, FILE* err)
 {
     Directory directory(aliasFor(options));
     const DirectoryTable table
         = options.window == DirectoryWindow::Persons ? DirectoryTable::Persons : DirectoryTable::Enterprises;
-    ConditionBuilder conditions(options.edition->patternsFor(options.window));
-
-    SearchStatements statements;
     std::optional<QString> typedPhone;
-    if (options.window == DirectoryWindow::Persons) {
-        statements = buildPersonsSearch(options.persons, *options.edition, conditions);
-    } else {
-        const EnterpriseSearch search = buildEnterpriseSearch(options.enterprise, *options.edition, conditions);
-        statements = search.statements;
-        if (search.phonePath)
-            typedPhone = search.typedPhone;
-    }
+    const SearchStatements statements = statementsFor(options, options.persons, options.enterprise, &typedPhone);
     if (options.explain)
         explain(directory, statements, err);
 
     printLine(out, directoryColumns(table).join(QLatin1Char('\t')).toUtf8());
     RowQuery rows(directory);
     RowQuery count(directory);
+    qint64 found = 0; // rows of the first batch: none means the search found nothing
     if (typedPhone) {
         // The phone lookup lists one organisation; its cursor is found the way the window finds it.
         rows.setStatement(statements.rows);
@@ -141,6 +166,7 @@ int run(const Options& options, FILE* out, FILE* err)
             }
         }
         qint64 printed = 0;
+        found = qint64(batch.size());
         for (bool first = true; first || (more && printed < options.limit); first = false) {
             if (!first) {
                 batch.clear();
@@ -157,6 +183,8 @@ int run(const Options& options, FILE* out, FILE* err)
     printLine(out, (countColumnName() + QLatin1Char('\t') + countBoxText(count)).toUtf8());
     if (typedPhone)
         printLine(out, QByteArray("cursor\t") + QByteArray::number(rows.currentRow() + 1));
+    else if (options.suggest && found == 0)
+        printSuggestions(directory, table, options, out);
     return 0;
 }
 
@@ -171,11 +199,14 @@ int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
     const QCommandLineOption edition(u"edition"_s, u"a or b"_s, u"EDITION"_s);
     const QCommandLineOption explainOption(u"explain"_s, u"print the statements to stderr"_s);
     const QCommandLineOption limitOption(u"limit"_s, u"print only the first N rows"_s, u"N"_s);
+    const QCommandLineOption suggestOption(
+        u"suggest"_s, u"after a name that found nothing, print the names near it with their counts"_s);
     parser.addOption(config);
     parser.addOption(window);
     parser.addOption(edition);
     parser.addOption(explainOption);
     parser.addOption(limitOption);
+    parser.addOption(suggestOption);
     // The enterprise window has every field the persons window has, and the department.
     for (const auto& field : enterpriseSearchFields())
         parser.addOption(QCommandLineOption(field.role.toString(), field.role.toString(), u"TEXT"_s));
@@ -187,6 +218,7 @@ int runSearchCommand(const QStringList& args, FILE* out, FILE* err)
     Options options;
     options.configFile = parser.value(config);
     options.explain = parser.isSet(explainOption);
+    options.suggest = parser.isSet(suggestOption);
     if (parser.isSet(limitOption)) {
         bool ok = false;
         options.limit = parser.value(limitOption).toLongLong(&ok);

@@ -160,10 +160,11 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
     exec(db,
         QStringLiteral("DROP TABLE IF EXISTS %1; DROP TABLE IF EXISTS %2; DROP TABLE IF EXISTS %3; "
                        "DROP TABLE IF EXISTS %4; DROP TABLE IF EXISTS %5; DROP TABLE IF EXISTS %6; "
-                       "DROP TABLE IF EXISTS %7; DROP TABLE IF EXISTS %8; DROP TABLE IF EXISTS %9")
+                       "DROP TABLE IF EXISTS %7; DROP TABLE IF EXISTS %8; DROP TABLE IF EXISTS %9; "
+                       "DROP TABLE IF EXISTS %10")
             .arg(search, valuesTable(table), nameTrigrams(table), namePieces(table), metaTable(),
                 listParts(nameTrigrams(table)), listParts(namePieces(table)), rankColumns(table),
-                listParts(rankColumns(table))));
+                listParts(rankColumns(table)), nameWords(table)));
 
     // The search table: one row per result row, in result order, so that its rowid is the rank and the first
     // rows of any search are its first ranks. Enterprise rows are listed once; phones counts the duplicates
@@ -227,6 +228,12 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
                            "FROM %3 WHERE %2 IS NOT NULL GROUP BY %2")
                 .arg(valuesTable(table), field, search));
     }
+    exec(db,
+        QStringLiteral("CREATE TABLE %1 (word TEXT PRIMARY KEY, rows INTEGER NOT NULL, phones INTEGER NOT NULL) "
+                       "WITHOUT ROWID; INSERT INTO %1 SELECT CASE WHEN instr(lname, ' ') > 0 THEN "
+                       "substr(lname, 1, instr(lname, ' ') - 1) ELSE lname END, count(*), sum(phones) FROM %2 "
+                       "WHERE lname IS NOT NULL GROUP BY 1")
+            .arg(nameWords(table), search));
     buildRankColumns(db, table);
 
     step("name index");
