@@ -12,6 +12,7 @@
 #include "bench/OperatorSide.h"
 #include "bench/PlainCopy.h"
 #include "bench/SearchMix.h"
+#include "bench/SuggestionTiming.h"
 #include "bench/Timing.h"
 #include "data/Directory.h"
 #include "data/Error.h"
@@ -291,8 +292,10 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
         if (dataSideOnly) {
             std::printf("| **geometric mean** | | **%s** | %s |\n\n", qPrintable(ms(std::exp(logFast / n))),
                 qPrintable(ms(std::exp(logMemory / n))));
-            if (only.isEmpty())
+            if (only.isEmpty()) {
+                std::printf("%s\n", qPrintable(suggestionTiming(fast, repeat)));
                 std::printf("resident memory after opening a %s\n", qPrintable(measureMemory(self, dir)));
+            }
             return;
         }
         std::printf("| **geometric mean** | | **%s** | **%s** | **%s** | **%.0f×** "
@@ -304,6 +307,7 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
         // A chosen few searches are for trying a change; the whole-window figures take minutes at millions of rows.
         if (!only.isEmpty())
             return;
+        std::printf("%s\n", qPrintable(suggestionTiming(fast, repeat)));
         std::printf("start-up to a visible window (dirdesk-b, Xvfb): %s\n", qPrintable(measureStartup(dir)));
         std::printf("resident memory after opening a %s\n", qPrintable(measureMemory(self, dir)));
         std::printf("the same on the plain statements: %s\n\n", qPrintable(measureMemory(self, plainDir)));

@@ -1,0 +1,50 @@
+#include "bench/SuggestionTiming.h"
+
+#include "bench/Timing.h"
+#include "editions/Edition.h"
+#include "search/DirectorySearch.h"
+#include "search/NearNames.h"
+
+#include <QElapsedTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace dirdesk::bench {
+
+namespace {
+
+double suggestOnce(Directory& directory, const QString& typed)
+{
+    const auto countFor = [&](const QString& text) -> qint64 {
+        ConditionBuilder conditions(Edition::a().patternsFor(DirectoryWindow::Persons));
+        const SearchStatements statements = buildPersonsSearch({.name = text}, Edition::a(), conditions);
+        std::vector<Row> rows;
+        directory.run(statements.count)->fetch(1, rows);
+        return rows.empty() || rows.front().isEmpty() ? 0 : rows.front().front().toLongLong();
+    };
+    QElapsedTimer timer;
+    timer.start();
+    const std::vector<NameSuggestion> offered
+        = nameSuggestions(typed, directory.nameWords(DirectoryTable::Persons), countFor);
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    if (offered.empty())
+        qWarning("no suggestion for %s", qUtf8Printable(typed));
+    return elapsed;
+}
+
+} // namespace
+
+QString suggestionTiming(Directory& directory, int repeat)
+{
+    const QStringList typed {u"иваноф"_s, u"кузнецоф"_s, u"ивонов"_s, u"сидароф"_s, u"тканенко"_s};
+    const double first = suggestOnce(directory, typed.first());
+    std::vector<double> times;
+    for (int i = 0; i < repeat; ++i) {
+        for (const QString& name : typed)
+            times.push_back(suggestOnce(directory, name));
+    }
+    return u"suggestions after a misspelled surname (%1): median %2 ms, the first of a session %3 ms"_s.arg(
+        typed.join(u", "_s), QString::number(median(times), 'f', 1), QString::number(first, 'f', 1));
+}
+
+} // namespace dirdesk::bench
