@@ -81,7 +81,11 @@ int runDesk(int& argc, char** argv, const Edition& edition)
     app.runHandler([&] { scaleSetting = loadScaleSetting(); });
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size()
                                                           : QSize(kLayoutScreenWidth, kLayoutScreenHeight);
-    const DeskServices services {*keyboard, help, displayScale(scaleSetting, screen.width(), screen.height()).factor};
+    // A search setting that cannot be used is reported, and the search goes on as by default.
+    SearchSettings searchSettings;
+    app.runHandler([&] { searchSettings = loadSearchSettings(); });
+    const DeskServices services {
+        *keyboard, help, displayScale(scaleSetting, screen.width(), screen.height()).factor, searchSettings};
     Directory directory;
 
     // An error while a window is created is reported, and the window and the start-up go on.

@@ -3,7 +3,7 @@
 #include "bench/Timing.h"
 #include "editions/Edition.h"
 #include "search/DirectorySearch.h"
-#include "search/NearNames.h"
+#include "data/NameSuggestions.h"
 
 #include <QElapsedTimer>
 
@@ -15,17 +15,13 @@ namespace {
 
 double suggestOnce(Directory& directory, const QString& typed)
 {
-    const auto countFor = [&](const QString& text) -> qint64 {
+    const auto countWith = [&](const QString& text) {
         ConditionBuilder conditions(Edition::a().patternsFor(DirectoryWindow::Persons));
-        const SearchStatements statements = buildPersonsSearch({.name = text}, Edition::a(), conditions);
-        std::vector<Row> rows;
-        directory.run(statements.count)->fetch(1, rows);
-        return rows.empty() || rows.front().isEmpty() ? 0 : rows.front().front().toLongLong();
+        return buildPersonsSearch({.name = text}, Edition::a(), conditions).count;
     };
     QElapsedTimer timer;
     timer.start();
-    const std::vector<NameSuggestion> offered
-        = nameSuggestions(typed, directory.nameWords(DirectoryTable::Persons), countFor);
+    const std::vector<NameSuggestion> offered = suggestNames(directory, DirectoryTable::Persons, typed, countWith);
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
     if (offered.empty())
         qWarning("no suggestion for %s", qUtf8Printable(typed));

@@ -6,7 +6,7 @@
 namespace dirdesk {
 
 // Steps through the opened result from its first row to the first row whose phone equals the typed text
-// exactly; when no row does, the cursor stays on the last row.
+// exactly (ё as е when the search takes them as one letter); when no row does, the cursor stays on the last row.
 void moveToTypedPhone(RowQuery& rows, const QString& typedPhone);
 
 } // namespace dirdesk

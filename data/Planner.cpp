@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <limits>
@@ -111,9 +112,13 @@ public:
 
     SearchPlan plan(const SearchQuery& q)
     {
+        // Values are folded as the structures' columns were (ё as е when the letters are the same).
+        const auto folded = [&](const QString& value) { return q.yo == YoLetters::Same ? yoAsYe(value) : value; };
         if (q.ownerOfPhone)
-            return ownerPlan(*q.ownerOfPhone);
-        const std::vector<Condition> conditions = q.hasWhere ? q.conditions : std::vector<Condition> {};
+            return ownerPlan(folded(*q.ownerOfPhone));
+        std::vector<Condition> conditions = q.hasWhere ? q.conditions : std::vector<Condition> {};
+        for (Condition& c : conditions)
+            c.value = folded(c.value);
         if (conditions.empty())
             return wholeTablePlan();
         // With other conditions beside it, a name's ranks may be met with theirs in one pass (passPlan).
@@ -1167,7 +1172,28 @@ private:
 bool sameSearch(const SearchQuery& a, const SearchQuery& b)
 {
     return a.table == b.table && a.hasWhere == b.hasWhere && a.conditions == b.conditions
-        && a.ownerOfPhone == b.ownerOfPhone;
+        && a.ownerOfPhone == b.ownerOfPhone && a.yo == b.yo;
+}
+
+// Structures built with ё and е folded otherwise than a search asks still answer it exactly when none of its values
+// holds either letter: folding changes only the matches of those letters.
+bool foldingAnswers(const StructureInfo& structures, const SearchQuery& query)
+{
+    if (structures.yo == query.yo)
+        return true;
+    if (query.ownerOfPhone)
+        return !holdsYoOrYe(*query.ownerOfPhone);
+    if (!query.hasWhere)
+        return true;
+    return std::none_of(query.conditions.begin(), query.conditions.end(),
+        [](const Condition& c) { return holdsYoOrYe(c.value); });
+}
+
+QString foldingReason(const StructureInfo& structures)
+{
+    return structures.yo == YoLetters::Same
+        ? u"the search structures were built with ё as е ([search] yo=same), this search keeps them apart"_s
+        : u"the search structures were built with ё and е apart, this search takes them as one ([search] yo=same)"_s;
 }
 
 } // namespace
@@ -1273,6 +1299,15 @@ StructureInfo Planner::inspect(const QSqlDatabase& db, SqlDialect dialect, const
         return info;
     }
     const QString currentStamp = sqlite ? u"?"_s : u"("_s + postgresStampQuery(u"?"_s, u"current_schema()"_s) + u')';
+    // How the structures fold ё and е: a catalogue written before the setting existed has no column for it, and its
+    // structures keep the two letters apart.
+    prepare(q, u"SELECT * FROM "_s + prefix + metaTable() + u" WHERE tbl = ?"_s);
+    q.addBindValue(tableName(table));
+    if (!q.exec())
+        throw databaseError(q);
+    const int yoAt = q.record().indexOf(yoColumn());
+    if (q.next() && yoAt >= 0 && q.value(yoAt).toInt() == 1)
+        info.yo = YoLetters::Same;
     prepare(q,
         u"SELECT rows, phones, maxrowid, CAST(fresh AS integer), stamp, "_s + currentStamp + u", (SELECT max("_s
             + text.rowId() + u") FROM "_s + prefix + tableName(table) + u") FROM "_s + prefix + metaTable()
@@ -1353,7 +1388,7 @@ std::shared_ptr<const SearchPlan> Planner::plan(const Statement& statement)
 {
     const SearchQuery& query = statement.query;
     const StructureInfo& structures = info(query.table);
-    if (!structures.usable)
+    if (!structures.usable || !foldingAnswers(structures, query))
         return nullptr;
     // The rows and the count of one search share one plan, whichever of them is asked for first (a window asks for
     // the rows, the support tool for the count); the next search is planned afresh even when it asks the same.
@@ -1379,8 +1414,12 @@ QString Planner::explain(const Statement& statement, const SqlRenderer& renderer
         return text
             + QStringLiteral("access path: the statement above (the search structures failed: %1)").arg(error.text());
     }
-    if (!planned)
-        return text + QStringLiteral("access path: the statement above (%1)").arg(info(statement.query.table).reason);
+    if (!planned) {
+        const StructureInfo& structures = info(statement.query.table);
+        return text
+            + QStringLiteral("access path: the statement above (%1)")
+                  .arg(structures.usable ? foldingReason(structures) : structures.reason);
+    }
     text += QStringLiteral("access path: %1\n").arg(planned->description);
     text += QStringLiteral("access kind: %1\n").arg(QLatin1String(accessPathName(planned->path)));
     if (statement.kind == StatementKind::Count) {

@@ -24,6 +24,7 @@ struct StructureInfo {
     QString schema; // SQLite: main or firms; PostgreSQL: empty (the session's search path)
     qint64 rows = 0; // rows of the search table (distinct rows for enterprises)
     qint64 phones = 0; // the count of phones over the whole table
+    YoLetters yo = YoLetters::Apart; // how the structures' columns fold ё and е
     QString reason; // why the structures are not used
 };
 

@@ -23,6 +23,13 @@ inline QString metaTable()
 {
     return QStringLiteral("dirdesk_search_meta");
 }
+// The catalogue's column that says how the structures fold ё and е: 1 when as one letter (ё as е, Ё as Е, the
+// desk's [search] yo=same), 0 or absent (a catalogue written before it) when apart. A search that folds otherwise
+// than its structures is answered by them only when none of its values holds either letter.
+inline QString yoColumn()
+{
+    return QStringLiteral("yo");
+}
 
 // e.g. chast_am_search
 inline QString searchTable(DirectoryTable table)

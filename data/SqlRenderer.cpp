@@ -1,5 +1,7 @@
 #include "data/SqlRenderer.h"
 
+#include "data/LetterFolding.h"
+
 namespace dirdesk {
 
 namespace {
@@ -24,23 +26,30 @@ const TableAccess& SqlRenderer::access(DirectoryTable table) const
     return table == DirectoryTable::Persons ? m_persons : m_enterprises;
 }
 
-QString SqlRenderer::condition(const Condition& c) const
+// The value is bound folded as the column is (yoAsYe when the letters are the same), so that only the column's
+// side needs the fold in the statement.
+QString SqlRenderer::condition(const Condition& c, YoLetters yo) const
 {
     QString text = c.joinedWithAnd ? QStringLiteral(" AND (") : QStringLiteral("(");
     const QString value = m_dialect.textValue();
     switch (c.comparison) {
     case Comparison::Equal:
-        text += c.column + QStringLiteral(" = ") + value;
+        text += writtenSql(c.column, yo) + QStringLiteral(" = ") + value;
         break;
     case Comparison::LowerEqual:
-        text += QStringLiteral("lower(") + c.column + QStringLiteral(") = lower(") + value + QLatin1Char(')');
+        text += loweredSql(c.column, yo) + QStringLiteral(" = lower(") + value + QLatin1Char(')');
         break;
     case Comparison::LowerLike:
-        text += QStringLiteral("lower(") + c.column + QStringLiteral(") LIKE lower(") + value + QLatin1Char(')');
+        text += loweredSql(c.column, yo) + QStringLiteral(" LIKE lower(") + value + QLatin1Char(')');
         text += m_dialect.likeEscape();
         break;
     }
     return text + QLatin1Char(')');
+}
+
+QString SqlRenderer::boundValue(const QString& value, YoLetters yo)
+{
+    return yo == YoLetters::Same ? yoAsYe(value) : value;
 }
 
 QString SqlRenderer::sortKey(const QString& column) const
@@ -64,10 +73,13 @@ QString SqlRenderer::orderBy(const SearchQuery& q, const TableAccess& table, boo
     return QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
 }
 
-QString SqlRenderer::ownerSubquery(const TableAccess& table) const
+// The phone is compared as a field of the search; the names it selects by are the directory's own, compared as
+// they are stored.
+QString SqlRenderer::ownerSubquery(const TableAccess& table, YoLetters yo) const
 {
     return QStringLiteral("(SELECT ") + m_dialect.singleName(QStringLiteral("b.name")) + QStringLiteral(" FROM ")
-        + table.qualifiedName + QStringLiteral(" b WHERE b.phone = ") + m_dialect.textValue() + QLatin1Char(')');
+        + table.qualifiedName + QStringLiteral(" b WHERE ") + writtenSql(QStringLiteral("b.phone"), yo)
+        + QStringLiteral(" = ") + m_dialect.textValue() + QLatin1Char(')');
 }
 
 RenderedStatement SqlRenderer::render(const Statement& statement) const
@@ -89,13 +101,13 @@ RenderedStatement SqlRenderer::render(const Statement& statement) const
 
     if (q.ownerOfPhone) {
         sql += QStringLiteral(" WHERE ") + (count ? QStringLiteral("a.name") : QStringLiteral("name"))
-            + QStringLiteral(" = ") + ownerSubquery(table);
-        out.values << *q.ownerOfPhone;
+            + QStringLiteral(" = ") + ownerSubquery(table, q.yo);
+        out.values << boundValue(*q.ownerOfPhone, q.yo);
     } else if (q.hasWhere) {
         sql += QStringLiteral(" WHERE ");
         for (const Condition& c : q.conditions) {
-            sql += condition(c);
-            out.values << c.value;
+            sql += condition(c, q.yo);
+            out.values << boundValue(c.value, q.yo);
         }
     }
     if (grouped)

@@ -34,10 +34,11 @@ public:
 
 private:
     const TableAccess& access(DirectoryTable table) const;
-    QString condition(const Condition& c) const;
+    QString condition(const Condition& c, YoLetters yo) const;
+    static QString boundValue(const QString& value, YoLetters yo);
     QString sortKey(const QString& column) const;
     QString orderBy(const SearchQuery& q, const TableAccess& table, bool grouped) const;
-    QString ownerSubquery(const TableAccess& table) const;
+    QString ownerSubquery(const TableAccess& table, YoLetters yo) const;
 
     StatementDialect m_dialect;
     TableAccess m_persons;

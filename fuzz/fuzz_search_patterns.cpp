@@ -87,6 +87,11 @@ void checkStatements(
             check(got.text == want.text, "the statement text depends only on which fields ask for something",
                 got.text + u"\n"_s + want.text);
             check(got.values.size() == got.text.count(u'?'), "one bound value per placeholder", got.text);
+            if (statement->query.yo == YoLetters::Same) {
+                for (const QVariant& value : got.values)
+                    check(!value.toString().contains(u'ё') && !value.toString().contains(u'Ё'),
+                        "with ё as е no bound value holds ё", value.toString());
+            }
         }
     }
     for (const Condition& c : built.rows.query.conditions) {
@@ -115,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const Edition& edition = (flags & 1) ? Edition::b() : Edition::a();
     const DirectoryWindow window = (flags & 2) ? DirectoryWindow::Enterprise : DirectoryWindow::Persons;
     const bool utf16 = flags & 4;
+    const YoLetters yo = (flags & 8) ? YoLetters::Same : YoLetters::Apart;
 
     std::array<QString, 8> texts;
     for (QString& text : texts)
@@ -139,16 +145,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         PersonsSearchFields fields;
         PersonsSearchFields reference;
         fillFields(personsSearchFields(), texts, fields, reference);
-        const SearchStatements built = buildPersonsSearch(fields, edition, conditions);
-        checkStatements(built, buildPersonsSearch(reference, edition, referenceConditions), renderers);
+        const SearchStatements built = buildPersonsSearch(fields, edition, conditions, yo);
+        checkStatements(built, buildPersonsSearch(reference, edition, referenceConditions, yo), renderers);
         check(conditions.NeedWhere == built.rows.query.hasWhere, "the where clause follows the condition state");
     } else {
         EnterpriseSearchFields fields;
         EnterpriseSearchFields reference;
         fillFields(enterpriseSearchFields(), texts, fields, reference);
-        const EnterpriseSearch built = buildEnterpriseSearch(fields, edition, conditions);
-        checkStatements(
-            built.statements, buildEnterpriseSearch(reference, edition, referenceConditions).statements, renderers);
+        const EnterpriseSearch built = buildEnterpriseSearch(fields, edition, conditions, yo);
+        checkStatements(built.statements,
+            buildEnterpriseSearch(reference, edition, referenceConditions, yo).statements, renderers);
         check(built.phonePath == !fields.phone.isEmpty(), "a phone selects the phone lookup");
         if (built.phonePath)
             check(built.typedPhone == trimBlanksAndControls(fields.phone),

@@ -59,11 +59,12 @@ const QStringList& resultOrder(DirectoryTable table)
 }
 
 SearchStatements buildPersonsSearch(
-    const PersonsSearchFields& fields, const Edition& edition, ConditionBuilder& conditions)
+    const PersonsSearchFields& fields, const Edition& edition, ConditionBuilder& conditions, YoLetters yo)
 {
     conditions.ResetConditions();
     SearchQuery query;
     query.table = DirectoryTable::Persons;
+    query.yo = yo;
     conditions.addEqual(query.conditions, kPhone, fields.phone, Comparison::Equal);
     addAddressConditions(query, conditions, fields.body, fields.house, fields.flat, fields.settlement, fields.street,
         edition, DirectoryWindow::Persons);
@@ -74,12 +75,13 @@ SearchStatements buildPersonsSearch(
 }
 
 EnterpriseSearch buildEnterpriseSearch(
-    const EnterpriseSearchFields& fields, const Edition& edition, ConditionBuilder& conditions)
+    const EnterpriseSearchFields& fields, const Edition& edition, ConditionBuilder& conditions, YoLetters yo)
 {
     conditions.ResetConditions();
     EnterpriseSearch search;
     SearchQuery query;
     query.table = DirectoryTable::Enterprises;
+    query.yo = yo;
     query.distinct = true;
     query.orderBy = resultOrder(DirectoryTable::Enterprises);
     if (!fields.phone.isEmpty()) {

@@ -26,9 +26,10 @@ struct PersonsSearchFields {
 };
 
 // Builds the private persons search; conditions stand in the order phone, body, house, flat, settlement,
-// street, name. conditions is reset first and left marked when at least one condition was built.
-SearchStatements buildPersonsSearch(
-    const PersonsSearchFields& fields, const Edition& edition, ConditionBuilder& conditions);
+// street, name. conditions is reset first and left marked when at least one condition was built. yo: how ё and е
+// compare in every condition.
+SearchStatements buildPersonsSearch(const PersonsSearchFields& fields, const Edition& edition,
+    ConditionBuilder& conditions, YoLetters yo = YoLetters::Apart);
 
 // The enterprise window's fields.
 struct EnterpriseSearchFields {
@@ -52,8 +53,8 @@ struct EnterpriseSearch {
 
 // A non-empty phone selects the phone path (the whole organisation that owns the number); otherwise the
 // criteria path with conditions body, house, flat, settlement, street, department, name.
-EnterpriseSearch buildEnterpriseSearch(
-    const EnterpriseSearchFields& fields, const Edition& edition, ConditionBuilder& conditions);
+EnterpriseSearch buildEnterpriseSearch(const EnterpriseSearchFields& fields, const Edition& edition,
+    ConditionBuilder& conditions, YoLetters yo = YoLetters::Apart);
 
 // The columns a window's result is sorted by, then by row id: the searches ask for it, and the support tool
 // writes a table's rows and its search structures in that order.

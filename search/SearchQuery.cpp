@@ -23,4 +23,20 @@ const QStringList& directoryColumns(DirectoryTable table)
     return table == DirectoryTable::Persons ? persons : enterprises;
 }
 
+QString yoAsYe(QString text)
+{
+    text.replace(u'ё', u'е');
+    text.replace(u'Ё', u'Е');
+    return text;
+}
+
+bool holdsYoOrYe(QStringView text)
+{
+    for (QChar c : text) {
+        if (c == u'е' || c == u'ё' || c == u'Е' || c == u'Ё')
+            return true;
+    }
+    return false;
+}
+
 } // namespace dirdesk

@@ -22,6 +22,16 @@ enum class Comparison {
     LowerLike, // lower(column) LIKE lower(pattern), % and _ as the only wildcards
 };
 
+// How ё and е compare: as the two letters they are, or as one letter (the desk's setting [search] yo=same), Ё and Е
+// alike. The plain statements fold both sides of every comparison; the planner uses search structures built for
+// the same setting.
+enum class YoLetters { Apart, Same };
+
+// The text with ё as е and Ё as Е.
+QString yoAsYe(QString text);
+// Whether the text holds е, ё, Е or Ё: only a text with one of them matches otherwise when the setting changes.
+bool holdsYoOrYe(QStringView text);
+
 struct Condition {
     bool joinedWithAnd = false; // AND stands in front of it
     QString column;
@@ -39,6 +49,7 @@ struct SearchQuery {
     // The enterprise phone lookup: rows whose name equals the one name listed for this phone.
     std::optional<QString> ownerOfPhone;
     QStringList orderBy;
+    YoLetters yo = YoLetters::Apart;
 
     bool operator==(const SearchQuery&) const = default;
 };

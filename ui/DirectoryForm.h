@@ -78,6 +78,8 @@ public:
     const DisplayScale& displayScale() const { return m_scale; }
     // The normal background of an edit box, to which the permission box returns when no warning is due.
     QColor windowColour() const { return m_windowColour; }
+    // The INI file's search settings the window was made with.
+    const SearchSettings& searchSettings() const { return m_services.search; }
 
 protected:
     DirectoryForm(

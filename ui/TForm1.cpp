@@ -83,7 +83,7 @@ void TForm1::Button2Click()
     PersonsSearchFields fields;
     for (const auto& field : personsSearchFields())
         fields.*field.member = control<QLineEdit>(field.control)->text();
-    const SearchStatements statements = buildPersonsSearch(fields, m_edition, m_conditions);
+    const SearchStatements statements = buildPersonsSearch(fields, m_edition, m_conditions, searchSettings().yo);
     // Opening the rows stands on the first row, which refreshes the details (Query2AfterScroll) while the count
     // box still shows the previous count.
     Query2->setStatement(statements.rows);

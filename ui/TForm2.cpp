@@ -100,7 +100,7 @@ void TForm2::Button2Click()
     EnterpriseSearchFields fields;
     for (const auto& field : enterpriseSearchFields())
         fields.*field.member = control<QLineEdit>(field.control)->text();
-    const EnterpriseSearch search = buildEnterpriseSearch(fields, m_edition, m_conditions);
+    const EnterpriseSearch search = buildEnterpriseSearch(fields, m_edition, m_conditions, searchSettings().yo);
     m_cursorPhone = search.phonePath ? std::optional<QString>(search.typedPhone) : std::nullopt;
     DataSource2->setDataSet(Query2);
     Query2->setStatement(search.statements.rows);

@@ -183,6 +183,7 @@ bool same(const Result& a, const Result& b, QString& why)
 Q_DECLARE_METATYPE(dirdesk::PersonsSearchFields)
 Q_DECLARE_METATYPE(dirdesk::EnterpriseSearchFields)
 Q_DECLARE_METATYPE(dirdesk::EditionId)
+Q_DECLARE_METATYPE(dirdesk::YoLetters)
 
 namespace {
 
@@ -284,20 +285,38 @@ std::vector<PersonsCase> crowdedCases()
 // Where the typed number stands among the rows of the crowded directory's organisation.
 const char* const kLookedUpPhones[] = {"500003", "500300", "500699", " 500010 ", "999"};
 
-SearchStatements personsSearch(EditionId edition, const PersonsSearchFields& fields)
+SearchStatements personsSearch(
+    EditionId edition, const PersonsSearchFields& fields, YoLetters yo = YoLetters::Apart)
 {
     const Edition& e = Edition::byId(edition);
     ConditionBuilder conditions(e.personsPatterns);
-    return buildPersonsSearch(fields, e, conditions);
+    return buildPersonsSearch(fields, e, conditions, yo);
 }
 
-EnterpriseSearch phoneLookup(EditionId edition, const QString& phone)
+EnterpriseSearch phoneLookup(EditionId edition, const QString& phone, YoLetters yo = YoLetters::Apart)
 {
     const Edition& e = Edition::byId(edition);
     ConditionBuilder conditions(e.enterprisePatterns);
     EnterpriseSearchFields f;
     f.phone = phone;
-    return buildEnterpriseSearch(f, e, conditions);
+    return buildEnterpriseSearch(f, e, conditions, yo);
+}
+
+// A few of the crowded cases, for structures that fold ё and е otherwise than the search: names with either letter
+// and without, alone and beside fields with either letter.
+std::vector<PersonsCase> mixedFoldingCases()
+{
+    std::vector<PersonsCase> cases;
+    for (const QString& name : {u"се"_s, u"сё"_s, u"ё"_s, u"си"_s, u"ив"_s, u".ов.на"_s, u"%"_s}) {
+        for (const PersonsSearchFields& other : {PersonsSearchFields {}, PersonsSearchFields {.house = u"1"_s},
+                 PersonsSearchFields {.street = u"ёлоч"_s}, PersonsSearchFields {.settlement = u"ком"_s}}) {
+            PersonsSearchFields f = other;
+            f.name = name;
+            cases.push_back({u"%1 + %2%3"_s.arg(name, other.street, other.settlement + other.house).toUtf8(),
+                EditionId::A, f});
+        }
+    }
+    return cases;
 }
 
 QString accessPath(Directory& directory, const Statement& rows)
@@ -324,6 +343,9 @@ class PlannerEquivalenceTest : public QObject {
     std::unique_ptr<Directory> m_indexed;
     std::unique_ptr<Directory> m_crowdedPlain;
     std::unique_ptr<Directory> m_crowdedIndexed;
+    // The same directories with structures built for ё and е as one letter.
+    std::unique_ptr<Directory> m_yoIndexed;
+    std::unique_ptr<Directory> m_crowdedYoIndexed;
 
     void compare(Directory& plain, Directory& indexed, const SearchStatements& statements,
         const std::optional<QString>& phone = std::nullopt)
@@ -355,6 +377,14 @@ private Q_SLOTS:
         writePostgresDirectory(server->conninfo(u"dirdesk_plan_crowded_indexed"_s), crowded, Structures::Built);
         m_crowdedPlain = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_crowded_plain"_s));
         m_crowdedIndexed = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_crowded_indexed"_s));
+        createPostgresDatabase(*server, u"dirdesk_plan_yo_indexed"_s);
+        createPostgresDatabase(*server, u"dirdesk_plan_crowded_yo_indexed"_s);
+        writePostgresDirectory(server->conninfo(u"dirdesk_plan_yo_indexed"_s), rows, Structures::BuiltYoSame);
+        writePostgresDirectory(
+            server->conninfo(u"dirdesk_plan_crowded_yo_indexed"_s), crowded, Structures::BuiltYoSame);
+        m_yoIndexed = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_yo_indexed"_s));
+        m_crowdedYoIndexed
+            = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_crowded_yo_indexed"_s));
 #else
         const QString plain = m_dir.filePath(u"plain"_s);
         const QString indexed = m_dir.filePath(u"indexed"_s);
@@ -367,6 +397,10 @@ private Q_SLOTS:
         writeSqliteDirectory(m_dir.filePath(u"crowded-indexed"_s), crowded, Structures::Built);
         m_crowdedPlain = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"crowded-plain"_s)));
         m_crowdedIndexed = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"crowded-indexed"_s)));
+        writeSqliteDirectory(m_dir.filePath(u"yo-indexed"_s), rows, Structures::BuiltYoSame);
+        writeSqliteDirectory(m_dir.filePath(u"crowded-yo-indexed"_s), crowded, Structures::BuiltYoSame);
+        m_yoIndexed = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"yo-indexed"_s)));
+        m_crowdedYoIndexed = std::make_unique<Directory>(sqliteAlias(m_dir.filePath(u"crowded-yo-indexed"_s)));
 #endif
         // The indexed copy really is planned.
         ConditionBuilder conditions(PatternVariant::SingleDot);
@@ -388,6 +422,7 @@ private Q_SLOTS:
         QFETCH(EditionId, edition);
         QFETCH(PersonsSearchFields, fields);
         compare(*m_plain, *m_indexed, personsSearch(edition, fields));
+        compare(*m_plain, *m_yoIndexed, personsSearch(edition, fields, YoLetters::Same));
     }
 
     // Short name prefixes and fragments over crowded spellings, each with the other fields of the window: the
@@ -402,6 +437,52 @@ private Q_SLOTS:
         QFETCH(EditionId, edition);
         QFETCH(PersonsSearchFields, fields);
         compare(*m_crowdedPlain, *m_crowdedIndexed, personsSearch(edition, fields));
+    }
+
+    // With ё and е as one letter, the planned searches over structures built for it give what the plain statements
+    // give with both sides folded. The editions differ in nothing that folding touches: one of them is enough.
+    void crowdedYoSame_data()
+    {
+        std::vector<PersonsCase> cases = crowdedCases();
+        std::erase_if(cases, [](const PersonsCase& c) { return c.edition != EditionId::A; });
+        addRows(cases);
+    }
+
+    void crowdedYoSame()
+    {
+        QFETCH(EditionId, edition);
+        QFETCH(PersonsSearchFields, fields);
+        compare(*m_crowdedPlain, *m_crowdedYoIndexed, personsSearch(edition, fields, YoLetters::Same));
+    }
+
+    // Structures built for the other setting answer a search exactly as well: those of its searches that hold ё or е
+    // run the plain statement, the others are planned.
+    void foldedOtherwise_data()
+    {
+        QTest::addColumn<EditionId>("edition");
+        QTest::addColumn<PersonsSearchFields>("fields");
+        QTest::addColumn<YoLetters>("built");
+        for (const PersonsCase& c : mixedFoldingCases()) {
+            QTest::newRow(QByteArray("structures yo=same, search exact: " + c.label).constData())
+                << c.edition << c.fields << YoLetters::Same;
+            QTest::newRow(QByteArray("structures exact, search yo=same: " + c.label).constData())
+                << c.edition << c.fields << YoLetters::Apart;
+        }
+    }
+
+    void foldedOtherwise()
+    {
+        QFETCH(EditionId, edition);
+        QFETCH(PersonsSearchFields, fields);
+        QFETCH(YoLetters, built);
+        const YoLetters searched = built == YoLetters::Same ? YoLetters::Apart : YoLetters::Same;
+        Directory& indexed = built == YoLetters::Same ? *m_crowdedYoIndexed : *m_crowdedIndexed;
+        const SearchStatements statements = personsSearch(edition, fields, searched);
+        compare(*m_crowdedPlain, indexed, statements);
+        const bool either = holdsYoOrYe(fields.name) || holdsYoOrYe(fields.street) || holdsYoOrYe(fields.settlement);
+        const QString explained = indexed.explain(statements.rows);
+        QVERIFY2(explained.contains(u"access path: the statement above (the search structures were built"_s) == either,
+            qPrintable(explained));
     }
 
     // The phone lookup of an organisation of several hundred rows: rows, count and cursor as the plain statements
@@ -420,6 +501,8 @@ private Q_SLOTS:
             const EnterpriseSearch search = phoneLookup(edition, phone);
             QVERIFY(search.phonePath);
             compare(*m_crowdedPlain, *m_crowdedIndexed, search.statements, search.typedPhone);
+            const EnterpriseSearch yo = phoneLookup(edition, phone, YoLetters::Same);
+            compare(*m_crowdedPlain, *m_crowdedYoIndexed, yo.statements, yo.typedPhone);
         }
     }
 
@@ -470,6 +553,8 @@ private Q_SLOTS:
         add("name prefix", EnterpriseSearchFields {.name = u"оо"_s});
         add("flat and department", EnterpriseSearchFields {.flat = u"2"_s, .department = u"склад"_s});
         add("settlement shortcut", EnterpriseSearchFields {.settlement = u"Комета"_s});
+        add("department ё", EnterpriseSearchFields {.department = u"приёмн"_s});
+        add("department е and name", EnterpriseSearchFields {.department = u"приемн"_s, .name = u"ап"_s});
     }
 
     void enterprises()
@@ -481,11 +566,11 @@ private Q_SLOTS:
             const EnterpriseSearch search = buildEnterpriseSearch(fields, e, conditions);
             const std::optional<QString> phone
                 = search.phonePath ? std::optional<QString>(search.typedPhone) : std::nullopt;
-            const Result expected = run(*m_plain, search.statements, phone);
-            const Result planned = run(*m_indexed, search.statements, phone);
-            QString why;
-            QVERIFY2(
-                same(planned, expected, why), qPrintable(why + u"\n"_s + m_indexed->explain(search.statements.rows)));
+            compare(*m_plain, *m_indexed, search.statements, phone);
+            // ё and е as one letter, over structures built for it.
+            ConditionBuilder yoConditions(e.enterprisePatterns);
+            const EnterpriseSearch yo = buildEnterpriseSearch(fields, e, yoConditions, YoLetters::Same);
+            compare(*m_plain, *m_yoIndexed, yo.statements, phone);
         }
     }
 

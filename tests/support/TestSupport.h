@@ -41,8 +41,9 @@ struct DirectoryRows {
     std::vector<Row> enterprises; // ... and comment
 };
 
-// Whether the written directory carries the support tool's search structures.
-enum class Structures { None, Built };
+// Whether the written directory carries the support tool's search structures, and for which searches: those that
+// keep ё and е apart, or those that take them as one letter.
+enum class Structures { None, Built, BuiltYoSame };
 
 // Writes the rows through the support tool's writers; by default as plain tables, as a user would make them.
 void writeSqliteDirectory(const QString& dataDir, const DirectoryRows& rows, Structures structures = Structures::None);

@@ -28,6 +28,22 @@ const QByteArray kPersonsCsv = "Settlement,PHONE,flat,body,house,street,name,hid
                                "\"\",,0,а,7,\"ул. \"\"Мира\"\", 2-я\",Ёлкина Анна,!\r\n"
                                "Амурск,4212345678,,0,,,\"Петров\nПётр\",\"\"\r\n";
 
+// Names as callers misspell them and clerks wrote them, ё and е among them.
+const QByteArray kNearNamesCsv = "hidden,name,street,house,body,flat,phone,settlement\n"
+                                 ",Кузнецов Иван,Мира,1,0,1,100001,Хабаровск\n"
+                                 ",КУЗНЕЦОВ ПЁТР,Мира,2,0,1,100002,Хабаровск\n"
+                                 ",Кузнецов,Мира,3,0,1,100003,Комсомольск\n"
+                                 ",Кузницов Олег,Мира,4,0,1,100004,Амурск\n"
+                                 ",Иванов Пётр,Ленина,1,0,1,100005,Амурск\n"
+                                 ",Иваноф Павел,Ленина,2,0,1,100006,Амурск\n"
+                                 ",Иванов-Петров Иван,Ленина,3,0,1,100007,Амурск\n"
+                                 ",Семёнов Ян,Ленина,4,0,1,100008,Амурск\n"
+                                 ",Семенов Ян,Ленина,5,0,1,100009,Амурск\n"
+                                 ",Шварц,Лесная,1,0,1,100010,Амурск\n"
+                                 ",ШВАРЦ ЯНА,Лесная,1,0,2,100011,Амурск\n"
+                                 ",Ткаченко,Лесная,2,0,1,100012,Амурск\n"
+                                 ",Ткаченко Анна,Лесная,2,0,2,100013,Амурск\n";
+
 const QByteArray kEnterprisesCsv = "\xEF\xBB\xBF"
                                    "name,comment,hidden,street,house,body,flat,phone,settlement\n"
                                    "ООО «Кедр»,приёмная,,ул. Мира,1,0,0,111111,Хабаровск\n"
@@ -379,23 +395,8 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, search);
         QFETCH(QStringList, suggested);
-        const QByteArray csv = "hidden,name,street,house,body,flat,phone,settlement\n"
-                               ",Кузнецов Иван,Мира,1,0,1,100001,Хабаровск\n"
-                               ",КУЗНЕЦОВ ПЁТР,Мира,2,0,1,100002,Хабаровск\n"
-                               ",Кузнецов,Мира,3,0,1,100003,Комсомольск\n"
-                               ",Кузницов Олег,Мира,4,0,1,100004,Амурск\n"
-                               ",Иванов Пётр,Ленина,1,0,1,100005,Амурск\n"
-                               ",Иваноф Павел,Ленина,2,0,1,100006,Амурск\n"
-                               ",Иванов-Петров Иван,Ленина,3,0,1,100007,Амурск\n"
-                               ",Семёнов Ян,Ленина,4,0,1,100008,Амурск\n"
-                               ",Семенов Ян,Ленина,5,0,1,100009,Амурск\n"
-                               ",Шварц,Лесная,1,0,1,100010,Амурск\n"
-                               ",ШВАРЦ ЯНА,Лесная,1,0,2,100011,Амурск\n"
-                               ",Ткаченко,Лесная,2,0,1,100012,Амурск\n"
-                               ",Ткаченко Анна,Лесная,2,0,2,100013,Амурск\n";
-        QStringList configs;
         if (m_suggestConfigs.isEmpty()) {
-            writeFile(path(u"near.csv"_s), csv);
+            writeFile(path(u"near.csv"_s), kNearNamesCsv);
             const QString sqliteDir = path(u"near-sqlite"_s);
             const ToolRun run = runTool({u"import"_s, sqliteDir, u"--persons"_s, path(u"near.csv"_s),
                 u"--enterprises"_s, path(u"enterprises.csv"_s)});
@@ -428,6 +429,77 @@ private Q_SLOTS:
             if (!suggested.isEmpty())
                 QVERIFY2(lines.at(lines.size() - suggested.size() - 1).startsWith(u"COUNT OF phone\t0"_s),
                     qPrintable(run.out));
+        }
+    }
+
+    // With [search] yo=same ё and е (Ё and Е) match each other in every field, on both engines; by default they do
+    // not. Structures built for the other setting give the same answers (the searches that need it go without them).
+    void yoAndYeAlike_data()
+    {
+        QTest::addColumn<QStringList>("search");
+        QTest::addColumn<QString>("exact");
+        QTest::addColumn<QString>("same");
+        const auto add = [](const char* label, const QStringList& search, const char* exact, const char* same) {
+            QTest::newRow(label) << search << QString::fromLatin1(exact) << QString::fromLatin1(same);
+        };
+        add("name е", {u"--name"_s, u"семенов"_s}, "1", "2");
+        add("name Ё", {u"--name"_s, u"СЕМЁНОВ"_s}, "1", "2");
+        add("name ё inside", {u"--name"_s, u".пётр"_s}, "2", "5");
+        add("name without either", {u"--name"_s, u"иван"_s}, "3", "3");
+        add("street", {u"--street"_s, u"зелёная"_s}, "1", "2");
+        add("settlement", {u"--settlement"_s, u"сёмк"_s}, "1", "2");
+        add("house, exact", {u"--house"_s, u"7е"_s}, "1", "2");
+        add("house, case kept", {u"--house"_s, u"7Е"_s}, "0", "0");
+        add("body", {u"--body"_s, u"ё"_s}, "1", "2");
+        add("name and street", {u"--name"_s, u"петров"_s, u"--street"_s, u"зеленая"_s}, "1", "2");
+    }
+
+    void yoAndYeAlike()
+    {
+        QFETCH(QStringList, search);
+        QFETCH(QString, exact);
+        QFETCH(QString, same);
+        if (m_yoDirectories.empty()) {
+            writeFile(path(u"yo.csv"_s),
+                kNearNamesCsv
+                    + ",Петров Олег,Зелёная,7ё,Ё,1,100014,Сёмкино\n"
+                      ",Петрова Анна,Зеленая,7е,е,2,100015,Семкино\n");
+            const std::optional<PostgresServer> server = postgresServer();
+            for (const char* built : {"exact", "same"}) {
+                const QStringList load {u"--persons"_s, path(u"yo.csv"_s), u"--enterprises"_s,
+                    path(u"enterprises.csv"_s), u"--yo"_s, QString::fromLatin1(built)};
+                const QString dir = path(u"yo-sqlite-"_s + QString::fromLatin1(built));
+                ToolRun run = runTool(QStringList {u"import"_s, dir} + load);
+                QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+                m_yoDirectories.push_back({dir, sqliteAlias(dir)});
+                if (!server)
+                    continue;
+                const QString dbname = u"tst_import_yo_"_s + QString::fromLatin1(built);
+                createPostgresDatabase(*server, dbname);
+                run = runTool(QStringList {u"import"_s, u"--pg"_s, server->conninfo(dbname)} + load);
+                QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+                const QString pgDir = path(u"yo-pg-"_s + QString::fromLatin1(built));
+                QVERIFY(QDir().mkpath(pgDir));
+                m_yoDirectories.push_back({pgDir, postgresAlias(*server, dbname)});
+            }
+        }
+        for (const auto& [dir, alias] : m_yoDirectories) {
+            for (const bool yoSame : {false, true}) {
+                // The setting is a section of the desk's own settings file.
+                const QString config = writeConfig(dir, alias);
+                if (yoSame) {
+                    QFile file(config);
+                    QVERIFY(file.open(QIODevice::Append));
+                    file.write("\n[search]\nyo=same\n");
+                }
+                const ToolRun run = runTool(QStringList {u"search"_s, u"--config"_s, config, u"--window"_s,
+                                                u"persons"_s, u"--edition"_s, u"a"_s}
+                    + search);
+                QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+                const QString countLine = run.out.split(u'\n', Qt::SkipEmptyParts).last();
+                QVERIFY2(countLine == u"COUNT OF phone\t"_s + (yoSame ? same : exact),
+                    qPrintable(config + (yoSame ? u" yo=same: "_s : u" exact: "_s) + run.out));
+            }
         }
     }
 
@@ -510,6 +582,7 @@ private Q_SLOTS:
 private:
     QString path(const QString& name) const { return m_tmp.filePath(name); }
     QStringList m_suggestConfigs; // the directories of the suggestions, imported once
+    std::vector<std::pair<QString, AliasSettings>> m_yoDirectories; // built for yo exact, then same
 
     // Runs statements; returns the first value of the last one's first row, or its error.
     static QString sql(const QString& conninfo, const QString& statements)

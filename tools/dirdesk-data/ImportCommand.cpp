@@ -4,6 +4,8 @@
 #include "tools/dirdesk-data/Conninfo.h"
 #include "tools/dirdesk-data/CsvImport.h"
 #include "tools/dirdesk-data/Progress.h"
+#include "tools/dirdesk-data/SearchStructures.h"
+#include "tools/dirdesk-data/YoOption.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -16,7 +18,8 @@ namespace {
 
 const char* const kUsage
     = "usage: dirdesk-data import DIR [--persons P.csv] [--enterprises E.csv] [--encoding utf-8|cp1251]\n"
-      "       dirdesk-data import --pg CONNINFO [--persons P.csv] [--enterprises E.csv] [--encoding ...]\n"
+      "                             [--yo same|exact]\n"
+      "       dirdesk-data import --pg CONNINFO [--persons P.csv] [--enterprises E.csv] [--encoding ...] [--yo ...]\n"
       "\n"
       "Loads CSV files into the table files chast_am.DB and firsttable_am.DB of the data directory DIR, or into\n"
       "the tables chast_am and firsttable_am of the PostgreSQL database named by the libpq connection string\n"
@@ -27,7 +30,10 @@ const char* const kUsage
       "flat phone settlement; enterprises also comment), fields separated by commas (or by semicolons when the\n"
       "header row has semicolons and no comma), RFC 4180 quoting: \"a, \"\"b\"\"\" is a, \"b\"; quoted fields may\n"
       "span lines. An unquoted empty field is an absent value (null), a quoted empty field \"\" the empty text.\n"
-      "A UTF-8 byte order mark is skipped; empty lines are skipped. --encoding: utf-8 (default) or cp1251.\n";
+      "A UTF-8 byte order mark is skipped; empty lines are skipped. --encoding: utf-8 (default) or cp1251.\n"
+      "\n"
+      "--yo same builds the search structures for desks set to take ё and е as one letter ([search] yo=same);\n"
+      "--yo exact, the default, for desks that keep them apart.\n";
 
 int usage(FILE* err, const QString& problem)
 {
@@ -46,7 +52,8 @@ int runImportCommand(const QStringList& args, FILE* out, FILE* err)
     const QCommandLineOption encoding(u"encoding"_s, u"utf-8 or cp1251"_s, u"ENCODING"_s, u"utf-8"_s);
     const QCommandLineOption pg(u"pg"_s, u"libpq connection string"_s, u"CONNINFO"_s);
     const QCommandLineOption help(QStringList {u"help"_s, u"h"_s}, u"usage"_s);
-    parser.addOptions({persons, enterprises, encoding, pg, help});
+    const QCommandLineOption yoOption = yoLettersOption();
+    parser.addOptions({persons, enterprises, encoding, pg, help, yoOption});
     if (!parser.parse(QStringList {u"dirdesk-data import"_s} + args))
         return usage(err, parser.errorText());
     if (parser.isSet(help)) {
@@ -58,6 +65,9 @@ int runImportCommand(const QStringList& args, FILE* out, FILE* err)
         return usage(err, u"give either the data directory DIR or --pg CONNINFO"_s);
     if (!parser.isSet(persons) && !parser.isSet(enterprises))
         return usage(err, u"give --persons, --enterprises or both"_s);
+    const std::optional<YoLetters> yo = yoLettersGiven(parser, yoOption);
+    if (!yo)
+        return usage(err, QString::fromUtf8(yoLettersProblem()));
     const QString encodingName = parser.value(encoding).toLower();
     TextEncoding textEncoding = TextEncoding::Utf8;
     if (encodingName == u"utf-8" || encodingName == u"utf8")
@@ -86,6 +96,7 @@ int runImportCommand(const QStringList& args, FILE* out, FILE* err)
     try {
         WriterOptions options;
         options.progress = &progress;
+        options.structures = defaultSearchStructures(*yo);
         std::unique_ptr<DirectoryWriter> writer = parser.isSet(pg) ? openPostgresWriter(parser.value(pg), options)
                                                                    : openSqliteWriter(positional.first(), options);
         QStringList loaded;

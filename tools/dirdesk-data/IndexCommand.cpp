@@ -6,7 +6,9 @@
 #include "tools/dirdesk-data/DataDirectoryLock.h"
 #include "tools/dirdesk-data/SqliteSearchBuilder.h"
 #include "tools/dirdesk-data/StepTimes.h"
+#include "tools/dirdesk-data/YoOption.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,9 +17,11 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace dirdesk::tooling {
 
-void indexTableFile(const QString& path, DirectoryTable table, FILE* progress)
+void indexTableFile(const QString& path, DirectoryTable table, FILE* progress, YoLetters yo)
 {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -36,7 +40,7 @@ void indexTableFile(const QString& path, DirectoryTable table, FILE* progress)
         nullptr, nullptr, nullptr);
     StepTimes times;
     try {
-        buildSqliteSearchStructures(db, table, [&](const char* step) { times.begin(step); });
+        buildSqliteSearchStructures(db, table, yo, [&](const char* step) { times.begin(step); });
     } catch (...) {
         sqlite3_close(db);
         throw;
@@ -105,12 +109,24 @@ void printSpace(const QString& path, DirectoryTable table, FILE* out)
 
 int runIndexCommand(const QStringList& args, FILE* out, FILE* err)
 {
-    const bool stats = args.size() == 2 && args.at(1) == u"--stats";
-    if (args.size() != 1 && !stats) {
-        std::fprintf(err, "usage: dirdesk-data index DIR [--stats]\n");
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption statsOption(u"stats"_s, u"print the space each structure takes; build nothing"_s);
+    const QCommandLineOption yoOption = yoLettersOption();
+    parser.addOptions({statsOption, yoOption});
+    const bool parsed = parser.parse(QStringList {u"dirdesk-data index"_s} + args);
+    const std::optional<YoLetters> yo = yoLettersGiven(parser, yoOption);
+    if (!parsed || parser.positionalArguments().size() != 1 || !yo
+        || (parser.isSet(statsOption) && parser.isSet(yoOption))) {
+        if (!parsed)
+            std::fprintf(err, "dirdesk-data index: %s\n", qPrintable(parser.errorText()));
+        else if (!yo)
+            std::fprintf(err, "dirdesk-data index: %s\n", yoLettersProblem());
+        std::fprintf(err, "usage: dirdesk-data index DIR [--yo same|exact] | index DIR --stats\n");
         return 2;
     }
-    const QDir dir(args.first());
+    const bool stats = parser.isSet(statsOption);
+    const QDir dir(parser.positionalArguments().first());
     if (stats) {
         try {
             for (DirectoryTable table : {DirectoryTable::Persons, DirectoryTable::Enterprises}) {
@@ -138,7 +154,7 @@ int runIndexCommand(const QStringList& args, FILE* out, FILE* err)
             if (!QFile::copy(path, aside))
                 throw Error(QStringLiteral("Не удалось скопировать %1").arg(path));
             try {
-                indexTableFile(aside, table, out);
+                indexTableFile(aside, table, out, *yo);
             } catch (...) {
                 QFile::remove(aside);
                 throw;

@@ -12,7 +12,8 @@ namespace dirdesk::tooling {
 
 int runIndexCommand(const QStringList& args, FILE* out, FILE* err);
 
-// Builds the structures of one table file in place (the file is not in use); throws Error.
-void indexTableFile(const QString& path, DirectoryTable table, FILE* progress);
+// Builds the structures of one table file in place (the file is not in use), for searches that compare ё and е as
+// yo says; throws Error.
+void indexTableFile(const QString& path, DirectoryTable table, FILE* progress, YoLetters yo = YoLetters::Apart);
 
 } // namespace dirdesk::tooling

@@ -1,6 +1,7 @@
 #include "tools/dirdesk-data/PostgresSearchBuilder.h"
 
 #include "data/Error.h"
+#include "data/LetterFolding.h"
 #include "data/SearchStructures.h"
 #include "tools/dirdesk-data/CopyText.h"
 #include "tools/dirdesk-data/NameIndexBuilder.h"
@@ -112,8 +113,8 @@ QStringList postgresSideTableSuffixes()
         QStringLiteral("_name_trigrams"), QStringLiteral("_columns"), QStringLiteral("_words")};
 }
 
-void buildPostgresSearchStructures(
-    PostgresSession& session, DirectoryTable table, const PostgresLoadingTable& loading, const BuildProgress& progress)
+void buildPostgresSearchStructures(PostgresSession& session, DirectoryTable table, const PostgresLoadingTable& loading,
+    YoLetters yo, const BuildProgress& progress)
 {
     const bool persons = table == DirectoryTable::Persons;
     const QString base = loading.qualifiedName;
@@ -133,27 +134,32 @@ void buildPostgresSearchStructures(
         return u"CREATE TABLE "_s + search + u" AS SELECT *, "_s + structures::namePlaceColumns() + u" FROM ("_s + rows
             + u") AS o ORDER BY rank"_s;
     };
+    // The searched fields as the searches compare them (see SqliteSearchBuilder), in code-point order.
+    const auto searched = [&](const QString& column) -> QString {
+        const bool written = column == u"house" || column == u"flat" || column == u"phone";
+        return (written ? writtenSql(column, yo) : loweredSql(column, yo)) + u" COLLATE \"C\" AS "_s
+            + structures::searchColumn(column);
+    };
+    QStringList searchedFields;
+    for (const char* column : {"name", "street", "settlement", "comment", "body", "house", "flat", "phone"}) {
+        if (!(persons && qstrcmp(column, "comment") == 0))
+            searchedFields << searched(QLatin1String(column));
+    }
     if (persons) {
-        session.exec(withPlaces(
-            QStringLiteral("SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, id) AS bigint) "
-                           "AS rank, id AS src, name COLLATE \"C\" AS name, lower(name) COLLATE \"C\" AS lname, "
-                           "lower(street) COLLATE \"C\" AS lstreet, "
-                           "lower(settlement) COLLATE \"C\" AS lsettlement, lower(body) COLLATE \"C\" AS lbody, "
-                           "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
-                           "CAST(phone IS NOT NULL AS integer) AS phones FROM %2")
-                .arg(base, key(u"name"_s), key(u"settlement"_s), key(u"street"_s), key(u"house"_s), key(u"body"_s),
-                    key(u"flat"_s))));
+        session.exec(
+            withPlaces(QStringLiteral("SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, id) AS bigint) "
+                                      "AS rank, id AS src, name COLLATE \"C\" AS name, %9, "
+                                      "CAST(phone IS NOT NULL AS integer) AS phones FROM %2")
+                           .arg(base, key(u"name"_s), key(u"settlement"_s), key(u"street"_s), key(u"house"_s),
+                               key(u"body"_s), key(u"flat"_s), searchedFields.join(u", "_s))));
     } else {
-        session.exec(withPlaces(QStringLiteral(
-            "SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, min(id)) AS "
-            "bigint) AS rank, min(id) AS src, name COLLATE \"C\" AS name, lower(name) COLLATE \"C\" AS lname, "
-            "lower(street) COLLATE \"C\" AS lstreet, lower(settlement) COLLATE \"C\" AS lsettlement, "
-            "lower(comment) COLLATE \"C\" AS lcomment, lower(body) COLLATE \"C\" AS lbody, "
-            "house COLLATE \"C\" AS house, flat COLLATE \"C\" AS flat, phone COLLATE \"C\" AS phone, "
-            "CAST(CASE WHEN phone IS NULL THEN 0 ELSE count(*) END AS integer) AS phones FROM %2 "
-            "GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment")
-                                    .arg(base, key(u"name"_s), key(u"settlement"_s), key(u"street"_s), key(u"house"_s),
-                                        key(u"body"_s), key(u"phone"_s))));
+        session.exec(withPlaces(
+            QStringLiteral("SELECT CAST(row_number() OVER (ORDER BY %3, %4, %5, %6, %7, %8, min(id)) AS "
+                           "bigint) AS rank, min(id) AS src, name COLLATE \"C\" AS name, %9, "
+                           "CAST(CASE WHEN phone IS NULL THEN 0 ELSE count(*) END AS integer) AS phones FROM %2 "
+                           "GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment")
+                .arg(base, key(u"name"_s), key(u"settlement"_s), key(u"street"_s), key(u"house"_s), key(u"body"_s),
+                    key(u"phone"_s), searchedFields.join(u", "_s))));
     }
 
     step("indexes");
@@ -245,14 +251,17 @@ void buildPostgresSearchStructures(
                        "rows bigint NOT NULL, phones bigint NOT NULL, maxrowid bigint, fresh boolean NOT NULL)")
             .arg(meta));
     session.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS stamp text").arg(meta));
+    session.exec(
+        QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 integer NOT NULL DEFAULT 0").arg(meta, structures::yoColumn()));
     session.exec(QStringLiteral("DELETE FROM %1 WHERE tbl = $1").arg(meta), {loading.finalName});
     // The stamp names the tables the structures were built with: their ids and storage stay with them when they
     // take their final names, and a table rebuilt, truncated or rewritten by hand has others.
-    session.exec(QStringLiteral("INSERT INTO %1 SELECT $1, %2, count(*), coalesce(sum(phones), 0), "
-                                "(SELECT max(id) FROM %3), true, (%5) FROM %4")
+    session.exec(QStringLiteral("INSERT INTO %1 (tbl, format, rows, phones, maxrowid, fresh, stamp, %6) SELECT $1, %2, "
+                                "count(*), coalesce(sum(phones), 0), (SELECT max(id) FROM %3), true, (%5), %7 FROM %4")
                      .arg(meta)
                      .arg(structures::kFormat)
-                     .arg(base, search, structures::postgresStampQuery(u"$2"_s, u"$3"_s)),
+                     .arg(base, search, structures::postgresStampQuery(u"$2"_s, u"$3"_s), structures::yoColumn())
+                     .arg(yo == YoLetters::Same ? 1 : 0),
         {loading.finalName, structures::stampedTables(loading.name).join(QLatin1Char(',')), loading.schema});
     // A change made by hand, to the table or to its structures, makes the structures stale; the desk then
     // searches with the plain statements.

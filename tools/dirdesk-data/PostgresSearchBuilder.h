@@ -13,9 +13,9 @@ namespace dirdesk::tooling {
 class PostgresSession;
 struct PostgresLoadingTable;
 
-// Throws Error.
+// Throws Error. yo as for SQLite.
 void buildPostgresSearchStructures(PostgresSession& session, DirectoryTable table, const PostgresLoadingTable& loading,
-    const BuildProgress& progress = {});
+    YoLetters yo = YoLetters::Apart, const BuildProgress& progress = {});
 
 // The side tables of a loading table, by the suffix they share with their final names.
 QStringList postgresSideTableSuffixes();

@@ -3,9 +3,10 @@
 #include "data/Directory.h"
 #include "data/Error.h"
 #include "data/PhoneCursor.h"
+#include "data/NameSuggestions.h"
 #include "data/RowQuery.h"
+#include "data/SearchSettings.h"
 #include "search/DirectorySearch.h"
-#include "search/NearNames.h"
 #include "search/SearchFields.h"
 #include "tools/dirdesk-data/CopyText.h"
 
@@ -54,6 +55,7 @@ struct Options {
     bool explain = false;
     bool suggest = false; // after a name that found nothing, the names near it
     qint64 limit = std::numeric_limits<qint64>::max(); // rows printed; the count and cursor lines stay exact
+    SearchSettings settings; // the [search] section of the settings file
     PersonsSearchFields persons;
     EnterpriseSearchFields enterprise;
 };
@@ -75,6 +77,14 @@ AliasSettings aliasFor(const Options& options)
     return aliasFromIni(IniFile::load(options.configFile), defaultAlias(), options.configFile);
 }
 
+// The desk's search settings from the same file as the alias.
+SearchSettings searchSettingsFor(const Options& options)
+{
+    if (options.configFile.isEmpty())
+        return loadSearchSettings();
+    return searchSettingsFrom(IniFile::load(options.configFile), options.configFile);
+}
+
 void explain(Directory& directory, const SearchStatements& statements, FILE* err)
 {
     std::fprintf(err, "-- rows\n%s\n-- count\n%s\n", directory.explain(statements.rows).toUtf8().constData(),
@@ -87,8 +97,9 @@ SearchStatements statementsFor(const Options& options, const PersonsSearchFields
 {
     ConditionBuilder conditions(options.edition->patternsFor(options.window));
     if (options.window == DirectoryWindow::Persons)
-        return buildPersonsSearch(persons, *options.edition, conditions);
-    const EnterpriseSearch search = buildEnterpriseSearch(enterprise, *options.edition, conditions);
+        return buildPersonsSearch(persons, *options.edition, conditions, options.settings.yo);
+    const EnterpriseSearch search
+        = buildEnterpriseSearch(enterprise, *options.edition, conditions, options.settings.yo);
     if (search.phonePath && typedPhone)
         *typedPhone = search.typedPhone;
     return search.statements;
@@ -100,22 +111,20 @@ void printSuggestions(Directory& directory, DirectoryTable table, const Options&
 {
     const bool persons = options.window == DirectoryWindow::Persons;
     const QString typed = persons ? options.persons.name : options.enterprise.name;
-    const auto countFor = [&](const QString& text) -> qint64 {
+    const auto countWith = [&](const QString& text) {
         PersonsSearchFields p = options.persons;
         EnterpriseSearchFields e = options.enterprise;
         (persons ? p.name : e.name) = text;
-        std::unique_ptr<RowSource> count = directory.run(statementsFor(options, p, e).count);
-        std::vector<Row> rows;
-        count->fetch(1, rows);
-        return rows.empty() || rows.front().isEmpty() ? 0 : rows.front().front().toLongLong();
+        return statementsFor(options, p, e).count;
     };
-    for (const NameSuggestion& s : nameSuggestions(typed, directory.nameWords(table), countFor))
+    for (const NameSuggestion& s : suggestNames(directory, table, typed, countWith))
         printLine(out, (u"suggest\t"_s + s.text + u'\t' + QString::number(s.count)).toUtf8());
 }
 
-int run(const Options& options, FILE* out, FILE* err)
+int run(Options options, FILE* out, FILE* err)
 {
     Directory directory(aliasFor(options));
+    options.settings = searchSettingsFor(options);
     const DirectoryTable table
         = options.window == DirectoryWindow::Persons ? DirectoryTable::Persons : DirectoryTable::Enterprises;
     std::optional<QString> typedPhone;

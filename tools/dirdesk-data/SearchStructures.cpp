@@ -21,6 +21,8 @@ namespace {
 // engine.
 class DeskSearchStructures : public SearchStructures {
 public:
+    explicit DeskSearchStructures(YoLetters yo) : m_yo(yo) { }
+
     void buildSqlite(SqliteFile& file, DirectoryTable table, Progress& progress) override
     {
         if (registerSqliteFunctions(file.handle()) != SQLITE_OK)
@@ -28,7 +30,7 @@ public:
         const QString name = tableName(table);
         bool open = false;
         StepTimes times;
-        buildSqliteSearchStructures(file.handle(), table, [&](const char* step) {
+        buildSqliteSearchStructures(file.handle(), table, m_yo, [&](const char* step) {
             if (open)
                 progress.end();
             progress.begin(name + QLatin1Char(' ') + QString::fromLatin1(step), 0);
@@ -47,7 +49,7 @@ public:
     {
         bool open = false;
         StepTimes times;
-        buildPostgresSearchStructures(session, table, loading, [&](const char* step) {
+        buildPostgresSearchStructures(session, table, loading, m_yo, [&](const char* step) {
             if (open)
                 progress.end();
             progress.begin(loading.finalName + QLatin1Char(' ') + QString::fromLatin1(step), 0);
@@ -58,6 +60,9 @@ public:
             progress.end();
         progress.note(loading.finalName + QStringLiteral(": ") + times.report());
     }
+
+private:
+    YoLetters m_yo;
 };
 
 class NoStructures : public SearchStructures {
@@ -69,9 +74,9 @@ public:
 
 } // namespace
 
-std::shared_ptr<SearchStructures> defaultSearchStructures()
+std::shared_ptr<SearchStructures> defaultSearchStructures(YoLetters yo)
 {
-    return std::make_shared<DeskSearchStructures>();
+    return std::make_shared<DeskSearchStructures>(yo);
 }
 
 std::shared_ptr<SearchStructures> noSearchStructures()

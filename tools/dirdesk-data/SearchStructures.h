@@ -40,9 +40,9 @@ public:
         = 0;
 };
 
-// Indexes for the equality lookups of both windows: phone in both tables, and the name the enterprise phone
-// lookup lists its rows by.
-std::shared_ptr<SearchStructures> defaultSearchStructures();
+// The desk's search structures (search table, indexes, values, name index, rank columns, first words), for
+// searches that compare ё and е as yo says (the desk's [search] yo=).
+std::shared_ptr<SearchStructures> defaultSearchStructures(YoLetters yo = YoLetters::Apart);
 
 // Rows only: plain table files, as a user would make them by hand.
 std::shared_ptr<SearchStructures> noSearchStructures();

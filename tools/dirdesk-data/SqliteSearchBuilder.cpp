@@ -2,6 +2,7 @@
 
 #include "data/Error.h"
 #include "data/FileIdentity.h"
+#include "data/LetterFolding.h"
 #include "data/SearchStructures.h"
 #include "search/DirectorySearch.h"
 #include "tools/dirdesk-data/NameIndexBuilder.h"
@@ -145,7 +146,7 @@ void buildNameIndex(sqlite3* db, DirectoryTable table)
 
 } // namespace
 
-void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildProgress& progress)
+void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, YoLetters yo, const BuildProgress& progress)
 {
     using namespace structures;
     const QString base = tableName(table);
@@ -178,23 +179,27 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
             + u" FROM ("_s + rows + u") ORDER BY rank"_s;
     };
     const QString order = resultOrder(table).join(QStringLiteral(", "));
+    // The searched fields as the searches compare them: lowered, or as written for house, flat and phone.
+    const auto l = [&](const char* column) { return loweredSql(QLatin1String(column), yo); };
+    const auto w = [&](const char* column) { return writtenSql(QLatin1String(column), yo); };
     if (persons) {
         exec(db,
             withPlaces(u"src INTEGER NOT NULL, name TEXT, lname TEXT, lstreet TEXT, lsettlement TEXT, lbody TEXT, "
                        "house TEXT, flat TEXT, phone TEXT, phones INTEGER NOT NULL"_s,
-                QStringLiteral("SELECT row_number() OVER (ORDER BY %1, rowid) AS rank, rowid, name, lower(name) AS "
-                               "lname, lower(street), lower(settlement), lower(body), house, flat, phone, "
-                               "phone IS NOT NULL AS phones FROM %2")
-                    .arg(order, base)));
+                QStringLiteral("SELECT row_number() OVER (ORDER BY %1, rowid) AS rank, rowid, name, %3 AS lname, "
+                               "%4, %5, %6, %7, %8, %9, phone IS NOT NULL AS phones FROM %2")
+                    .arg(order, base, l("name"), l("street"), l("settlement"), l("body"), w("house"), w("flat"),
+                        w("phone"))));
     } else {
         exec(db,
             withPlaces(u"src INTEGER NOT NULL, name TEXT, lname TEXT, lstreet TEXT, lsettlement TEXT, lcomment TEXT, "
                        "lbody TEXT, house TEXT, flat TEXT, phone TEXT, phones INTEGER NOT NULL"_s,
                 QStringLiteral("SELECT row_number() OVER (ORDER BY %1, min(rowid)) AS rank, min(rowid), name, "
-                               "lower(name) AS lname, lower(street), lower(settlement), lower(comment), lower(body), "
-                               "house, flat, phone, CASE WHEN phone IS NULL THEN 0 ELSE count(*) END AS phones "
-                               "FROM %2 GROUP BY hidden, name, street, house, body, flat, phone, settlement, comment")
-                    .arg(order, base)));
+                               "%3 AS lname, %4, %5, %6, %7, %8, %9, %10, CASE WHEN phone IS NULL THEN 0 ELSE "
+                               "count(*) END AS phones FROM %2 GROUP BY hidden, name, street, house, body, flat, "
+                               "phone, settlement, comment")
+                    .arg(order, base, l("name"), l("street"), l("settlement"), l("comment"), l("body"), w("house"),
+                        w("flat"), w("phone"))));
     }
 
     step("indexes");
@@ -242,16 +247,18 @@ void buildSqliteSearchStructures(sqlite3* db, DirectoryTable table, const BuildP
     step("catalogue");
     exec(db,
         QStringLiteral("CREATE TABLE %1 (tbl TEXT PRIMARY KEY, format INTEGER NOT NULL, rows INTEGER NOT NULL, "
-                       "phones INTEGER NOT NULL, maxrowid INTEGER, fresh INTEGER NOT NULL, stamp TEXT)")
-            .arg(metaTable()));
+                       "phones INTEGER NOT NULL, maxrowid INTEGER, fresh INTEGER NOT NULL, stamp TEXT, %2 INTEGER "
+                       "NOT NULL)")
+            .arg(metaTable(), yoColumn()));
     // The stamp is written once the file is complete (stampSqliteSearchStructures): until then the structures
     // describe no content and are not used.
     exec(db,
         QStringLiteral("INSERT OR REPLACE INTO %1 SELECT '%2', %3, count(*), ifnull(sum(phones), 0), "
-                       "(SELECT max(rowid) FROM %2), 1, NULL FROM %4")
+                       "(SELECT max(rowid) FROM %2), 1, NULL, %5 FROM %4")
             .arg(metaTable(), base)
             .arg(kFormat)
-            .arg(search));
+            .arg(search)
+            .arg(yo == YoLetters::Same ? 1 : 0));
     // A change made by hand (an UPDATE in a SQL shell) makes the structures stale; the desk then falls back to
     // plain statements rather than answer from outdated copies.
     for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
