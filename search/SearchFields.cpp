@@ -33,4 +33,37 @@ const std::array<SearchField<EnterpriseSearchFields>, 8>& enterpriseSearchFields
     return fields;
 }
 
+namespace {
+
+template <typename Fields, size_t N> QList<QStringView> controlsOf(const std::array<SearchField<Fields>, N>& fields)
+{
+    QList<QStringView> controls;
+    for (const auto& field : fields)
+        controls << field.control;
+    return controls;
+}
+
+template <typename Fields, size_t N>
+QStringView controlFor(const std::array<SearchField<Fields>, N>& fields, QStringView role)
+{
+    for (const auto& field : fields) {
+        if (field.role == role)
+            return field.control;
+    }
+    return {};
+}
+
+} // namespace
+
+QList<QStringView> searchFieldControls(DirectoryWindow window)
+{
+    return window == DirectoryWindow::Persons ? controlsOf(personsSearchFields()) : controlsOf(enterpriseSearchFields());
+}
+
+QStringView searchFieldControl(DirectoryWindow window, QStringView role)
+{
+    return window == DirectoryWindow::Persons ? controlFor(personsSearchFields(), role)
+                                              : controlFor(enterpriseSearchFields(), role);
+}
+
 } // namespace dirdesk

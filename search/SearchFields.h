@@ -6,6 +6,7 @@
 
 #include "search/DirectorySearch.h"
 
+#include <QList>
 #include <QStringView>
 
 #include <array>
@@ -20,5 +21,10 @@ template <typename Fields> struct SearchField {
 
 const std::array<SearchField<PersonsSearchFields>, 7>& personsSearchFields();
 const std::array<SearchField<EnterpriseSearchFields>, 8>& enterpriseSearchFields();
+
+// The controls of a window's search fields, in the order of its table.
+QList<QStringView> searchFieldControls(DirectoryWindow window);
+// The control of the field that plays role in a window's search; empty when the window has no such field.
+QStringView searchFieldControl(DirectoryWindow window, QStringView role);
 
 } // namespace dirdesk

@@ -7,8 +7,11 @@
 #include "input/LayoutRule.h"
 #include "present/NoticeRule.h"
 #include "ui/ControlFactory.h"
+#include "data/NameSuggestions.h"
+#include "search/SearchFields.h"
 #include "ui/HandlerGuard.h"
 #include "ui/Styles.h"
+#include "ui/SuggestionList.h"
 #include "ui/WindowFrame.h"
 
 #include <QCloseEvent>
@@ -59,6 +62,7 @@ DirectoryForm::DirectoryForm(
       m_layout(layout),
       m_edition(edition),
       m_scale {services.scale},
+      m_directory(directory),
       m_services(services)
 {
     installFontSubstitutes();
@@ -124,6 +128,16 @@ DirectoryForm::DirectoryForm(
     for (int i = 0; i < 4; ++i)
         m_filtered[i] = control<QLineEdit>(filteredFields(layout.window)[size_t(i)].name);
 
+    // The names offered after a name that found nothing stand where the rows would, in the grid's type.
+    m_nameField = control<QLineEdit>(searchFieldControl(layout.window, u"name"));
+    m_nameField->installEventFilter(this);
+    m_suggestions = new SuggestionList(layoutFont(textFamily(), m_scale.font(layout.grid.cellFontHeight), true), this);
+    connect(m_suggestions, &SuggestionList::chosen, this, guarded(this, &DirectoryForm::takeOfferedName));
+    connect(m_suggestions, &SuggestionList::left, this, [this] { m_nameField->setFocus(Qt::OtherFocusReason); });
+    // What is offered was counted with the fields as they were: an edit of any of them withdraws it.
+    for (QStringView name : searchFieldControls(layout.window))
+        connect(control<QLineEdit>(name), &QLineEdit::textEdited, m_suggestions, &SuggestionList::withdraw);
+
     connect(Button2, &QPushButton::clicked, this, guarded(this, &DirectoryForm::Button2Click));
     connect(Button4, &QPushButton::clicked, this, guarded(this, &DirectoryForm::Button4Click));
     connect(control<QPushButton>(u"Button1"), &QPushButton::clicked, this, guarded(this, &DirectoryForm::Button1Click));
@@ -166,15 +180,65 @@ void DirectoryForm::rerunSearch()
     Query2->open();
     m_countQuery->open();
     placeCursorAfterRerun();
-    if (noticeShownFor(m_countQuery->isOpen() ? countBoxText(*m_countQuery) : QString()))
+    const bool foundNothing = noticeShownFor(m_countQuery->isOpen() ? countBoxText(*m_countQuery) : QString());
+    if (foundNothing)
         m_notice->show();
     RefreshDetails();
+    if (foundNothing)
+        offerAgain();
+    else
+        m_suggestions->withdraw();
 }
 
-// An operator who has tabbed to a button and presses Enter means that button; everywhere else Enter means the
-// search, the default button.
+void DirectoryForm::offerNames(
+    bool foundNothing, const QString& typedName, const std::function<Statement(const QString& name)>& countWith)
+{
+    m_namesNear = nullptr;
+    m_suggestions->withdraw();
+    if (!foundNothing || typedName.isEmpty())
+        return;
+    const DirectoryTable table
+        = m_layout.window == DirectoryWindow::Persons ? DirectoryTable::Persons : DirectoryTable::Enterprises;
+    m_namesNear = [this, table, typedName, countWith] {
+        return suggestNames(m_directory, table, typedName, countWith);
+    };
+    offerAgain();
+}
+
+void DirectoryForm::offerAgain()
+{
+    if (m_namesNear)
+        m_suggestions->offer(m_namesNear(), gridRows());
+}
+
+QStringList DirectoryForm::offeredNames() const
+{
+    return m_suggestions->isOffered() ? m_suggestions->texts() : QStringList();
+}
+
+// The name goes into the name field and the search runs with it, as if the operator had typed it.
+void DirectoryForm::takeOfferedName(const QString& text)
+{
+    m_nameField->setText(text);
+    m_suggestions->withdraw();
+    Button2->click();
+}
+
+// Where the grid shows its rows, in the window's coordinates.
+QRect DirectoryForm::gridRows() const
+{
+    const QWidget* rows = DBGrid2->viewport();
+    return QRect(rows->mapTo(this, QPoint(0, 0)), rows->size());
+}
+
+// An operator who has tabbed to a button and presses Enter means that button, and one in the list of names offered
+// means the name; everywhere else Enter means the search, the default button.
 void DirectoryForm::pressDefaultButton()
 {
+    if (m_suggestions->list()->hasFocus()) {
+        m_suggestions->choose();
+        return;
+    }
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
     (focused && focused->isEnabled() ? focused : Button2)->click();
 }
@@ -256,6 +320,14 @@ quint64 keyIdentity(const QKeyEvent& key)
 
 bool DirectoryForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // Down or Tab in the name field leads to the names offered, when there are any.
+    if (watched == m_nameField && event->type() == QEvent::KeyPress && m_suggestions->isOffered()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Tab) {
+            m_suggestions->enter();
+            return true;
+        }
+    }
     if (watched != m_keyWindow)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
@@ -311,6 +383,9 @@ void DirectoryForm::FormKeyUp(int key, Qt::KeyboardModifiers shift)
 
 void DirectoryForm::ClearFields()
 {
+    // The names offered belong to the fields being cleared.
+    m_namesNear = nullptr;
+    m_suggestions->withdraw();
     for (const ClearStep& step : clearFieldsPlan(m_layout.window)) {
         switch (step.kind) {
         case ClearStep::Kind::Empty:
@@ -375,6 +450,9 @@ void DirectoryForm::DBGrid2KeyDown(int key, Qt::KeyboardModifiers shift)
     Q_UNUSED(shift);
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
         m_firstSearchField->setFocus(Qt::TabFocusReason);
+    // The grid is empty where names are offered: Down leads into them.
+    if (key == Qt::Key_Down && m_suggestions->isOffered())
+        m_suggestions->enter();
     RefreshDetails();
 }
 

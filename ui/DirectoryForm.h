@@ -6,6 +6,7 @@
 
 #include "data/Directory.h"
 #include "data/RowQuery.h"
+#include "search/NearNames.h"
 #include "present/DetailRefresh.h"
 #include "ui/DBGrid.h"
 #include "ui/DataSource.h"
@@ -19,9 +20,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace dirdesk {
+
+class SuggestionList;
 
 class DirectoryForm : public QWidget {
     Q_OBJECT
@@ -105,6 +109,15 @@ protected:
     virtual void placeCursorAfterRerun() { }
     // The change handler of the index-th filtered field (house, body, flat, phone).
     void FilterChange(int index);
+    // After a search: when it had a name and found nothing, the names of the directory near the typed one, each
+    // counted by countWith (the window's count statement with that name, every other field as it was), are offered
+    // in the empty grid; otherwise nothing is. A refresh that runs the search again offers them anew.
+    void offerNames(bool foundNothing, const QString& typedName,
+        const std::function<Statement(const QString& name)>& countWith);
+    // At the start of a search: what the last one offered goes.
+    void withdrawNames() { offerNames(false, QString(), {}); }
+    // The names on offer, best first (none when the list is not shown).
+    QStringList offeredNames() const;
     QLineEdit* filteredField(int index) const { return m_filtered[index]; }
     DirectoryForm* otherWindow() const { return m_other; }
 
@@ -123,11 +136,19 @@ private:
     class Panel;
 
     void pressDefaultButton();
+    void offerAgain();
+    void takeOfferedName(const QString& text);
+    QRect gridRows() const;
     void refreshAfterUnrefreshedMove();
     void applyNormalPlace();
     void settleNormalPlace();
     void focusField(QWidget* field);
 
+    Directory& m_directory;
+    QLineEdit* m_nameField = nullptr;
+    SuggestionList* m_suggestions = nullptr;
+    // The names of the last search that found nothing, counted again when it runs again; empty otherwise.
+    std::function<std::vector<NameSuggestion>()> m_namesNear;
     RowQuery* m_countQuery = nullptr;
     DataSource* m_rowSource = nullptr;
     DataSource* m_countSource = nullptr;

@@ -80,6 +80,7 @@ void TForm1::FormCreate()
 void TForm1::Button2Click()
 {
     NoticeTicks = 0;
+    withdrawNames();
     PersonsSearchFields fields;
     for (const auto& field : personsSearchFields())
         fields.*field.member = control<QLineEdit>(field.control)->text();
@@ -91,9 +92,16 @@ void TForm1::Button2Click()
     Query3->setStatement(statements.count);
     Query3->open();
     DBGrid2->setFocus();
-    if (noticeShownFor(DBEdit3->text()))
+    const bool foundNothing = noticeShownFor(DBEdit3->text());
+    if (foundNothing)
         Label12->show();
     RefreshDetails();
+    offerNames(foundNothing, fields.name, [this, fields](const QString& name) {
+        PersonsSearchFields near = fields;
+        near.name = name;
+        ConditionBuilder conditions(m_edition.patternsFor(DirectoryWindow::Persons));
+        return buildPersonsSearch(near, m_edition, conditions, searchSettings().yo).count;
+    });
 }
 
 void TForm1::Query2AfterScroll()

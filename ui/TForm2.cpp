@@ -97,6 +97,7 @@ void TForm2::changeEvent(QEvent* event)
 void TForm2::Button2Click()
 {
     NoticeTicks = 0;
+    withdrawNames();
     EnterpriseSearchFields fields;
     for (const auto& field : enterpriseSearchFields())
         fields.*field.member = control<QLineEdit>(field.control)->text();
@@ -120,6 +121,13 @@ void TForm2::Button2Click()
         Query2->first();
     }
     RefreshDetails();
+    // The phone lookup reads no name.
+    offerNames(!search.phonePath && noticeShownFor(DBEdit3->text()), fields.name, [this, fields](const QString& name) {
+        EnterpriseSearchFields near = fields;
+        near.name = name;
+        ConditionBuilder conditions(m_edition.patternsFor(DirectoryWindow::Enterprise));
+        return buildEnterpriseSearch(near, m_edition, conditions, searchSettings().yo).statements.count;
+    });
 }
 
 void TForm2::placeCursorAfterRerun()

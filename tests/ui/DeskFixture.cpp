@@ -7,9 +7,9 @@
 
 namespace dirdesk::test {
 
-Desk::Desk(const Edition& edition, Directory& directory)
+Desk::Desk(const Edition& edition, Directory& directory, const SearchSettings& search)
 {
-    const DeskServices services {keyboard, help};
+    const DeskServices services {keyboard, help, 1.0, search};
     form1 = std::make_unique<TForm1>(edition, directory, services);
     try {
         form1->FormCreate();

@@ -39,7 +39,7 @@ struct Desk {
     QString creationError;
 
     // Creates both windows of the edition over directory and runs their creation handlers.
-    Desk(const Edition& edition, Directory& directory);
+    Desk(const Edition& edition, Directory& directory, const SearchSettings& search = {});
     ~Desk();
 
     // Shows the main window as the event loop does and waits until it is active.
