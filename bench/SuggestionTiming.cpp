@@ -1,9 +1,9 @@
 #include "bench/SuggestionTiming.h"
 
 #include "bench/Timing.h"
+#include "data/NameSuggestions.h"
 #include "editions/Edition.h"
 #include "search/DirectorySearch.h"
-#include "data/NameSuggestions.h"
 
 #include <QElapsedTimer>
 

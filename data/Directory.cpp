@@ -24,11 +24,41 @@ DirectoryEngine& Directory::engine()
     // A directory refreshed since the engine opened it is opened anew; results still open on the old one keep it.
     if (m_engine && !m_engine->isCurrent()) {
         qCDebug(refreshLog, "the directory's files were replaced since they were opened: opening them anew");
+        const std::lock_guard lock(m_engineLock);
         m_engine.reset();
     }
-    if (!m_engine)
-        m_engine = openEngine(m_fixedSettings ? *m_fixedSettings : resolveAlias(m_alias));
+    if (!m_engine) {
+        std::shared_ptr<DirectoryEngine> opened
+            = openEngine(m_fixedSettings ? *m_fixedSettings : resolveAlias(m_alias));
+        opened->watch(m_interruption);
+        const std::lock_guard lock(m_engineLock);
+        m_engine = std::move(opened);
+    }
     return *m_engine;
+}
+
+std::unique_ptr<Directory> Directory::twin() const
+{
+    return m_fixedSettings ? std::make_unique<Directory>(*m_fixedSettings) : std::make_unique<Directory>(m_alias);
+}
+
+void Directory::interrupt()
+{
+    m_interruption->raise();
+    std::shared_ptr<DirectoryEngine> running;
+    {
+        const std::lock_guard lock(m_engineLock);
+        running = m_engine;
+    }
+    if (running)
+        running->cancelRunningStatement();
+}
+
+void Directory::resume()
+{
+    if (m_engine)
+        m_engine->awaitCancelRequests();
+    m_interruption->clear();
 }
 
 std::unique_ptr<RowSource> Directory::run(const Statement& statement)
@@ -48,6 +78,7 @@ QStringList Directory::nameWords(DirectoryTable table)
 
 void Directory::close()
 {
+    const std::lock_guard lock(m_engineLock);
     m_engine.reset();
 }
 

@@ -7,6 +7,7 @@
 #include "data/DirectoryEngine.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace dirdesk {
@@ -28,12 +29,24 @@ public:
     // Drops the connection; the next run opens it again.
     void close();
 
+    // A directory of the same alias (or settings) that opens a connection of its own: for searches run on another
+    // thread than this directory's.
+    std::unique_ptr<Directory> twin() const;
+    // From any thread: the search running on this directory is to stop (see Interruption), and so is every search
+    // until resume().
+    void interrupt();
+    // From the thread that searches, before the next search.
+    void resume();
+
 private:
     DirectoryEngine& engine();
 
     QString m_alias;
     std::optional<AliasSettings> m_fixedSettings;
+    // Replaced only by the thread that searches; interrupt() reads it from another.
     std::shared_ptr<DirectoryEngine> m_engine;
+    mutable std::mutex m_engineLock;
+    std::shared_ptr<Interruption> m_interruption = std::make_shared<Interruption>();
 };
 
 // Opens an engine for the settings; throws Error.

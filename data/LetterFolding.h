@@ -20,8 +20,9 @@ inline QString loweredSql(const QString& column, YoLetters yo)
 // The column as written, ё as е and Ё as Е when the letters are the same.
 inline QString writtenSql(const QString& column, YoLetters yo)
 {
-    return yo == YoLetters::Same ? QStringLiteral("replace(replace(") + column + QStringLiteral(", 'ё', 'е'), 'Ё', 'Е')")
-                                 : column;
+    return yo == YoLetters::Same
+        ? QStringLiteral("replace(replace(") + column + QStringLiteral(", 'ё', 'е'), 'Ё', 'Е')")
+        : column;
 }
 
 } // namespace dirdesk

@@ -1185,8 +1185,8 @@ bool foldingAnswers(const StructureInfo& structures, const SearchQuery& query)
         return !holdsYoOrYe(*query.ownerOfPhone);
     if (!query.hasWhere)
         return true;
-    return std::none_of(query.conditions.begin(), query.conditions.end(),
-        [](const Condition& c) { return holdsYoOrYe(c.value); });
+    return std::none_of(
+        query.conditions.begin(), query.conditions.end(), [](const Condition& c) { return holdsYoOrYe(c.value); });
 }
 
 QString foldingReason(const StructureInfo& structures)

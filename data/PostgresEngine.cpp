@@ -13,8 +13,18 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace dirdesk {
+
+struct PostgresEngine::CancelRequests {
+    std::mutex lock;
+    std::condition_variable taken;
+    std::shared_ptr<PGcancel> connection;
+    int onTheirWay = 0;
+};
 
 namespace {
 
@@ -103,7 +113,8 @@ QString PostgresEngine::connectOptions(const AliasSettings& settings)
 PostgresEngine::PostgresEngine(const AliasSettings& settings)
     : m_settings(settings),
       m_hosts(HostList::parse(settings.host, settings.port)),
-      m_connectionName(QStringLiteral("dirdesk-pg-%1").arg(connectionCounter++))
+      m_connectionName(QStringLiteral("dirdesk-pg-%1").arg(connectionCounter++)),
+      m_cancels(std::make_shared<CancelRequests>())
 {
     try {
         boundedBy(connectBound(), [this] {
@@ -153,6 +164,10 @@ void PostgresEngine::connect()
             static_cast<long long>(took.elapsed()), qUtf8Printable(target));
     }
     m_watchdog.follow(socket());
+    if (PGconn* connection = pgConnection(db)) {
+        const std::lock_guard lock(m_cancels->lock);
+        m_cancels->connection.reset(PQgetCancel(connection), PQfreeCancel);
+    }
     QSqlQuery query(db);
     for (const char* setting : kSessionSettings) {
         if (!query.exec(QString::fromLatin1(setting)))
@@ -171,6 +186,10 @@ void PostgresEngine::disconnect()
     // The descriptor is closed below and its number may be reused at once by anyone; the watchdog must not shut
     // it down any more.
     m_watchdog.follow(-1);
+    {
+        const std::lock_guard lock(m_cancels->lock);
+        m_cancels->connection.reset();
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -322,6 +341,8 @@ public:
             return m_engine->bounded([&] { return m_inner->fetch(max, out); });
         } catch (const DirectoryChanged&) {
             throw;
+        } catch (const SearchInterrupted&) {
+            throw;
         } catch (const Error&) {
             // The server went silent under the rows: the query reads them again from the start on the next host,
             // as it does after a refresh, so no result is pieced together from two servers.
@@ -339,11 +360,42 @@ private:
 
 } // namespace
 
+void PostgresEngine::cancelRunningStatement()
+{
+    std::shared_ptr<PGcancel> cancel;
+    {
+        const std::lock_guard lock(m_cancels->lock);
+        cancel = m_cancels->connection;
+        if (!cancel)
+            return;
+        ++m_cancels->onTheirWay;
+    }
+    std::thread([requests = m_cancels, cancel] {
+        char reason[256];
+        if (!PQcancel(cancel.get(), reason, int(sizeof reason)))
+            qCDebug(connectLog, "the server did not take the cancel request: %s", reason);
+        const std::lock_guard lock(requests->lock);
+        --requests->onTheirWay;
+        requests->taken.notify_all();
+    }).detach();
+}
+
+void PostgresEngine::awaitCancelRequests()
+{
+    std::unique_lock lock(m_cancels->lock);
+    if (!m_cancels->taken.wait_for(lock, connectBound(), [this] { return m_cancels->onTheirWay == 0; }))
+        qCDebug(connectLog, "a cancel request is still on its way to the server");
+}
+
 QSqlQuery PostgresEngine::executeFully(const RenderedStatement& rendered, const Statement& statement)
 {
+    checkInterruption();
     try {
         return execute(database(), rendered, statement);
     } catch (const Error&) {
+        // A statement cancelled for a search nobody waits for any more says nothing about the server.
+        if (interrupted())
+            throw SearchInterrupted();
         // A server that was restarted since the last statement: connect again and run it once more. A server
         // that stayed silent is not asked again within the same bound.
         if (m_watchdog.fired() || connectionAlive())
@@ -441,6 +493,8 @@ std::unique_ptr<RowSource> PostgresEngine::run(const Statement& statement)
     try {
         return bounded([&] { return runOnce(statement); });
     } catch (const DirectoryChanged&) {
+        throw;
+    } catch (const SearchInterrupted&) {
         throw;
     } catch (const Error&) {
         if (!failOver())

@@ -25,6 +25,12 @@ public:
     std::unique_ptr<RowSource> run(const Statement& statement) override;
     QString explain(const Statement& statement) override;
     QStringList nameWords(DirectoryTable table) override;
+    // Asks the server to cancel the statement it runs for this engine, from a thread of its own: the request
+    // waits for the server, which may be the one that went silent.
+    void cancelRunningStatement() override;
+    // The server cancels whatever the connection runs when a request reaches it, so the next search waits until
+    // the requests sent have been taken (at most the connect timeout).
+    void awaitCancelRequests() override;
 
     QSqlDatabase database() const { return QSqlDatabase::database(m_connectionName, false); }
 
@@ -72,6 +78,10 @@ private:
     std::optional<Planner> m_planner;
     QByteArray m_generation;
     StatementWatchdog m_watchdog;
+    // What a cancel request needs of the connection in hand (libpq's PGcancel, taken when it connects) and the
+    // requests still on their way; shared with the threads that send them.
+    struct CancelRequests;
+    std::shared_ptr<CancelRequests> m_cancels;
 };
 
 } // namespace dirdesk

@@ -40,6 +40,21 @@ void RowQuery::open()
                 throw;
         }
     }
+    takeResult(std::move(source), rows, more);
+}
+
+void RowQuery::openWith(const Statement& statement, std::unique_ptr<RowSource> source)
+{
+    if (m_open)
+        close();
+    m_statement = statement;
+    std::vector<Row> rows;
+    const bool more = source->fetch(kBatch, rows);
+    takeResult(std::move(source), rows, more);
+}
+
+void RowQuery::takeResult(std::unique_ptr<RowSource> source, const std::vector<Row>& rows, bool more)
+{
     m_columns = source->columns();
     m_generation = source->generation();
     m_rows.clear();

@@ -30,6 +30,9 @@ public:
     // read again from the new one. Throws Error; the query then stays closed.
     void open();
     bool isOpen() const { return m_open; }
+    // Makes statement the query's statement and opens it on a result already read elsewhere (see
+    // ContinuedRowSource), standing on its first row as open() does.
+    void openWith(const Statement& statement, std::unique_ptr<RowSource> source);
     void close();
 
     void first();
@@ -82,6 +85,8 @@ Q_SIGNALS:
     void superseded();
 
 private:
+    // The bookkeeping of an open once the first rows are in.
+    void takeResult(std::unique_ptr<RowSource> source, const std::vector<Row>& rows, bool more);
     void moveTo(qsizetype row);
     bool ensureFetched(qsizetype row);
 

@@ -62,9 +62,11 @@ std::unique_ptr<RowSource> chooseSource(Planner& planner, const Statement& state
     } catch (const DirectoryChanged&) {
         throw;
     } catch (const Error& error) {
-        logFallback(error.text());
         path = QStringLiteral("plain statement (the structures failed)");
-        return plain();
+        // The plain statement first: for a search nobody waits for any more it throws, and nothing failed.
+        std::unique_ptr<RowSource> source = plain();
+        logFallback(error.text());
+        return source;
     }
     if (!plan) {
         path = QStringLiteral("plain statement");

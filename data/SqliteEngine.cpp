@@ -95,6 +95,9 @@ void SqliteEngine::openConnection(const QString& personsPath, const QString& ent
         sqlite3* handle = sqliteHandle(db);
         if (!handle || registerSqliteFunctions(handle) != SQLITE_OK)
             throw Error(QStringLiteral("Драйвер SQLite не позволяет подключить функцию lower() справочной"));
+        // A search nobody waits for any more stops within its statement, every thousand steps of SQLite's machine.
+        sqlite3_progress_handler(
+            handle, 1000, [](void* engine) { return static_cast<SqliteEngine*>(engine)->interrupted() ? 1 : 0; }, this);
 
         // SQLite reads a file only when first asked; ask now, so that a damaged file is named as itself and not
         // as the file attached next.
@@ -213,17 +216,28 @@ std::unique_ptr<RowSource> SqliteEngine::run(const Statement& statement)
     std::shared_ptr<SqliteEngine> self = shared_from_this();
     const QSqlDatabase db = database();
     const auto plain = [self, db, statement] {
+        self->checkInterruption();
         return std::make_unique<SqlQueryRowSource>(
             execute(db, self->m_renderer->render(statement), statement), statement);
     };
     std::unique_ptr<RowSource> source;
     try {
+        checkInterruption();
         source = searchSource(
-            *m_planner, statement, [db, statement](const RenderedStatement& r) { return execute(db, r, statement); },
+            *m_planner, statement,
+            [self, db, statement](const RenderedStatement& r) {
+                self->checkInterruption();
+                return execute(db, r, statement);
+            },
             plain);
     } catch (const DirectoryChanged&) {
         throw;
+    } catch (const SearchInterrupted&) {
+        throw;
     } catch (const Error&) {
+        // A statement SQLite stopped for a search nobody waits for any more is no failure of the directory.
+        if (interrupted())
+            throw SearchInterrupted();
         if (currentGeneration() != openedGeneration())
             throw DirectoryChanged();
         throw;

@@ -153,8 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         EnterpriseSearchFields reference;
         fillFields(enterpriseSearchFields(), texts, fields, reference);
         const EnterpriseSearch built = buildEnterpriseSearch(fields, edition, conditions, yo);
-        checkStatements(built.statements,
-            buildEnterpriseSearch(reference, edition, referenceConditions, yo).statements, renderers);
+        checkStatements(
+            built.statements, buildEnterpriseSearch(reference, edition, referenceConditions, yo).statements, renderers);
         check(built.phonePath == !fields.phone.isEmpty(), "a phone selects the phone lookup");
         if (built.phonePath)
             check(built.typedPhone == trimBlanksAndControls(fields.phone),

@@ -57,7 +57,8 @@ QStringView controlFor(const std::array<SearchField<Fields>, N>& fields, QString
 
 QList<QStringView> searchFieldControls(DirectoryWindow window)
 {
-    return window == DirectoryWindow::Persons ? controlsOf(personsSearchFields()) : controlsOf(enterpriseSearchFields());
+    return window == DirectoryWindow::Persons ? controlsOf(personsSearchFields())
+                                              : controlsOf(enterpriseSearchFields());
 }
 
 QStringView searchFieldControl(DirectoryWindow window, QStringView role)

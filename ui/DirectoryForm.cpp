@@ -1,14 +1,17 @@
 #include "ui/DirectoryForm.h"
 
+#include "data/Error.h"
+#include "data/LiveSearch.h"
+#include "data/Logging.h"
+#include "data/NameSuggestions.h"
 #include "input/ClearFieldsPlan.h"
 #include "input/FieldFilter.h"
 #include "input/HelpViewer.h"
 #include "input/KeyMap.h"
 #include "input/LayoutRule.h"
 #include "present/NoticeRule.h"
-#include "ui/ControlFactory.h"
-#include "data/NameSuggestions.h"
 #include "search/SearchFields.h"
+#include "ui/ControlFactory.h"
 #include "ui/HandlerGuard.h"
 #include "ui/Styles.h"
 #include "ui/SuggestionList.h"
@@ -22,6 +25,14 @@
 using namespace Qt::StringLiterals;
 
 namespace dirdesk {
+
+namespace {
+
+// The pause after the last keystroke before the result follows the typing: shorter than an operator's pause
+// between words, longer than the one between letters.
+constexpr int kLiveDelayMs = 150;
+
+} // namespace
 
 // The detail panel as the refresh sees it: boxes found by their roles in the layout table.
 class DirectoryForm::Panel : public DetailPanel {
@@ -138,6 +149,20 @@ DirectoryForm::DirectoryForm(
     for (QStringView name : searchFieldControls(layout.window))
         connect(control<QLineEdit>(name), &QLineEdit::textEdited, m_suggestions, &SuggestionList::withdraw);
 
+    if (services.search.live) {
+        m_live = new LiveSearch(directory, this);
+        m_live->setObjectName(u"LiveSearch"_s);
+        m_liveDelay = new QTimer(this);
+        m_liveDelay->setObjectName(u"LiveDelay"_s);
+        m_liveDelay->setSingleShot(true);
+        m_liveDelay->setInterval(kLiveDelayMs);
+        connect(m_liveDelay, &QTimer::timeout, this, guarded(this, &DirectoryForm::startLiveSearch));
+        connect(m_live, &LiveSearch::finished, this, guarded(this, &DirectoryForm::showLiveResult));
+        connect(m_live, &LiveSearch::failed, this, guarded(this, &DirectoryForm::liveSearchFailed));
+        for (QStringView name : searchFieldControls(layout.window))
+            connect(control<QLineEdit>(name), &QLineEdit::textEdited, this, &DirectoryForm::followTyping);
+    }
+
     connect(Button2, &QPushButton::clicked, this, guarded(this, &DirectoryForm::Button2Click));
     connect(Button4, &QPushButton::clicked, this, guarded(this, &DirectoryForm::Button4Click));
     connect(control<QPushButton>(u"Button1"), &QPushButton::clicked, this, guarded(this, &DirectoryForm::Button1Click));
@@ -179,7 +204,7 @@ void DirectoryForm::rerunSearch()
         return;
     Query2->open();
     m_countQuery->open();
-    placeCursorAfterRerun();
+    placeCursor(m_shown);
     const bool foundNothing = noticeShownFor(m_countQuery->isOpen() ? countBoxText(*m_countQuery) : QString());
     if (foundNothing)
         m_notice->show();
@@ -190,19 +215,75 @@ void DirectoryForm::rerunSearch()
         m_suggestions->withdraw();
 }
 
-void DirectoryForm::offerNames(
-    bool foundNothing, const QString& typedName, const std::function<Statement(const QString& name)>& countWith)
+void DirectoryForm::beginSearch(const WindowSearch& search)
+{
+    m_shown = search;
+    m_namesNear = nullptr;
+    m_suggestions->withdraw();
+    m_lastLiveFailure.clear();
+    if (m_live) {
+        m_liveDelay->stop();
+        m_live->cancel();
+    }
+}
+
+void DirectoryForm::endSearch(const WindowSearch& search, bool foundNothing)
+{
+    offerNames(search, foundNothing);
+}
+
+void DirectoryForm::offerNames(const WindowSearch& search, bool foundNothing)
 {
     m_namesNear = nullptr;
     m_suggestions->withdraw();
-    if (!foundNothing || typedName.isEmpty())
+    if (!foundNothing || search.typedName.isEmpty())
         return;
     const DirectoryTable table
         = m_layout.window == DirectoryWindow::Persons ? DirectoryTable::Persons : DirectoryTable::Enterprises;
-    m_namesNear = [this, table, typedName, countWith] {
-        return suggestNames(m_directory, table, typedName, countWith);
+    m_namesNear = [this, table, typed = search.typedName, countWith = search.countWith] {
+        return suggestNames(m_directory, table, typed, countWith);
     };
     offerAgain();
+}
+
+void DirectoryForm::followTyping()
+{
+    m_live->cancel();
+    m_liveDelay->start();
+}
+
+void DirectoryForm::startLiveSearch()
+{
+    // The window's condition state is the operator's last search's, not the typing's.
+    ConditionBuilder conditions(m_edition.patternsFor(m_layout.window));
+    m_following = readSearch(conditions);
+    m_live->start(m_following.statements);
+}
+
+// As the search shows its result, but the focus stays in the field being typed into and the notice is the search's
+// alone.
+void DirectoryForm::showLiveResult(const std::shared_ptr<const LiveResult>& result)
+{
+    m_namesNear = nullptr;
+    m_suggestions->withdraw();
+    m_lastLiveFailure.clear();
+    m_rowSource->setDataSet(Query2);
+    Query2->openWith(result->statements.rows, LiveSearch::rowsOf(*result, m_directory));
+    m_countQuery->openWith(result->statements.count, LiveSearch::countOf(*result));
+    m_shown = m_following;
+    placeCursor(m_shown);
+    RefreshDetails();
+}
+
+// The operator reads a failure once, not at every pause of the typing; the search with Enter reports it again.
+void DirectoryForm::liveSearchFailed(const QString& text)
+{
+    if (text == m_lastLiveFailure) {
+        qCWarning(searchLog, "the search that follows the typing failed again: %s", qUtf8Printable(text));
+        return;
+    }
+    m_lastLiveFailure = text;
+    throw Error(text);
 }
 
 void DirectoryForm::offerAgain()
@@ -383,9 +464,13 @@ void DirectoryForm::FormKeyUp(int key, Qt::KeyboardModifiers shift)
 
 void DirectoryForm::ClearFields()
 {
-    // The names offered belong to the fields being cleared.
+    // The names offered belong to the fields being cleared, and so does a search that follows the typing.
     m_namesNear = nullptr;
     m_suggestions->withdraw();
+    if (m_live) {
+        m_liveDelay->stop();
+        m_live->cancel();
+    }
     for (const ClearStep& step : clearFieldsPlan(m_layout.window)) {
         switch (step.kind) {
         case ClearStep::Kind::Empty:

@@ -6,8 +6,10 @@
 
 #include "data/Directory.h"
 #include "data/RowQuery.h"
-#include "search/NearNames.h"
 #include "present/DetailRefresh.h"
+#include "search/ConditionBuilder.h"
+#include "search/DirectorySearch.h"
+#include "search/NearNames.h"
 #include "ui/DBGrid.h"
 #include "ui/DataSource.h"
 #include "ui/DeskServices.h"
@@ -22,10 +24,23 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace dirdesk {
 
+class LiveSearch;
+struct LiveResult;
 class SuggestionList;
+
+// A window's search as its fields give it: the statements, where the cursor stands on the result, and what the
+// names offered after a name that found nothing are counted with.
+struct WindowSearch {
+    SearchStatements statements;
+    std::optional<QString> cursorPhone; // the phone lookup: the number the cursor stops on
+    QString typedName; // empty when the search reads no name
+    // The count statement of the same search with another name, every other field as it was.
+    std::function<Statement(const QString& name)> countWith;
+};
 
 class DirectoryForm : public QWidget {
     Q_OBJECT
@@ -105,17 +120,17 @@ protected:
     // The directory was refreshed under the open result: its statements run again on the refreshed directory
     // and the window shows their result as the search did, without a word to the operator.
     void rerunSearch();
-    // Where the cursor stands once a search has run again; the search's own first row unless a window says.
-    virtual void placeCursorAfterRerun() { }
+    // The window's search from the texts of its fields, with its condition state in conditions.
+    virtual WindowSearch readSearch(ConditionBuilder& conditions) const = 0;
+    // Where the cursor stands once the result of search is open; its first row unless the window says.
+    virtual void placeCursor(const WindowSearch& search) { Q_UNUSED(search); }
+    // The start of the operator's search, whose result the window is to show: what was offered goes, and the search
+    // that follows the typing stops.
+    void beginSearch(const WindowSearch& search);
+    // The end of it: when it had a name and found nothing, the names near it are offered.
+    void endSearch(const WindowSearch& search, bool foundNothing);
     // The change handler of the index-th filtered field (house, body, flat, phone).
     void FilterChange(int index);
-    // After a search: when it had a name and found nothing, the names of the directory near the typed one, each
-    // counted by countWith (the window's count statement with that name, every other field as it was), are offered
-    // in the empty grid; otherwise nothing is. A refresh that runs the search again offers them anew.
-    void offerNames(bool foundNothing, const QString& typedName,
-        const std::function<Statement(const QString& name)>& countWith);
-    // At the start of a search: what the last one offered goes.
-    void withdrawNames() { offerNames(false, QString(), {}); }
     // The names on offer, best first (none when the list is not shown).
     QStringList offeredNames() const;
     QLineEdit* filteredField(int index) const { return m_filtered[index]; }
@@ -136,7 +151,16 @@ private:
     class Panel;
 
     void pressDefaultButton();
+    // When the search had a name and found nothing, the names of the directory near the typed one, each counted
+    // with every other field as it was, are offered in the empty grid; otherwise nothing is.
+    void offerNames(const WindowSearch& search, bool foundNothing);
     void offerAgain();
+    // [search] live=on: the result follows the operator's typing a short pause after the last keystroke, which
+    // also stops the search still running for the keystroke before.
+    void followTyping();
+    void startLiveSearch();
+    void showLiveResult(const std::shared_ptr<const LiveResult>& result);
+    void liveSearchFailed(const QString& text);
     void takeOfferedName(const QString& text);
     QRect gridRows() const;
     void refreshAfterUnrefreshedMove();
@@ -149,6 +173,12 @@ private:
     SuggestionList* m_suggestions = nullptr;
     // The names of the last search that found nothing, counted again when it runs again; empty otherwise.
     std::function<std::vector<NameSuggestion>()> m_namesNear;
+    // The search whose result the window shows, and the one that follows the typing while it runs.
+    WindowSearch m_shown;
+    WindowSearch m_following;
+    LiveSearch* m_live = nullptr; // only with [search] live=on
+    QTimer* m_liveDelay = nullptr;
+    QString m_lastLiveFailure; // shown once until a search succeeds
     RowQuery* m_countQuery = nullptr;
     DataSource* m_rowSource = nullptr;
     DataSource* m_countSource = nullptr;

@@ -77,31 +77,41 @@ void TForm1::FormCreate()
     check.run();
 }
 
-void TForm1::Button2Click()
+WindowSearch TForm1::readSearch(ConditionBuilder& conditions) const
 {
-    NoticeTicks = 0;
-    withdrawNames();
     PersonsSearchFields fields;
     for (const auto& field : personsSearchFields())
         fields.*field.member = control<QLineEdit>(field.control)->text();
-    const SearchStatements statements = buildPersonsSearch(fields, m_edition, m_conditions, searchSettings().yo);
+    const YoLetters yo = searchSettings().yo;
+    WindowSearch search;
+    search.statements = buildPersonsSearch(fields, m_edition, conditions, yo);
+    search.typedName = fields.name;
+    search.countWith = [edition = &m_edition, fields, yo](const QString& name) {
+        PersonsSearchFields near = fields;
+        near.name = name;
+        ConditionBuilder scratch(edition->patternsFor(DirectoryWindow::Persons));
+        return buildPersonsSearch(near, *edition, scratch, yo).count;
+    };
+    return search;
+}
+
+void TForm1::Button2Click()
+{
+    NoticeTicks = 0;
+    const WindowSearch search = readSearch(m_conditions);
+    beginSearch(search);
     // Opening the rows stands on the first row, which refreshes the details (Query2AfterScroll) while the count
     // box still shows the previous count.
-    Query2->setStatement(statements.rows);
+    Query2->setStatement(search.statements.rows);
     Query2->open();
-    Query3->setStatement(statements.count);
+    Query3->setStatement(search.statements.count);
     Query3->open();
     DBGrid2->setFocus();
     const bool foundNothing = noticeShownFor(DBEdit3->text());
     if (foundNothing)
         Label12->show();
     RefreshDetails();
-    offerNames(foundNothing, fields.name, [this, fields](const QString& name) {
-        PersonsSearchFields near = fields;
-        near.name = name;
-        ConditionBuilder conditions(m_edition.patternsFor(DirectoryWindow::Persons));
-        return buildPersonsSearch(near, m_edition, conditions, searchSettings().yo).count;
-    });
+    endSearch(search, foundNothing);
 }
 
 void TForm1::Query2AfterScroll()

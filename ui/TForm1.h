@@ -68,6 +68,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    WindowSearch readSearch(ConditionBuilder& conditions) const override;
 
 private:
     ConditionBuilder m_conditions;

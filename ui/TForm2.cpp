@@ -94,46 +94,60 @@ void TForm2::changeEvent(QEvent* event)
         runHandler([this] { FormDeactivate(); });
 }
 
-void TForm2::Button2Click()
+WindowSearch TForm2::readSearch(ConditionBuilder& conditions) const
 {
-    NoticeTicks = 0;
-    withdrawNames();
     EnterpriseSearchFields fields;
     for (const auto& field : enterpriseSearchFields())
         fields.*field.member = control<QLineEdit>(field.control)->text();
-    const EnterpriseSearch search = buildEnterpriseSearch(fields, m_edition, m_conditions, searchSettings().yo);
-    m_cursorPhone = search.phonePath ? std::optional<QString>(search.typedPhone) : std::nullopt;
+    const YoLetters yo = searchSettings().yo;
+    const EnterpriseSearch built = buildEnterpriseSearch(fields, m_edition, conditions, yo);
+    WindowSearch search;
+    search.statements = built.statements;
+    if (built.phonePath) {
+        search.cursorPhone = built.typedPhone;
+        return search; // the phone lookup reads no name
+    }
+    search.typedName = fields.name;
+    search.countWith = [edition = &m_edition, fields, yo](const QString& name) {
+        EnterpriseSearchFields near = fields;
+        near.name = name;
+        ConditionBuilder scratch(edition->patternsFor(DirectoryWindow::Enterprise));
+        return buildEnterpriseSearch(near, *edition, scratch, yo).statements.count;
+    };
+    return search;
+}
+
+void TForm2::Button2Click()
+{
+    NoticeTicks = 0;
+    const WindowSearch search = readSearch(m_conditions);
+    beginSearch(search);
     DataSource2->setDataSet(Query2);
     Query2->setStatement(search.statements.rows);
     Query2->open();
     Query4->setStatement(search.statements.count);
     Query4->open();
-    if (search.phonePath) {
-        if (noticeShownFor(DBEdit3->text()))
+    const bool foundNothing = noticeShownFor(DBEdit3->text());
+    if (search.cursorPhone) {
+        if (foundNothing)
             Label21->show();
         DBGrid2->setFocus();
         // Stand on the row of the number asked for, whatever the count says about the rows before it.
-        moveToTypedPhone(*Query2, search.typedPhone);
+        moveToTypedPhone(*Query2, *search.cursorPhone);
     } else {
         DBGrid2->setFocus();
-        if (noticeShownFor(DBEdit3->text()))
+        if (foundNothing)
             Label21->show();
         Query2->first();
     }
     RefreshDetails();
-    // The phone lookup reads no name.
-    offerNames(!search.phonePath && noticeShownFor(DBEdit3->text()), fields.name, [this, fields](const QString& name) {
-        EnterpriseSearchFields near = fields;
-        near.name = name;
-        ConditionBuilder conditions(m_edition.patternsFor(DirectoryWindow::Enterprise));
-        return buildEnterpriseSearch(near, m_edition, conditions, searchSettings().yo).statements.count;
-    });
+    endSearch(search, foundNothing);
 }
 
-void TForm2::placeCursorAfterRerun()
+void TForm2::placeCursor(const WindowSearch& search)
 {
-    if (m_cursorPhone)
-        moveToTypedPhone(*Query2, *m_cursorPhone);
+    if (search.cursorPhone)
+        moveToTypedPhone(*Query2, *search.cursorPhone);
     else
         Query2->first();
 }

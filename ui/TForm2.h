@@ -54,13 +54,13 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    void placeCursorAfterRerun() override;
+    WindowSearch readSearch(ConditionBuilder& conditions) const override;
+    // On the row of the number asked for after a phone lookup, on the first row after a search by criteria.
+    void placeCursor(const WindowSearch& search) override;
 
 private:
     ConditionBuilder m_conditions;
     TForm1* m_form1 = nullptr;
-    // The number the last phone search stands on; none after a search by criteria.
-    std::optional<QString> m_cursorPhone;
 };
 
 } // namespace dirdesk

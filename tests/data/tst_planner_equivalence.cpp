@@ -285,8 +285,7 @@ std::vector<PersonsCase> crowdedCases()
 // Where the typed number stands among the rows of the crowded directory's organisation.
 const char* const kLookedUpPhones[] = {"500003", "500300", "500699", " 500010 ", "999"};
 
-SearchStatements personsSearch(
-    EditionId edition, const PersonsSearchFields& fields, YoLetters yo = YoLetters::Apart)
+SearchStatements personsSearch(EditionId edition, const PersonsSearchFields& fields, YoLetters yo = YoLetters::Apart)
 {
     const Edition& e = Edition::byId(edition);
     ConditionBuilder conditions(e.personsPatterns);
@@ -312,8 +311,8 @@ std::vector<PersonsCase> mixedFoldingCases()
                  PersonsSearchFields {.street = u"ёлоч"_s}, PersonsSearchFields {.settlement = u"ком"_s}}) {
             PersonsSearchFields f = other;
             f.name = name;
-            cases.push_back({u"%1 + %2%3"_s.arg(name, other.street, other.settlement + other.house).toUtf8(),
-                EditionId::A, f});
+            cases.push_back(
+                {u"%1 + %2%3"_s.arg(name, other.street, other.settlement + other.house).toUtf8(), EditionId::A, f});
         }
     }
     return cases;
@@ -383,8 +382,7 @@ private Q_SLOTS:
         writePostgresDirectory(
             server->conninfo(u"dirdesk_plan_crowded_yo_indexed"_s), crowded, Structures::BuiltYoSame);
         m_yoIndexed = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_yo_indexed"_s));
-        m_crowdedYoIndexed
-            = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_crowded_yo_indexed"_s));
+        m_crowdedYoIndexed = std::make_unique<Directory>(postgresAlias(*server, u"dirdesk_plan_crowded_yo_indexed"_s));
 #else
         const QString plain = m_dir.filePath(u"plain"_s);
         const QString indexed = m_dir.filePath(u"indexed"_s);

@@ -26,8 +26,8 @@ private Q_SLOTS:
         QTest::newRow("empty values") << QByteArray("[search]\nyo=\nlive=\n") << YoLetters::Apart << false;
         QTest::newRow("yo same") << QByteArray("[search]\nyo=same\n") << YoLetters::Same << false;
         QTest::newRow("any case, blanks") << QByteArray("[Search]\nYO = Same \nLive=ON\n") << YoLetters::Same << true;
-        QTest::newRow("yo exact, live off") << QByteArray("[search]\nyo=exact\nlive=off\n") << YoLetters::Apart
-                                            << false;
+        QTest::newRow("yo exact, live off")
+            << QByteArray("[search]\nyo=exact\nlive=off\n") << YoLetters::Apart << false;
         QTest::newRow("live on") << QByteArray("[search]\nlive=on\n") << YoLetters::Apart << true;
     }
 

@@ -90,10 +90,9 @@ tooling::WriterOptions options(Structures structures)
     tooling::WriterOptions options;
     // The rows in the order they are given: the structures must not rely on the table being in result order.
     options.rowsInResultOrder = false;
-    options.structures = structures == Structures::None ? tooling::noSearchStructures()
-                                                        : tooling::defaultSearchStructures(structures == Structures::Built
-                                                                ? YoLetters::Apart
-                                                                : YoLetters::Same);
+    options.structures = structures == Structures::None
+        ? tooling::noSearchStructures()
+        : tooling::defaultSearchStructures(structures == Structures::Built ? YoLetters::Apart : YoLetters::Same);
     return options;
 }
 

@@ -1,13 +1,21 @@
 // What helps the operator beyond the search itself, on both windows and editions: the names offered after a name
-// that found nothing, reached and taken from the keyboard.
+// that found nothing, reached and taken from the keyboard; and with [search] live=on the result that follows the
+// typing a short pause after the last keystroke, without the focus leaving the field, while a slow search never
+// holds up the typing and is cancelled by the next keystroke.
 
+#include "data/LiveSearch.h"
 #include "tests/ui/Controls.h"
 #include "tests/ui/DeskFixture.h"
 #include "tests/ui/Typing.h"
 #include "tests/ui/UiFixture.h"
+#include "ui/HandlerGuard.h"
 
 #include <QListWidget>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +49,39 @@ void search(QLineEdit* field, const QString& text)
     field->clear();
     typeText(field, text);
     press(field, Qt::Key_Return);
+}
+
+// The name pattern of the statement a query shows, or of none.
+QString shownName(const RowQuery* query)
+{
+    if (!query->isOpen())
+        return QString();
+    for (const Condition& c : query->statement().query.conditions) {
+        if (c.column == u"name")
+            return c.value;
+    }
+    return u"(no name)"_s;
+}
+
+// What a window's searches that follow the typing did, counted as the window's LiveSearch tells it.
+struct Following {
+    explicit Following(const DirectoryForm* form) : live(child<LiveSearch>(form, u"LiveSearch"_s))
+    {
+        QObject::connect(live, &LiveSearch::started, live, [this] { ++started; });
+        QObject::connect(live, &LiveSearch::interrupted, live, [this] { ++interrupted; });
+        QObject::connect(form->Query2, &RowQuery::opened, live, [this, form] { shown << shownName(form->Query2); });
+    }
+    LiveSearch* live;
+    int started = 0;
+    int interrupted = 0;
+    QStringList shown; // the name pattern of each result the grid opened on
+};
+
+SearchSettings liveOn()
+{
+    SearchSettings settings;
+    settings.live = true;
+    return settings;
 }
 
 } // namespace
@@ -178,6 +219,140 @@ private Q_SLOTS:
             searchField(form, window, otherRole)->setText(otherText);
         search(searchField(form, window, role), text);
         QVERIFY(!offered(form)->isVisible());
+    }
+
+    // Keystrokes closer together than the pause run one search, for the text as it stands at the pause; a pause
+    // longer than it runs the next. The focus stays in the field, the count and the detail panel follow, the
+    // window's condition state stays the last search's; Enter then searches as always.
+    void liveResultsFollowTyping_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("persons A") << u"A"_s << 1 << u"гу"_s << u"с"_s << u"1"_s;
+        QTest::newRow("persons B") << u"B"_s << 1 << u"гу"_s << u"с"_s << u"1"_s;
+        QTest::newRow("enterprises A") << u"A"_s << 2 << u"за"_s << u"в"_s << u"3"_s;
+    }
+
+    void liveResultsFollowTyping()
+    {
+        QFETCH(QString, edition);
+        QFETCH(int, window);
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(QString, count);
+        Desk desk(*Edition::byName(edition), *m_directory, liveOn());
+        desk.start();
+        DirectoryForm* form = activeWindow(desk, window);
+        Following following(form);
+        QLineEdit* name = searchField(form, window, u"name");
+        name->setFocus();
+        typeText(name, first);
+        // Typed without a pause: nothing has run yet, and the pause is still to come.
+        QCOMPARE(following.started, 0);
+        QVERIFY(child<QTimer>(form, u"LiveDelay"_s)->isActive());
+        QTRY_COMPARE(following.shown, QStringList {first + u'%'});
+        QCOMPARE(following.started, 1);
+        QVERIFY(name->hasFocus());
+        QVERIFY(form->Query2->fetchedRowCount() > 0);
+        // The permission box followed; the notice is the search's alone.
+        QVERIFY(!child<QLineEdit>(form, form->formLayout().roles.permissionBox.toString())->text().isEmpty());
+        QVERIFY(child<QLabel>(form, form->formLayout().roles.notice.toString())->isHidden());
+
+        typeText(name, then);
+        QTRY_COMPARE(following.shown, (QStringList {first + u'%', first + then + u'%'}));
+        QCOMPARE(countText(form), count);
+        QVERIFY(name->hasFocus());
+        if (window == 1)
+            QVERIFY(!desk.form1->conditions().NeedWhere || edition == u"B");
+
+        press(form, Qt::Key_Return);
+        QVERIFY(form->DBGrid2->hasFocus());
+        QCOMPARE(shownName(form->Query2), first + then + u'%');
+        QCOMPARE(countText(form), count);
+        if (window == 1)
+            QVERIFY(desk.form1->conditions().NeedWhere);
+        // Esc clears the fields and nothing follows it.
+        press(form, Qt::Key_Escape);
+        QVERIFY(!child<QTimer>(form, u"LiveDelay"_s)->isActive());
+    }
+
+    // A failing search that follows the typing is reported once, not at every pause; Enter reports it again.
+    void liveFailureReportedOnce()
+    {
+        QStringList reported;
+        installErrorReport([&](const QString& text) { reported << text; });
+        Directory nowhere(sqliteAlias(m_dir.filePath(u"missing"_s)));
+        {
+            Desk desk(Edition::a(), nowhere, liveOn());
+            desk.start();
+            TForm1* form = desk.form1.get();
+            Following following(form);
+            form->Edit2->setFocus();
+            typeText(form->Edit2, u"гу"_s);
+            QTRY_COMPARE(reported.size(), 1);
+            QVERIFY2(reported.first().contains(u"не найден"_s), qPrintable(reported.first()));
+            typeText(form->Edit2, u"с"_s);
+            QTRY_COMPARE(following.started, 2);
+            QTest::qWait(100); // its failure has come back by now, unreported
+            QCOMPARE(reported.size(), 1);
+            press(form, Qt::Key_Return);
+            QCOMPARE(reported.size(), 2);
+        }
+        installErrorReport({});
+    }
+
+    // On a server that holds the search up (a table locked by a load), the typing goes on: the next keystroke
+    // cancels the waiting search on the server, and only the result for the text as typed is ever shown.
+    void slowSearchCancelledByNextKeystroke()
+    {
+        const std::optional<PostgresServer> server = postgresServer();
+        if (!server)
+            QSKIP("no PostgreSQL test server (run through ctest)");
+        const QString dbname = u"dirdesk_live"_s;
+        createPostgresDatabase(*server, dbname);
+        writePostgresDirectory(server->conninfo(dbname), windowRows(), Structures::Built);
+        Directory directory(postgresAlias(*server, dbname));
+        {
+            QSqlDatabase locker = QSqlDatabase::addDatabase(u"QPSQL"_s, u"locker"_s);
+            locker.setConnectOptions(server->conninfo(dbname));
+            QVERIFY2(locker.open(), qPrintable(locker.lastError().text()));
+            QSqlQuery lock(locker);
+            QVERIFY(lock.exec(u"BEGIN"_s));
+            QVERIFY2(lock.exec(u"LOCK TABLE chast_am, chast_am_search IN ACCESS EXCLUSIVE MODE"_s),
+                qPrintable(lock.lastError().text()));
+            // The statistics a transaction reads stay as they were when it first read them: a fresh look each time.
+            const auto waiting = [&] {
+                QSqlQuery q(locker);
+                q.exec(u"SELECT pg_stat_clear_snapshot()"_s);
+                q.exec(u"SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+                       "datname = current_database()"_s);
+                return q.next() ? q.value(0).toInt() : -1;
+            };
+
+            Desk desk(Edition::a(), directory, liveOn());
+            desk.start();
+            TForm1* form = desk.form1.get();
+            Following following(form);
+            form->Edit2->setFocus();
+            typeText(form->Edit2, u"гу"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(waiting(), 1, 10000);
+            // The keystroke is taken at once, and the search waiting in the server is cancelled there.
+            typeText(form->Edit2, u"с"_s);
+            QCOMPARE(form->Edit2->text(), u"гус"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(following.interrupted, 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(following.started, 2, 10000);
+            QVERIFY(following.shown.isEmpty());
+            QVERIFY(lock.exec(u"COMMIT"_s));
+            QTRY_COMPARE_WITH_TIMEOUT(following.shown, QStringList {u"гус%"_s}, 10000);
+            QCOMPARE(countText(form), u"1"_s);
+            QVERIFY(form->Edit2->hasFocus());
+            QCOMPARE(waiting(), 0);
+            locker.close();
+        }
+        QSqlDatabase::removeDatabase(u"locker"_s);
     }
 
     void editWithdraws()

@@ -251,8 +251,8 @@ void buildPostgresSearchStructures(PostgresSession& session, DirectoryTable tabl
                        "rows bigint NOT NULL, phones bigint NOT NULL, maxrowid bigint, fresh boolean NOT NULL)")
             .arg(meta));
     session.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS stamp text").arg(meta));
-    session.exec(
-        QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 integer NOT NULL DEFAULT 0").arg(meta, structures::yoColumn()));
+    session.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 integer NOT NULL DEFAULT 0")
+                     .arg(meta, structures::yoColumn()));
     session.exec(QStringLiteral("DELETE FROM %1 WHERE tbl = $1").arg(meta), {loading.finalName});
     // The stamp names the tables the structures were built with: their ids and storage stay with them when they
     // take their final names, and a table rebuilt, truncated or rewritten by hand has others.

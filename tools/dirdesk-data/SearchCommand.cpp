@@ -2,8 +2,8 @@
 
 #include "data/Directory.h"
 #include "data/Error.h"
-#include "data/PhoneCursor.h"
 #include "data/NameSuggestions.h"
+#include "data/PhoneCursor.h"
 #include "data/RowQuery.h"
 #include "data/SearchSettings.h"
 #include "search/DirectorySearch.h"
