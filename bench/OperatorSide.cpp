@@ -33,11 +33,13 @@ void fill(DirectoryForm& w, const std::array<SearchField<Fields>, N>& fields, co
 }
 
 // The windows' services, without a keyboard layout to switch; the help viewer lives to the end of the process.
-DeskServices services()
+DeskServices services(YoLetters yo = YoLetters::Apart)
 {
     static NoKeyboardLayout keyboard;
     static HelpViewer* help = new HelpViewer(HelpViewer::applicationHelpFile());
-    return {keyboard, *help};
+    SearchSettings search;
+    search.yo = yo;
+    return {keyboard, *help, 1.0, search};
 }
 
 AliasSettings sqliteAlias(const QString& dir)
@@ -51,7 +53,7 @@ AliasSettings sqliteAlias(const QString& dir)
 
 } // namespace
 
-OperatorSide::OperatorSide(Directory& directory) : m_directory(directory) { }
+OperatorSide::OperatorSide(Directory& directory, YoLetters yo) : m_directory(directory), m_yo(yo) { }
 
 OperatorSide::~OperatorSide() = default;
 
@@ -62,9 +64,9 @@ DirectoryForm& OperatorSide::window(const MixEntry& entry)
     if (!w) {
         const Edition& edition = Edition::byId(entry.edition);
         if (entry.window == DirectoryWindow::Persons)
-            w = std::make_unique<TForm1>(edition, m_directory, services());
+            w = std::make_unique<TForm1>(edition, m_directory, services(m_yo));
         else
-            w = std::make_unique<TForm2>(edition, m_directory, services());
+            w = std::make_unique<TForm2>(edition, m_directory, services(m_yo));
         w->show();
         QCoreApplication::processEvents();
     }

@@ -19,7 +19,8 @@ namespace dirdesk::bench {
 
 class OperatorSide {
 public:
-    explicit OperatorSide(Directory& directory);
+    // yo: how the windows' searches compare ё and е ([search] yo=).
+    explicit OperatorSide(Directory& directory, YoLetters yo = YoLetters::Apart);
     ~OperatorSide();
 
     // The median time of Button2Click of the entry's window, with the events it leaves handled.
@@ -35,6 +36,7 @@ private:
     DirectoryForm& filled(const MixEntry& entry);
 
     Directory& m_directory;
+    YoLetters m_yo;
     std::map<std::pair<int, int>, std::unique_ptr<DirectoryForm>> m_windows;
 };
 

@@ -2,7 +2,7 @@
 // on the operator side, against the plain statements and the in-memory limit;
 // optionally on PostgreSQL, with many desks at once.
 //
-//   dirdesk-bench [--persons N] [--dir DIR] [--repeat K] [--data-side] [--only TEXT]
+//   dirdesk-bench [--persons N] [--dir DIR] [--repeat K] [--data-side] [--only TEXT] [--yo same|exact]
 //                 [--pg CONNINFO [--pg-only] [--desks K] [--seconds T] [--think MS] [--refresh COMMAND]]
 //
 // A benchmark, not a test: it reports figures and asserts nothing.
@@ -19,10 +19,12 @@
 #include "data/PhoneCursor.h"
 #include "data/PostgresEngine.h"
 #include "data/RowQuery.h"
+#include "data/SearchSettings.h"
 #include "data/SqliteEngine.h"
 #include "tools/dirdesk-data/DemoDirectory.h"
 #include "tools/dirdesk-data/DirectoryWriter.h"
 #include "tools/dirdesk-data/Progress.h"
+#include "tools/dirdesk-data/SearchStructures.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -44,6 +46,9 @@ using namespace dirdesk::bench;
 
 namespace {
 
+// How the mix's searches compare ё and е (--yo): the desks' [search] yo=, for a directory built for it.
+YoLetters searchLetters = YoLetters::Apart;
+
 struct DataTiming {
     double rows = 0; // ms: the row query opened with its first batch
     double count = 0; // ms: the count query, and the phone lookup's cursor
@@ -55,8 +60,8 @@ SearchStatements statementsFor(const MixEntry& entry, std::optional<QString>& ph
     const Edition& edition = Edition::byId(entry.edition);
     ConditionBuilder conditions(edition.patternsFor(entry.window));
     if (entry.window == DirectoryWindow::Persons)
-        return buildPersonsSearch(entry.persons, edition, conditions);
-    const EnterpriseSearch search = buildEnterpriseSearch(entry.enterprise, edition, conditions);
+        return buildPersonsSearch(entry.persons, edition, conditions, searchLetters);
+    const EnterpriseSearch search = buildEnterpriseSearch(entry.enterprise, edition, conditions, searchLetters);
     if (search.phonePath)
         phone = search.typedPhone;
     return search.statements;
@@ -215,6 +220,7 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
             tooling::Progress progress = tooling::Progress::forTerminal(stderr);
             tooling::WriterOptions writerOptions;
             writerOptions.progress = &progress;
+            writerOptions.structures = tooling::defaultSearchStructures(searchLetters);
             QElapsedTimer timer;
             timer.start();
             std::unique_ptr<tooling::DirectoryWriter> writer = tooling::openSqliteWriter(dir, writerOptions);
@@ -248,7 +254,7 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
             memoryPersons.emplace(db, u"main"_s, DirectoryTable::Persons);
             memoryEnterprises.emplace(db, u"firms"_s, DirectoryTable::Enterprises);
         }
-        OperatorSide operatorSide(fast);
+        OperatorSide operatorSide(fast, searchLetters);
 
         if (dataSideOnly) {
             std::printf("| search | count | data side ms (rows + count) | in-memory limit ms |\n|---|--:|--:|--:|\n");
@@ -426,10 +432,20 @@ int main(int argc, char** argv)
         u"COMMAND"_s);
     const QCommandLineOption onlyOption(
         u"only"_s, u"only the searches whose label holds TEXT, without the start-up and memory figures"_s, u"TEXT"_s);
+    const QCommandLineOption yoOption(u"yo"_s,
+        u"same: the searches take ё and е as one letter, on a directory built for it (a demo made here is); exact: "
+        "apart (default)"_s,
+        u"HOW"_s, u"exact"_s);
     parser.addOptions({personsOption, dirOption, repeatOption, pgOption, desksOption, secondsOption, pgOnlyOption,
-        thinkOption, onlyOption, dataSideOption, refreshOption});
+        thinkOption, onlyOption, dataSideOption, refreshOption, yoOption});
     parser.process(app);
     const int repeat = std::max(1, parser.value(repeatOption).toInt());
+    const std::optional<YoLetters> yo = parseYoLetters(parser.value(yoOption));
+    if (!yo) {
+        std::fprintf(stderr, "dirdesk-bench: --yo must be same or exact\n");
+        return 2;
+    }
+    searchLetters = *yo;
 
     try {
         if (!parser.isSet(pgOnlyOption))
