@@ -13,11 +13,11 @@ namespace dirdesk::bench {
 
 namespace {
 
-double suggestOnce(Directory& directory, const QString& typed)
+double suggestOnce(Directory& directory, const QString& typed, YoLetters yo)
 {
     const auto countWith = [&](const QString& text) {
         ConditionBuilder conditions(Edition::a().patternsFor(DirectoryWindow::Persons));
-        return buildPersonsSearch({.name = text}, Edition::a(), conditions).count;
+        return buildPersonsSearch({.name = text}, Edition::a(), conditions, yo).count;
     };
     QElapsedTimer timer;
     timer.start();
@@ -30,14 +30,14 @@ double suggestOnce(Directory& directory, const QString& typed)
 
 } // namespace
 
-QString suggestionTiming(Directory& directory, int repeat)
+QString suggestionTiming(Directory& directory, int repeat, YoLetters yo)
 {
     const QStringList typed {u"иваноф"_s, u"кузнецоф"_s, u"ивонов"_s, u"сидароф"_s, u"тканенко"_s};
-    const double first = suggestOnce(directory, typed.first());
+    const double first = suggestOnce(directory, typed.first(), yo);
     std::vector<double> times;
     for (int i = 0; i < repeat; ++i) {
         for (const QString& name : typed)
-            times.push_back(suggestOnce(directory, name));
+            times.push_back(suggestOnce(directory, name, yo));
     }
     return u"suggestions after a misspelled surname (%1): median %2 ms, the first of a session %3 ms"_s.arg(
         typed.join(u", "_s), QString::number(median(times), 'f', 1), QString::number(first, 'f', 1));

@@ -9,6 +9,6 @@ namespace dirdesk::bench {
 
 // A line for the report: the median over a few misspelled common surnames, and the first of a session, which also
 // reads the directory's list of first words.
-QString suggestionTiming(Directory& directory, int repeat);
+QString suggestionTiming(Directory& directory, int repeat, YoLetters yo = YoLetters::Apart);
 
 } // namespace dirdesk::bench

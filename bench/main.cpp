@@ -299,7 +299,7 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
             std::printf("| **geometric mean** | | **%s** | %s |\n\n", qPrintable(ms(std::exp(logFast / n))),
                 qPrintable(ms(std::exp(logMemory / n))));
             if (only.isEmpty()) {
-                std::printf("%s\n", qPrintable(suggestionTiming(fast, repeat)));
+                std::printf("%s\n", qPrintable(suggestionTiming(fast, repeat, searchLetters)));
                 std::printf("resident memory after opening a %s\n", qPrintable(measureMemory(self, dir)));
             }
             return;
@@ -313,7 +313,7 @@ void sqlitePart(QString dir, qint64 persons, int repeat, const char* self, const
         // A chosen few searches are for trying a change; the whole-window figures take minutes at millions of rows.
         if (!only.isEmpty())
             return;
-        std::printf("%s\n", qPrintable(suggestionTiming(fast, repeat)));
+        std::printf("%s\n", qPrintable(suggestionTiming(fast, repeat, searchLetters)));
         std::printf("start-up to a visible window (dirdesk-b, Xvfb): %s\n", qPrintable(measureStartup(dir)));
         std::printf("resident memory after opening a %s\n", qPrintable(measureMemory(self, dir)));
         std::printf("the same on the plain statements: %s\n\n", qPrintable(measureMemory(self, plainDir)));
