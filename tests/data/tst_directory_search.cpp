@@ -73,16 +73,6 @@ bool sameRows(const std::vector<Row>& a, const std::vector<Row>& b)
     return true;
 }
 
-std::vector<Row> allRows(RowQuery& query)
-{
-    while (query.canFetchMore())
-        query.fetchMore();
-    std::vector<Row> rows;
-    for (qsizetype i = 0; i < query.fetchedRowCount(); ++i)
-        rows.push_back(query.row(i));
-    return rows;
-}
-
 // A window's fields from (role, text) pairs, the roles those of the window's field table.
 template <typename Fields, typename Table>
 Fields fieldsOf(const Table& table, std::initializer_list<std::pair<const char*, const char16_t*>> values)

@@ -43,16 +43,6 @@ SearchStatements byName(const QString& name)
     return buildPersonsSearch(f, Edition::a(), conditions);
 }
 
-std::vector<Row> readAll(RowQuery& query)
-{
-    while (query.canFetchMore())
-        query.fetchMore();
-    std::vector<Row> rows;
-    for (qsizetype i = 0; i < query.fetchedRowCount(); ++i)
-        rows.push_back(query.row(i));
-    return rows;
-}
-
 std::shared_ptr<const LiveResult> resultOf(const QSignalSpy& spy, int i)
 {
     return spy.at(i).at(0).value<std::shared_ptr<const LiveResult>>();
@@ -101,7 +91,7 @@ private Q_SLOTS:
         RowQuery searched(directory);
         searched.setStatement(byName(u"пет"_s).rows);
         searched.open();
-        QCOMPARE(readAll(shown), readAll(searched));
+        QCOMPARE(allRows(shown), allRows(searched));
         QCOMPARE(countBoxText(count), u"700"_s);
         QVERIFY(!shown.isSuperseded());
     }

@@ -150,4 +150,14 @@ QString writeConfig(const QString& dir, const AliasSettings& alias)
     return path;
 }
 
+std::vector<Row> allRows(RowQuery& query)
+{
+    while (query.canFetchMore())
+        query.fetchMore();
+    std::vector<Row> rows;
+    for (qsizetype i = 0; i < query.fetchedRowCount(); ++i)
+        rows.push_back(query.row(i));
+    return rows;
+}
+
 } // namespace dirdesk::test

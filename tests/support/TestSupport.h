@@ -3,6 +3,7 @@
 // and INI files that point the alias at them.
 
 #include "data/AliasConfig.h"
+#include "data/RowQuery.h"
 #include "data/RowSource.h"
 
 #include <QMap>
@@ -55,6 +56,9 @@ AliasSettings postgresAlias(const PostgresServer& server, const QString& dbname)
 
 // Writes an INI file with the alias firms1 into dir and returns its path.
 QString writeConfig(const QString& dir, const AliasSettings& alias);
+
+// Every row of an open query, read to its end.
+std::vector<Row> allRows(RowQuery& query);
 
 // A null value, for rows written in tests.
 inline QVariant null()

@@ -38,6 +38,16 @@ void Desk::start()
         qWarning("the private persons window did not become active");
 }
 
+DirectoryForm* Desk::activeWindow(int window)
+{
+    if (window == 1)
+        return form1.get();
+    QTest::keyClick(form1->windowHandle(), Qt::Key_F11);
+    if (!QTest::qWaitForWindowActive(form2.get()))
+        qWarning("the enterprise window did not become active");
+    return form2.get();
+}
+
 QString testHelpText()
 {
     return QStringLiteral("Справка оператора: клавиши F1–F11");

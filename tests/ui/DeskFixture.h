@@ -44,6 +44,8 @@ struct Desk {
 
     // Shows the main window as the event loop does and waits until it is active.
     void start();
+    // Window 1 (private persons) or 2 (enterprises, through F11), shown and active.
+    DirectoryForm* activeWindow(int window);
 };
 
 // The words of a help file the tests write into the current directory.

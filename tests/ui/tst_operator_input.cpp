@@ -61,17 +61,6 @@ class OperatorInputTest : public QObject {
         return desk;
     }
 
-    // The window, shown and active (the enterprise window through F11).
-    DirectoryForm* activeWindow(Desk& desk, int window)
-    {
-        if (window == 1)
-            return desk.form1.get();
-        QTest::keyClick(desk.form1->windowHandle(), Qt::Key_F11);
-        if (!QTest::qWaitForWindowActive(desk.form2.get()))
-            qWarning("the enterprise window did not become active");
-        return desk.form2.get();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -133,7 +122,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, caret);
         auto desk = started();
-        DirectoryForm* form = activeWindow(*desk, window);
+        DirectoryForm* form = desk->activeWindow(window);
         auto* edit = child<QLineEdit>(form, field);
         edit->setFocus();
         operate(edit, steps);
@@ -223,7 +212,7 @@ private Q_SLOTS:
         QFETCH(bool, help);
         QFETCH(bool, switches);
         auto desk = started();
-        DirectoryForm* form = activeWindow(*desk, window);
+        DirectoryForm* form = desk->activeWindow(window);
         DirectoryForm* other = window == 1 ? static_cast<DirectoryForm*>(desk->form2.get()) : desk->form1.get();
         // The focus starts in a field that no key of the map leads to, the street box of the detail panel.
         QWidget* start = child(form, u"DBEdit6"_s);
@@ -262,7 +251,7 @@ private Q_SLOTS:
         QFETCH(QString, phoneBox);
         QFETCH(QString, phone);
         auto desk = started();
-        DirectoryForm* form = activeWindow(*desk, window);
+        DirectoryForm* form = desk->activeWindow(window);
         auto* name = searchField(form, window, u"name");
         name->setText(window == 1 ? u"Белова"_s : u"Библиотека"_s);
         form->Button2Click();
@@ -305,7 +294,7 @@ private Q_SLOTS:
         QFETCH(QString, notice);
         QFETCH(QString, phoneBox);
         auto desk = started();
-        DirectoryForm* form = activeWindow(*desk, window);
+        DirectoryForm* form = desk->activeWindow(window);
         // A search that finds a marked row: red verdict, phone shown, grid and count filled.
         auto* name = searchField(form, window, u"name");
         name->setText(window == 1 ? u"Абрамов"_s : u"Библиотека"_s);
@@ -371,7 +360,7 @@ private Q_SLOTS:
         QFETCH(QString, first);
         QFETCH(QString, phoneBox);
         auto desk = started();
-        DirectoryForm* form = activeWindow(*desk, window);
+        DirectoryForm* form = desk->activeWindow(window);
         child<QLineEdit>(form, first)->setText(window == 1 ? u"Белова"_s : u"Библиотека"_s);
         form->Button2Click();
         QCOMPARE(QApplication::focusWidget(), form->DBGrid2);
@@ -397,7 +386,7 @@ private Q_SLOTS:
         QFETCH(int, window);
         QFETCH(QString, button);
         auto desk = started();
-        DirectoryForm* form = activeWindow(*desk, window);
+        DirectoryForm* form = desk->activeWindow(window);
         auto* street = child<QLineEdit>(form, u"Edit3"_s);
         street->setFocus();
         QVERIFY(!desk->help.isVisible());
@@ -428,7 +417,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(bool, inHelp);
         auto desk = started();
-        DirectoryForm* form = activeWindow(*desk, window);
+        DirectoryForm* form = desk->activeWindow(window);
         auto* name = searchField(form, window, u"name");
         auto* nameBox = child<QLineEdit>(form, window == 1 ? u"DBEdit5"_s : u"DBEdit1"_s);
         name->setText(window == 1 ? u"Белова"_s : u"Библиотека"_s);

@@ -92,17 +92,6 @@ class SearchAidsTest : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<Directory> m_directory;
 
-    // The window, shown and active (the enterprise window through F11).
-    DirectoryForm* activeWindow(Desk& desk, int window)
-    {
-        if (window == 1)
-            return desk.form1.get();
-        QTest::keyClick(desk.form1->windowHandle(), Qt::Key_F11);
-        if (!QTest::qWaitForWindowActive(desk.form2.get()))
-            qWarning("the enterprise window did not become active");
-        return desk.form2.get();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -141,7 +130,7 @@ private Q_SLOTS:
         QFETCH(QString, found);
         Desk desk(*Edition::byName(edition), *m_directory);
         desk.start();
-        DirectoryForm* form = activeWindow(desk, window);
+        DirectoryForm* form = desk.activeWindow(window);
         QLineEdit* name = searchField(form, window, u"name");
         search(name, typed);
         QCOMPARE(countText(form), u"0"_s);
@@ -214,7 +203,7 @@ private Q_SLOTS:
         QFETCH(QString, otherText);
         Desk desk(Edition::a(), *m_directory);
         desk.start();
-        DirectoryForm* form = activeWindow(desk, window);
+        DirectoryForm* form = desk.activeWindow(window);
         if (!otherRole.isEmpty())
             searchField(form, window, otherRole)->setText(otherText);
         search(searchField(form, window, role), text);
@@ -245,7 +234,7 @@ private Q_SLOTS:
         QFETCH(QString, count);
         Desk desk(*Edition::byName(edition), *m_directory, liveOn());
         desk.start();
-        DirectoryForm* form = activeWindow(desk, window);
+        DirectoryForm* form = desk.activeWindow(window);
         Following following(form);
         QLineEdit* name = searchField(form, window, u"name");
         name->setFocus();
