@@ -67,11 +67,22 @@ QString shownName(const RowQuery* query)
 struct Following {
     explicit Following(const DirectoryForm* form) : live(child<LiveSearch>(form, u"LiveSearch"_s))
     {
-        QObject::connect(live, &LiveSearch::started, live, [this] { ++started; });
-        QObject::connect(live, &LiveSearch::interrupted, live, [this] { ++interrupted; });
-        QObject::connect(form->Query2, &RowQuery::opened, live, [this, form] { shown << shownName(form->Query2); });
+        connections << QObject::connect(live, &LiveSearch::started, live, [this] { ++started; });
+        connections << QObject::connect(live, &LiveSearch::interrupted, live, [this] { ++interrupted; });
+        connections << QObject::connect(
+            form->Query2, &RowQuery::opened, live, [this, form] { shown << shownName(form->Query2); });
     }
+    // The window outlives the count.
+    ~Following()
+    {
+        for (const QMetaObject::Connection& c : std::as_const(connections))
+            QObject::disconnect(c);
+    }
+    Following(const Following&) = delete;
+    Following& operator=(const Following&) = delete;
+
     LiveSearch* live;
+    QList<QMetaObject::Connection> connections;
     int started = 0;
     int interrupted = 0;
     QStringList shown; // the name pattern of each result the grid opened on
