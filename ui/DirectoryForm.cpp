@@ -218,13 +218,23 @@ void DirectoryForm::rerunSearch()
 void DirectoryForm::beginSearch(const WindowSearch& search)
 {
     m_shown = search;
+    withdrawNames();
+    stopFollowingTyping();
+    m_lastLiveFailure.clear();
+}
+
+void DirectoryForm::withdrawNames()
+{
     m_namesNear = nullptr;
     m_suggestions->withdraw();
-    m_lastLiveFailure.clear();
-    if (m_live) {
-        m_liveDelay->stop();
-        m_live->cancel();
-    }
+}
+
+void DirectoryForm::stopFollowingTyping()
+{
+    if (!m_live)
+        return;
+    m_liveDelay->stop();
+    m_live->cancel();
 }
 
 void DirectoryForm::endSearch(const WindowSearch& search, bool foundNothing)
@@ -234,8 +244,7 @@ void DirectoryForm::endSearch(const WindowSearch& search, bool foundNothing)
 
 void DirectoryForm::offerNames(const WindowSearch& search, bool foundNothing)
 {
-    m_namesNear = nullptr;
-    m_suggestions->withdraw();
+    withdrawNames();
     if (!foundNothing || search.typedName.isEmpty())
         return;
     const DirectoryTable table
@@ -264,8 +273,7 @@ void DirectoryForm::startLiveSearch()
 // alone.
 void DirectoryForm::showLiveResult(const std::shared_ptr<const LiveResult>& result)
 {
-    m_namesNear = nullptr;
-    m_suggestions->withdraw();
+    withdrawNames();
     m_lastLiveFailure.clear();
     m_rowSource->setDataSet(Query2);
     Query2->openWith(result->statements.rows, LiveSearch::rowsOf(*result, m_directory));
@@ -290,11 +298,6 @@ void DirectoryForm::offerAgain()
 {
     if (m_namesNear)
         m_suggestions->offer(m_namesNear(), gridRows());
-}
-
-QStringList DirectoryForm::offeredNames() const
-{
-    return m_suggestions->isOffered() ? m_suggestions->texts() : QStringList();
 }
 
 // The name goes into the name field and the search runs with it, as if the operator had typed it.
@@ -465,12 +468,8 @@ void DirectoryForm::FormKeyUp(int key, Qt::KeyboardModifiers shift)
 void DirectoryForm::ClearFields()
 {
     // The names offered belong to the fields being cleared, and so does a search that follows the typing.
-    m_namesNear = nullptr;
-    m_suggestions->withdraw();
-    if (m_live) {
-        m_liveDelay->stop();
-        m_live->cancel();
-    }
+    withdrawNames();
+    stopFollowingTyping();
     for (const ClearStep& step : clearFieldsPlan(m_layout.window)) {
         switch (step.kind) {
         case ClearStep::Kind::Empty:

@@ -131,8 +131,6 @@ protected:
     void endSearch(const WindowSearch& search, bool foundNothing);
     // The change handler of the index-th filtered field (house, body, flat, phone).
     void FilterChange(int index);
-    // The names on offer, best first (none when the list is not shown).
-    QStringList offeredNames() const;
     QLineEdit* filteredField(int index) const { return m_filtered[index]; }
     DirectoryForm* otherWindow() const { return m_other; }
 
@@ -155,9 +153,11 @@ private:
     // with every other field as it was, are offered in the empty grid; otherwise nothing is.
     void offerNames(const WindowSearch& search, bool foundNothing);
     void offerAgain();
+    void withdrawNames();
     // [search] live=on: the result follows the operator's typing a short pause after the last keystroke, which
     // also stops the search still running for the keystroke before.
     void followTyping();
+    void stopFollowingTyping();
     void startLiveSearch();
     void showLiveResult(const std::shared_ptr<const LiveResult>& result);
     void liveSearchFailed(const QString& text);

@@ -63,14 +63,6 @@ void SuggestionList::withdraw()
         Q_EMIT left();
 }
 
-QStringList SuggestionList::texts() const
-{
-    QStringList texts;
-    for (int i = 0; i < m_list->count(); ++i)
-        texts << m_list->item(i)->data(Qt::UserRole).toString();
-    return texts;
-}
-
 void SuggestionList::enter()
 {
     if (!isOffered())

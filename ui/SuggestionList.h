@@ -26,8 +26,6 @@ public:
     void offer(const std::vector<NameSuggestion>& names, const QRect& place);
     void withdraw();
     bool isOffered() const { return !isHidden(); }
-    // The text of each name offered, best first.
-    QStringList texts() const;
     // Puts the focus on the list, on its first name.
     void enter();
     // Takes the current name (Enter).
