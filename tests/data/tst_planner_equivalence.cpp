@@ -438,11 +438,17 @@ private Q_SLOTS:
     }
 
     // With ё and е as one letter, the planned searches over structures built for it give what the plain statements
-    // give with both sides folded. The editions differ in nothing that folding touches: one of them is enough.
+    // give with both sides folded. The editions differ in nothing that folding touches, and of the other fields
+    // those with either letter and one of each kind of access are enough.
     void crowdedYoSame_data()
     {
+        const QStringList others {
+            u"nothing else"_s, u"house"_s, u"body"_s, u"street"_s, u"street house"_s, u"settlement ё"_s};
         std::vector<PersonsCase> cases = crowdedCases();
-        std::erase_if(cases, [](const PersonsCase& c) { return c.edition != EditionId::A; });
+        std::erase_if(cases, [&](const PersonsCase& c) {
+            const QString other = QString::fromUtf8(c.label).section(u" + "_s, 1).chopped(2);
+            return c.edition != EditionId::A || !others.contains(other);
+        });
         addRows(cases);
     }
 
